@@ -1,0 +1,60 @@
+// The one seam between the emulated PC and the world it runs in. The machine
+// (machine.h) owns every device and calls its back end for time, input and
+// presentation; exactly one back end is linked into a program: the terminal
+// machine (terminal/) or the headless machine (headless/).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame.h"
+
+// Input from the host, already in PC terms.
+struct HostInput {
+    enum class Kind : std::uint8_t {
+        Key,         // ascii + scan: a BIOS keystroke (ascii 0 for extended keys)
+        ShiftFlags,  // value: new 0040:0017 byte
+        MouseMove,   // x, y in driver coordinates (text mode: 8 per cell)
+        MouseButtons, // value: buttons down (bit 0 left, 1 right, 2 middle), at x, y
+        Break,       // Ctrl+C / Ctrl+Break
+    };
+    Kind kind = Kind::Key;
+    std::uint8_t ascii = 0;
+    std::uint8_t scan = 0;
+    std::uint8_t value = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+
+    // The machine's clock, nanoseconds since the machine started.
+    virtual std::uint64_t now() = 0;
+    // Time the machine spends on its own work (bus cycles of port I/O). The
+    // headless clock moves on; the terminal pays it in real time.
+    virtual void spend(std::uint64_t ns) = 0;
+    // Block until `deadline` (machine time) or until input arrives, whichever
+    // is first. `deadline` may be UINT64_MAX: wait for input only.
+    virtual void wait(std::uint64_t deadline) = 0;
+    // A loop is polling without waiting (keyReady found nothing twice in a
+    // row with no wait between): let the host rest a little.
+    virtual void idle() = 0;
+    // Take one input that has arrived by now; false when there is none.
+    virtual bool takeInput(HostInput& input) = 0;
+
+    virtual void present(const Frame& frame) = 0;
+
+    // Standard output of the program: the console or a redirection target.
+    virtual bool stdoutIsConsole() = 0;
+    virtual void writeRedirectedStdout(const char* bytes, std::size_t count) = 0;
+    virtual void bell() = 0;
+
+    // Called at every safe point outside interrupt time, before anything is
+    // delivered (for example to act on a signal through the normal exit).
+    virtual void atSafePoint() {}
+};
+
+// Defined by the back end linked into the program.
+Backend& backend();

@@ -1,0 +1,92 @@
+// The emulated PC as one object: every device, the clock and interrupt
+// delivery. The program never includes this; it reaches the machine through
+// console.h, ports.h, video.h, bios.h and mouse_driver.h. Back ends and tests
+// use it to feed input and to look inside.
+#pragma once
+
+#include <cstdint>
+
+#include "backend.h"
+#include "bios_data.h"
+#include "frame.h"
+#include "keyboard.h"
+#include "mouse_device_state.h"
+#include "text_screen.h"
+#include "vga.h"
+
+struct MachineConfig {
+    bool mouseDriverLoaded = true;
+    std::uint8_t mouseType = 4; // PS/2
+    std::uint8_t mouseButtons = 3;
+    // Time of day when the machine starts, seconds after midnight.
+    double startTimeOfDay = 12 * 3600.0;
+};
+
+// Reads ZORVAPP_MOUSE (none, bus, serial, inport, ps2, hp or a number; ps2
+// when unset): the machine's configuration, not the program's.
+MachineConfig machineConfigFromEnvironment();
+
+class Machine {
+  public:
+    explicit Machine(const MachineConfig& config);
+
+    // Everything back to power-on, with `config`. Vectors, DAC, screen,
+    // driver, keyboard: as the machine starts. Frames already presented stay
+    // with the back end.
+    void reset(const MachineConfig& config);
+
+    // A safe point: run what is due (timer ticks, input that has arrived),
+    // then present if a display interval has passed. Does nothing at
+    // interrupt time or while an InterruptGuard lives.
+    void safePoint();
+    // Before a blocking wait: service, then present whatever changed.
+    void beforeWait();
+    // Block for `ms` of machine time, servicing and presenting meanwhile.
+    void delay(std::uint64_t ns);
+    // Wait until a key is in the buffer.
+    void waitForKey();
+    // A keyReady that found nothing.
+    void pollFoundNothing();
+    // Present now if the picture changed since the last frame (at exit).
+    void presentIfChanged();
+    // Compose the current picture.
+    Frame compose() const;
+
+    // Bus cost of one port access.
+    void chargePortAccess();
+
+    bool atInterruptTime() const { return inInterrupt_; }
+    void maskInterrupts() { ++maskDepth_; }
+    void unmaskInterrupts();
+
+    const MachineConfig& config() const { return config_; }
+
+    TextScreen text;
+    Vga vga;
+    BiosData bios;
+    Keyboard keyboard;
+    MouseDriverDevice mouse;
+
+    static constexpr std::uint64_t portAccessNs = 1000;
+    static constexpr std::uint64_t displayIntervalNs = 16'666'667;
+
+  private:
+    void service();
+    void deliverTicksUntil(std::uint64_t time);
+    void deliver(const HostInput& input);
+    void runTimerInterrupt();
+
+    MachineConfig config_;
+    std::uint64_t tickBase_ = 0; // tick count at machine time 0, as a fraction
+    std::uint64_t ticksDelivered_ = 0;
+    std::uint64_t lastPresent_ = 0;
+    bool presentedOnce_ = false;
+    Frame lastFrame_{};
+    bool polledSinceWait_ = false;
+    bool inInterrupt_ = false;
+    int maskDepth_ = 0;
+};
+
+// The one machine, built on first use (the program's static objects reach it
+// before main starts).
+Machine& machine();

@@ -1,0 +1,78 @@
+// The INT 33h driver's own state and working, behind int33() (mouse_driver.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "mouse_driver.h"
+
+class MouseDriverDevice {
+  public:
+    struct ButtonCounter {
+        std::uint16_t presses = 0;
+        std::uint16_t releases = 0;
+        std::uint16_t lastPressX = 0, lastPressY = 0;
+        std::uint16_t lastReleaseX = 0, lastReleaseY = 0;
+    };
+
+    // Power-on: loaded or not, which type, how many buttons.
+    void configure(bool loaded, std::uint8_t type, std::uint8_t buttons);
+    // Function 00h's work, also done at power-on.
+    void resetState(std::uint8_t videoMode);
+
+    // One INT 33h call. `eventCall` receives the routine to call and its
+    // registers when a call leads to an event (never: the calls here do not).
+    void call(MouseRegisters& regs, std::uint8_t videoMode);
+
+    // Host mouse input, at interrupt time: the hand moved the mouse to
+    // (x, y) in driver coordinates (mickeys follow from the distance), or the
+    // buttons became `buttons`. Returns the event bits that occurred.
+    std::uint8_t hostMove(std::int32_t x, std::int32_t y);
+    std::uint8_t hostButtons(std::uint8_t buttons);
+
+    // The event call for `bits`, if the installed routine's mask wants any.
+    bool wantsEvent(std::uint8_t bits) const { return routine && (bits & eventMask) != 0; }
+    MouseRegisters eventRegisters(std::uint8_t bits) const;
+
+    // Composes the text cursor over text memory when it is shown.
+    void composeTextCursor(std::uint8_t* cells) const;
+    bool cursorShown() const { return loaded && hideCounter == 0; }
+
+    bool loaded = true;
+    std::uint8_t type = 4;
+    std::uint8_t buttonCount = 3;
+    std::uint8_t versionMajor = 8;
+    std::uint8_t versionMinor = 0x20;
+    std::uint8_t irq = 12;
+
+    int hideCounter = 1; // 0: shown; the driver shows the cursor only at 0
+    std::int32_t x = 0, y = 0;
+    std::int32_t minX = 0, maxX = 639, minY = 0, maxY = 199;
+    std::uint8_t buttonsDown = 0;
+    std::array<ButtonCounter, 3> counters{};
+    std::int32_t mickeyX = 0, mickeyY = 0; // counters read and cleared by 0Bh
+    std::int32_t lastMickeyX = 0, lastMickeyY = 0; // the last event's motion (DI, SI)
+    std::uint16_t mickeysPer8X = 8, mickeysPer8Y = 16;
+    std::uint16_t doubleSpeedThreshold = 64;
+    std::uint16_t page = 0;
+    // Text cursor: type 0 software (AND/XOR), 1 hardware (scan lines).
+    std::uint16_t textCursorType = 0;
+    std::uint16_t screenMask = 0x77FF;
+    std::uint16_t cursorMask = 0x7700;
+    // Graphics cursor: hot spot, size, the masks (screen mask then cursor mask).
+    std::int16_t hotX = 0, hotY = 0;
+    std::uint8_t graphicsWordsPerRow = 1, graphicsRows = 16;
+    std::vector<std::uint16_t> graphicsMasks;
+    // Event routine and its mask.
+    std::uint16_t eventMask = 0;
+    MouseEventRoutine routine = nullptr;
+    // Fractional mickeys carried between host moves.
+    std::int32_t hostX = 0, hostY = 0;
+    // Calls the driver has taken, by function, for tests that count them.
+    std::array<std::uint32_t, 0x40> callCount{};
+
+  private:
+    void clampAndSnap(std::uint8_t videoMode);
+    std::uint8_t currentMode_ = 3;
+};

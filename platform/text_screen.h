@@ -1,0 +1,38 @@
+// Text memory of mode 3 (B800:0000) and the console state kept beside it:
+// one cursor, one current attribute and the hardware cursor's shape.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class TextScreen {
+  public:
+    static constexpr int columns = 80;
+    static constexpr int rows = 25;
+    static constexpr std::uint8_t blankAttribute = 0x07;
+
+    void reset();
+
+    std::uint8_t character(int column, int row) const { return cells[index(column, row)]; }
+    std::uint8_t attribute(int column, int row) const { return cells[index(column, row) + 1]; }
+    static int index(int column, int row) { return ((row - 1) * columns + (column - 1)) * 2; }
+
+    // The console path: character and current attribute. BS, CR, LF and BEL
+    // are controls; everything else is a glyph. Returns true for BEL.
+    bool consoleWrite(std::uint8_t ch);
+    // The standard-output path: the cell keeps its attribute; LF is CR LF.
+    // Returns true for BEL.
+    bool ttyWrite(std::uint8_t ch);
+    void clear();
+
+    std::array<std::uint8_t, columns * rows * 2> cells{};
+    int cursorColumn = 1;
+    int cursorRow = 1;
+    std::uint8_t currentAttribute = blankAttribute;
+    bool cursorVisible = true;
+
+  private:
+    void advance();
+    void lineFeed();
+    void scrollUp();
+};
