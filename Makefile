@@ -27,3 +27,13 @@ test: deps configure
 
 clean:
 	rm -rf $(BUILD)
+
+# Pictures to look at: the screen art, the cursor shapes, the demonstration.
+art-png: build
+	@tools/render-art.sh $(BUILD)
+
+cursor-png: build
+	@tools/render-cursors.sh $(BUILD)
+
+demo-png: build
+	@tools/render-demo.sh $(BUILD)
