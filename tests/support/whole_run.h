@@ -1,0 +1,62 @@
+// Whole runs: the real program (zorvapp-headless, the same main() linked with
+// the headless machine) started as a process in a fresh directory, driven by
+// a script, and read back by its screen, its frames, its files and the state
+// it left at exit.
+//
+// Script format, one command a line ('#' starts a comment):
+//   wait <ms>               the following inputs arrive <ms> later
+//   key <byte>              one keystroke (decimal or 0x..), e.g. key 13
+//   ext <scan>              an extended key: 0 then the scan code, e.g. ext 72
+//   text <bytes>            each byte a keystroke; escapes \n \r \t \b \\ \xHH \s (space)
+//   enter                   key 13
+//   shift <flags>           the BIOS shift flags byte
+//   mouse <x> <y>           move to driver coordinates
+//   cell <column> <row>     move to a 1-based text cell
+//   press left|right|middle
+//   release left|right|middle
+//   break                   Ctrl+Break
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/frame.h"
+
+struct RunOptions {
+    std::string script;
+    std::string mouse = "ps2";    // ZORVAPP_MOUSE: none, bus, serial, inport, ps2, hp or a number
+    bool stdoutRedirected = false; // standard output is a file, not the console
+    double startTimeOfDay = 12 * 3600.0; // seconds after midnight
+    // A routine that some earlier program left in the driver, with this mask
+    // (0: none); the run must give it back at exit.
+    std::uint8_t preinstalledRoutineMask = 0;
+    // Files present in the run's directory before it starts: name, bytes.
+    std::vector<std::pair<std::string, std::string>> files;
+    // Make the run's directory read-only before starting.
+    bool readOnlyDirectory = false;
+};
+
+struct WholeRun {
+    int exitStatus = -1;          // the process's exit status; -1 if it died by a signal
+    int signal = 0;               // the signal that ended it, if any
+    bool scriptExhausted = false; // the program waited for input the script did not give
+    std::vector<Frame> frames;    // every presented frame, in order
+    Frame finalFrame;             // composed at exit, after the static destructors
+    std::string redirectedStdout; // what reached standard output when redirected
+    std::map<std::string, std::string> files; // the directory at exit: name -> bytes
+    bool timerVectorAsFound = false;   // INT 1Ch at exit is what it was at start
+    bool driverRoutineAsFound = false; // the driver's routine and mask at exit are as at start
+    std::uint16_t driverMaskAtExit = 0;
+    bool driverHasRoutineAtExit = false;
+    int bellCount = 0;
+    std::uint64_t endTimeNs = 0; // machine time at exit
+
+    // Row `row` (1-based) of a frame as 80 characters.
+    static std::string row(const Frame& frame, int row);
+    static std::uint8_t attribute(const Frame& frame, int column, int row);
+};
+
+WholeRun runWholeProgram(const RunOptions& options);
