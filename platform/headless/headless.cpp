@@ -161,6 +161,14 @@ void HeadlessBackend::wait(std::uint64_t deadline) {
         exhausted();
     }
     if (until > clock_) {
+        // A loop that waits between its polls (the editors' spinner) runs out
+        // of script just as a busy polling loop does.
+        if (script_.empty()) {
+            idleWithoutInput_ += until - clock_;
+            if (idleWithoutInput_ > exhaustedAfterIdleNs) {
+                exhausted();
+            }
+        }
         clock_ = until;
     }
 }
