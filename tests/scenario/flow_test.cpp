@@ -351,15 +351,17 @@ TEST(Flow, CursorHiddenFromTheFadeToTheClosingScreen) {
     }
     EXPECT_EQ(visible, (std::vector<bool>{false, true}));
     const auto& found = biosDefaultDac;
+    bool hiddenSeen = false;
     bool shownAgain = false;
     for (const Frame& f : run.frames) {
         const bool fading = !std::equal(found.begin(), found.end(), f.dac.begin());
         if (fading || showsMenu(f)) {
             EXPECT_FALSE(f.cursorVisible);
         }
+        hiddenSeen = hiddenSeen || !f.cursorVisible;
         // The first frame with the cursor back is a pass of the scroll-in:
         // nothing above the closing screen's rows but the cleared screen.
-        if (f.cursorVisible && f.timeNs > 0 && !shownAgain && &f != &run.frames.front()) {
+        if (hiddenSeen && f.cursorVisible && !shownAgain) {
             shownAgain = true;
             EXPECT_TRUE(rowBlankIn(f, 1, 0x07));
             EXPECT_FALSE(rowBlankIn(f, 25, 0x07));
