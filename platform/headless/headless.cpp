@@ -24,7 +24,7 @@ constexpr std::uint64_t idleStepNs = nsPerMs;
 // polling loop, a spinner waiting for a key) has run out of script. Tests in
 // process may let the clock run much longer on purpose.
 constexpr std::uint64_t wholeRunPatienceNs = 30'000 * nsPerMs;
-constexpr std::uint64_t inProcessPatienceNs = 3'600'000 * nsPerMs;
+constexpr std::uint64_t inProcessPatienceNs = 300'000 * nsPerMs;
 
 struct Scheduled {
     std::uint64_t time;
