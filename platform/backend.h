@@ -51,9 +51,26 @@ class Backend {
     virtual void writeRedirectedStdout(const char* bytes, std::size_t count) = 0;
     virtual void bell() = 0;
 
-    // Called at every safe point outside interrupt time, before anything is
-    // delivered (for example to act on a signal through the normal exit).
+    // Called at the safe points of the program's waits (keyReady, readKey,
+    // delayMs), before anything is delivered: the place to act on a noted
+    // signal through the normal exit path (Machine::requestExit). These calls
+    // never happen while static objects are being destroyed.
     virtual void atSafePoint() {}
+
+    // readKey is about to block for a key (the headless machine ends a run
+    // whose script has nothing more to give here).
+    virtual void waitingForKey() {}
+
+    // Seconds after midnight when the machine starts: the BIOS tick count
+    // starts from it.
+    virtual double startTimeOfDay() { return 12 * 3600.0; }
+
+    // The back end's say in the machine's configuration, after the
+    // environment's (the headless machine's scripted runs use it).
+    virtual void configure(struct MachineConfig&) {}
+
+    // After the last frame at exit, once static objects are gone.
+    virtual void shutdown() {}
 };
 
 // Defined by the back end linked into the program.

@@ -20,11 +20,16 @@ struct MachineConfig {
     std::uint8_t mouseButtons = 3;
     // Time of day when the machine starts, seconds after midnight.
     double startTimeOfDay = 12 * 3600.0;
+    // Event mask of a routine left in the driver by an earlier program
+    // (residentMouseRoutine); 0: the driver holds none.
+    std::uint8_t preinstalledRoutineMask = 0;
 };
 
 // Reads ZORVAPP_MOUSE (none, bus, serial, inport, ps2, hp or a number; ps2
 // when unset): the machine's configuration, not the program's.
 MachineConfig machineConfigFromEnvironment();
+// The ZORVAPP_MOUSE value into `config`.
+void parseMouseSetting(const char* value, MachineConfig& config);
 
 class Machine {
   public:
@@ -55,6 +60,12 @@ class Machine {
     // Bus cost of one port access.
     void chargePortAccess();
 
+    // Ends the run through the normal exit path (static destructors run,
+    // streams are flushed) with `status`; only once.
+    [[noreturn]] void requestExit(int status);
+    // A safe point of one of the program's waits: also acts on Ctrl+Break.
+    void waitingSafePoint();
+
     bool atInterruptTime() const { return inInterrupt_; }
     void maskInterrupts() { ++maskDepth_; }
     void unmaskInterrupts();
@@ -70,15 +81,22 @@ class Machine {
     static constexpr std::uint64_t portAccessNs = 1000;
     static constexpr std::uint64_t displayIntervalNs = 16'666'667;
 
+    // Machine time of the next timer tick.
+    std::uint64_t nextTickTime() const;
+
   private:
-    void service();
+    void service(bool waiting);
+    void presentIfDue();
+    void raiseMouseEvent(std::uint8_t bits);
     void deliverTicksUntil(std::uint64_t time);
+    std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
 
     MachineConfig config_;
-    std::uint64_t tickBase_ = 0; // tick count at machine time 0, as a fraction
-    std::uint64_t ticksDelivered_ = 0;
+    std::uint64_t originNs_ = 0;       // back end time at reset
+    std::uint64_t ticksDelivered_ = 0; // ticks since the midnight before the start
+    bool breakPending_ = false;
     std::uint64_t lastPresent_ = 0;
     bool presentedOnce_ = false;
     Frame lastFrame_{};

@@ -21,8 +21,7 @@ class MouseDriverDevice {
     // Function 00h's work, also done at power-on.
     void resetState(std::uint8_t videoMode);
 
-    // One INT 33h call. `eventCall` receives the routine to call and its
-    // registers when a call leads to an event (never: the calls here do not).
+    // One INT 33h call.
     void call(MouseRegisters& regs, std::uint8_t videoMode);
 
     // Host mouse input, at interrupt time: the hand moved the mouse to
@@ -37,6 +36,8 @@ class MouseDriverDevice {
 
     // Composes the text cursor over text memory when it is shown.
     void composeTextCursor(std::uint8_t* cells) const;
+    // Composes the graphics cursor over 640x350 colour indices (mode 10h).
+    void composeGraphicsCursor(std::uint8_t* pixels) const;
     bool cursorShown() const { return loaded && hideCounter == 0; }
 
     bool loaded = true;
@@ -73,6 +74,11 @@ class MouseDriverDevice {
     std::array<std::uint32_t, 0x40> callCount{};
 
   private:
-    void clampAndSnap(std::uint8_t videoMode);
-    std::uint8_t currentMode_ = 3;
+    void clampAndSnap();
+    std::uint8_t mode_ = 3;
 };
+
+// A routine that an earlier program left in the driver; it only counts the
+// calls it gets. Machines can start with it installed.
+void residentMouseRoutine(const MouseRegisters& regs);
+extern std::uint32_t residentMouseRoutineCalls;

@@ -40,7 +40,8 @@ class Vga {
     bool attributeFlipFlop = false; // false: next 3C0h write is an index
 
     // Planes, latches and registers of mode 10h.
-    std::array<std::array<std::uint8_t, 80 * 350>, 4> planes{};
+    // 64 KiB a plane, as on a 256 KiB card; mode 10h shows the first 28,000 bytes.
+    std::array<std::array<std::uint8_t, 0x10000>, 4> planes{};
     std::array<std::uint8_t, 4> latches{};
     std::array<std::uint8_t, 9> graphics{}; // indexed by GraphicsRegister
     std::uint8_t graphicsIndex = 0;

@@ -1,0 +1,234 @@
+// The form's two line editors. Each works in place on a placeholder run that
+// the form image has drawn: a spinner marks the cell where the next character
+// goes, typed characters are echoed on standard output, and Backspace puts the
+// run's dots back.
+//
+// Colours come from the two write paths. The spinner, the dots and the phone
+// punctuation are written with consolePrint, which sets the cell's attribute;
+// the echoes go through ttyPrint, which keeps it. A typed character lands on
+// the spinner's cell and so turns light cyan; characters that Tab puts beyond
+// that cell land on dots and stay bright white.
+#include "editors.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "../platform/console.h"
+
+namespace {
+
+enum EditorAttribute : std::uint8_t {
+    BlueOnBlack = 0x01,        // the phone run's ")" and "-"
+    LightCyanOnBlack = 0x0B,   // spinner frames
+    BrightWhiteOnBlack = 0x0F, // placeholder dots
+};
+
+enum KeyCode : int {
+    Backspace = 8,
+    Tab = 9,
+    Enter = 13,
+    Space = 32,
+};
+
+// Every caller's buffer holds at least this much; the editor clears it all.
+constexpr std::size_t clearedBytes = 80;
+
+constexpr int spinnerFrameCount = 4;
+constexpr unsigned keyTestIntervalMs = 5;
+constexpr int keyTestsPerFrame = 3;
+
+// What Tab types in a text field when it fits: the group's word and a "!".
+constexpr char groupWord[] = "zorv!";
+constexpr std::int16_t groupWordLength = sizeof(groupWord) - 1;
+
+// The phone field's digit slots before its drawn ")" and "-": after the
+// third digit (position 2) and the sixth (position 5).
+constexpr std::int16_t phoneBracketPosition = 2;
+constexpr std::int16_t phoneDashPosition = 5;
+
+// Each frame draws one character and steps back onto it, so the next frame,
+// an echo or a dot lands on the same cell.
+void drawSpinnerFrame(int frame) {
+    switch (frame) {
+    case 0:
+        consolePrint("|\b");
+        break;
+    case 1:
+        consolePrint("%%\b");
+        break;
+    case 2:
+        consolePrint("-\b");
+        break;
+    default:
+        consolePrint("\\\b");
+        break;
+    }
+}
+
+// Turns the spinner at the cursor until a key is waiting. A frame stays up for
+// three short waits so that a key is seen within one wait of arriving.
+void spinUntilKey(int& frame) {
+    for (;;) {
+        frame = (frame + 1) % spinnerFrameCount;
+        consoleSetAttr(LightCyanOnBlack);
+        drawSpinnerFrame(frame);
+        for (int test = 0; test < keyTestsPerFrame; ++test) {
+            delayMs(keyTestIntervalMs);
+            if (keyReady()) {
+                return;
+            }
+        }
+    }
+}
+
+void echo(int key) {
+    if (key == Space) {
+        ttyPrint(" ");
+    } else {
+        ttyPrint("%c", key);
+    }
+}
+
+// Before the key the cursor stood on the spinner's cell, one right of the
+// character being deleted; from a full field it stood on the closing bracket,
+// which must stay, so only the last dot is put back.
+void restoreDot(bool wasFull) {
+    consoleSetAttr(BrightWhiteOnBlack);
+    if (wasFull) {
+        consolePrint("\b.\b");
+    } else {
+        consolePrint(".\b\b.\b");
+    }
+}
+
+// Enter leaves no spinner behind: its cell gets its dot back.
+void finishField(char* buffer, std::int16_t position, std::int16_t length) {
+    if (position < length) {
+        consoleSetAttr(BrightWhiteOnBlack);
+        consolePrint(".");
+    }
+    buffer[position] = '\0';
+}
+
+// The phone field shows its digits around the punctuation the form draws;
+// the punctuation is redrawn as the digits pass it, which also moves the
+// cursor over it onto the next digit's cell.
+void storePhoneCharacter(char* buffer, std::int16_t& position, int key) {
+    buffer[position] = static_cast<char>(key);
+    echo(key);
+    consoleSetAttr(BlueOnBlack);
+    if (position == phoneBracketPosition) {
+        consolePrint(")");
+    } else if (position == phoneDashPosition) {
+        consolePrint("-");
+    }
+    ++position;
+}
+
+// Deleting the digit just before a punctuation cell: the cursor stands past
+// the punctuation, so the spinner's cell gets its dot, the punctuation is
+// redrawn on the way back, and the deleted digit's cell gets its dot.
+void restoreDotAcross(const char* punctuation) {
+    consoleSetAttr(BrightWhiteOnBlack);
+    consolePrint(".\b\b");
+    consoleSetAttr(BlueOnBlack);
+    consolePrint("%s\b\b", punctuation);
+    consoleSetAttr(BrightWhiteOnBlack);
+    consolePrint(".\b");
+}
+
+} // namespace
+
+void readTextField(char* buffer, std::int16_t length) {
+    consoleSetAttr(BrightWhiteOnBlack);
+    std::memset(buffer, 0, clearedBytes);
+    std::int16_t position = 0;
+    int frame = 0;
+
+    for (;;) {
+        // A full field shows no spinner: the closing bracket under the cursor
+        // stays visible.
+        if (position < length) {
+            spinUntilKey(frame);
+        }
+        const int key = readKey();
+        switch (key) {
+        case Backspace:
+            if (position > 0) {
+                const bool wasFull = position == length;
+                --position;
+                restoreDot(wasFull);
+            }
+            break;
+        case Tab:
+            if (position < length - (groupWordLength - 1)) {
+                std::memcpy(buffer + position, groupWord, groupWordLength);
+                ttyPrint("zorv!");
+                position += groupWordLength;
+            } else if (position < length) {
+                buffer[position] = ' ';
+                ttyPrint(" ");
+                ++position;
+            }
+            break;
+        case Enter:
+            finishField(buffer, position, length);
+            return;
+        default:
+            // No filter: control characters and both bytes of an extended
+            // key are stored and echoed like any other.
+            if (position < length) {
+                buffer[position] = static_cast<char>(key);
+                echo(key);
+                ++position;
+            }
+            break;
+        }
+    }
+}
+
+void readPhoneField(char* buffer, std::int16_t length) {
+    consoleSetAttr(BrightWhiteOnBlack);
+    std::memset(buffer, 0, clearedBytes);
+    std::int16_t position = 0;
+    int frame = 0;
+
+    for (;;) {
+        if (position < length) {
+            spinUntilKey(frame);
+        }
+        const int key = readKey();
+        switch (key) {
+        case Backspace:
+            if (position > 0) {
+                const bool wasFull = position == length;
+                --position;
+                if (wasFull) {
+                    restoreDot(true);
+                } else if (position == phoneBracketPosition) {
+                    restoreDotAcross(")");
+                } else if (position == phoneDashPosition) {
+                    restoreDotAcross("-");
+                } else {
+                    restoreDot(false);
+                }
+            }
+            break;
+        case Tab:
+            // A number has no use for the group's word; Tab types a 1.
+            if (position < length) {
+                storePhoneCharacter(buffer, position, '1');
+            }
+            break;
+        case Enter:
+            finishField(buffer, position, length);
+            return;
+        default:
+            // No digit filter: letters, signs and extended-key bytes count.
+            if (position < length) {
+                storePhoneCharacter(buffer, position, key);
+            }
+            break;
+        }
+    }
+}

@@ -1,0 +1,166 @@
+// The three cursor shape records, the software cursors' save buffer, and the
+// setters of MouseDevice that hand a shape to the driver or select one for
+// the program to draw itself.
+#include "cursor_shapes.h"
+
+#include <cstdlib>
+
+#include "../platform/bios.h"
+#include "../platform/mouse_driver.h"
+#include "mouse_device.h"
+#include "soft_cursor.h"
+
+// Constant-initialised: the catalogue's software cursors grow the buffer while
+// the module's objects are built, before anything with dynamic
+// initialisation in this file would have run.
+std::uint8_t* saveBuffer = nullptr;
+std::int16_t saveBufferSize = 0;
+
+int wordsPerRowFor(int width) {
+    return width / 16 + (width % 16 != 0 ? 1 : 0);
+}
+
+int bytesPerRowFor(int width) {
+    return width / 8 + (width % 8 != 0 ? 1 : 0);
+}
+
+namespace {
+
+// Four planes of `height` rows, each one byte wider than the shape: the byte
+// a shape off a byte boundary spills into.
+int saveAreaFor(const SoftCursorShape& shape) {
+    return 4 * shape.height * (shape.bytesPerRow + 1);
+}
+
+} // namespace
+
+TextCursorShape::TextCursorShape(std::uint16_t screenMask, std::uint16_t cursorMask,
+                                 std::uint8_t type)
+    : type(type), screenMask(screenMask), cursorMask(cursorMask) {}
+
+GraphicsCursorShape::GraphicsCursorShape(std::uint8_t hotX, std::uint8_t hotY,
+                                         const std::uint16_t* bitmap, std::uint8_t width,
+                                         std::uint8_t height, std::uint8_t large)
+    : hotX(hotX), hotY(hotY), bitmap(bitmap), width(width), height(height),
+      wordsPerRow(static_cast<std::uint8_t>(wordsPerRowFor(width))), large(large) {}
+
+SoftCursorShape::SoftCursorShape(std::uint8_t hotX, std::uint8_t hotY, std::uint8_t* bitmap,
+                                 std::uint8_t width, std::uint8_t height)
+    : hotX(hotX), hotY(hotY), width(width), height(height),
+      bytesPerRow(static_cast<std::uint8_t>(bytesPerRowFor(width))) {
+    const int blockSize = height * bytesPerRow;
+    mask = bitmap;
+    planes = bitmap + blockSize;
+    // The mask is written the way the driver's screen masks are (1: the screen
+    // shows through); the drawing wants 1 for a cursor pixel.
+    for (int i = 0; i < blockSize; ++i) {
+        mask[i] ^= 0xFF;
+    }
+
+    // Allocate the new buffer before the old one goes: when the allocation
+    // fails (or the need does not fit the 16-bit size) the old buffer and its
+    // size stay, and setSoftCursor refuses this shape rather than let the
+    // interrupt-time redraw write past the end of the buffer.
+    const int needed = saveAreaFor(*this);
+    if (saveBufferSize >= needed || needed > INT16_MAX) {
+        return;
+    }
+    auto* grown = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(needed)));
+    if (grown == nullptr) {
+        return;
+    }
+    std::free(saveBuffer);
+    saveBuffer = grown;
+    saveBufferSize = static_cast<std::int16_t>(needed);
+}
+
+void MouseDevice::setTextCursor(const TextCursorShape& shape) {
+    if (!installed) {
+        return;
+    }
+    // The cursor stays hidden from here to the show below, so a movement
+    // event in between only moves the remembered position: the redraw at
+    // interrupt time needs `visible`.
+    const bool wasShown = visible != 0;
+    if (wasShown) {
+        hide();
+    }
+    MouseRegisters regs;
+    regs.ax = MouseSetTextCursor;
+    regs.bx = shape.type;
+    regs.cx = shape.screenMask;
+    regs.dx = shape.cursorMask;
+    int33(regs);
+    softCursorActive = 0;
+    // Re-installing gives the driver the handler's own mask again, without
+    // the movement bit the software cursor added.
+    if (handlerInstalled) {
+        installHandler();
+    }
+    if (wasShown) {
+        show();
+    }
+}
+
+void MouseDevice::setGraphicsCursor(const GraphicsCursorShape& shape) {
+    if (!installed) {
+        return;
+    }
+    const bool wasShown = visible != 0;
+    if (wasShown) {
+        hide();
+    }
+    MouseRegisters regs;
+    regs.esDxData = shape.bitmap;
+    if (shape.large) {
+        regs.ax = MouseSetLargeGraphicsCursor;
+        regs.bx = static_cast<std::uint16_t>(shape.wordsPerRow << 8 | shape.hotX);
+        regs.cx = static_cast<std::uint16_t>(shape.height << 8 | shape.hotY);
+    } else {
+        regs.ax = MouseSetGraphicsCursor;
+        regs.bx = shape.hotX;
+        regs.cx = shape.hotY;
+    }
+    int33(regs);
+    graphicsCursor = &shape;
+    softCursorActive = 0;
+    if (handlerInstalled) {
+        installHandler();
+    }
+    if (wasShown) {
+        show();
+    }
+}
+
+void MouseDevice::setSoftCursor(const SoftCursorShape& shape) {
+    if (!installed) {
+        return;
+    }
+    // A shape whose save area could not be had would be saved past the end
+    // of the buffer at every movement.
+    if (saveAreaFor(shape) > saveBufferSize) {
+        return;
+    }
+    // The driver's call-back redraws from softCursorActive, softCursor and the
+    // position at interrupt time; none of the steps below may be cut by it.
+    InterruptGuard noRedraw;
+    const bool wasShown = visible != 0;
+    if (wasShown) {
+        hide();
+    }
+    // The shape is in place before the flag says to draw it, and both before
+    // the driver starts reporting every movement.
+    softCursor = &shape;
+    softCursorActive = 1;
+    if (handlerInstalled) {
+        installHandler();
+    }
+    if (wasShown) {
+        MouseRegisters regs;
+        regs.ax = MouseGetState;
+        int33(regs);
+        softCursorX = static_cast<std::int16_t>(regs.cx);
+        softCursorY = static_cast<std::int16_t>(regs.dx);
+        show();
+    }
+}

@@ -1,0 +1,163 @@
+// The console operations over the emulated text screen.
+#include "console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "machine.h"
+
+namespace {
+
+std::string format(const char* fmt, std::va_list args) {
+    std::va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (n <= 0) {
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+bool onScreen(int column, int row) {
+    return column >= 1 && column <= screenColumns && row >= 1 && row <= screenRows;
+}
+
+// The rectangle operations take a rectangle wholly on the screen, left not
+// right of right and top not below bottom, or do nothing.
+bool validRect(int left, int top, int right, int bottom) {
+    return onScreen(left, top) && onScreen(right, bottom) && left <= right && top <= bottom;
+}
+
+} // namespace
+
+void consoleSetAttr(std::uint8_t attr) {
+    Machine& m = machine();
+    m.safePoint();
+    m.text.currentAttribute = attr;
+}
+
+void consoleGoto(int column, int row) {
+    Machine& m = machine();
+    m.safePoint();
+    if (onScreen(column, row)) {
+        m.text.cursorColumn = column;
+        m.text.cursorRow = row;
+    }
+}
+
+void consolePrint(const char* fmt, ...) {
+    Machine& m = machine();
+    m.safePoint();
+    std::va_list args;
+    va_start(args, fmt);
+    const std::string text = format(fmt, args);
+    va_end(args);
+    for (unsigned char c : text) {
+        if (m.text.consoleWrite(c)) {
+            backend().bell();
+        }
+    }
+}
+
+// Standard output in text mode: each LF leaves as CR LF, on the console and
+// in a redirection target alike, as the DOS C library writes it.
+void ttyPrint(const char* fmt, ...) {
+    Machine& m = machine();
+    m.safePoint();
+    std::va_list args;
+    va_start(args, fmt);
+    const std::string text = format(fmt, args);
+    va_end(args);
+    if (backend().stdoutIsConsole()) {
+        for (unsigned char c : text) {
+            if (m.text.ttyWrite(c)) {
+                backend().bell();
+            }
+        }
+        return;
+    }
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    backend().writeRedirectedStdout(out.data(), out.size());
+}
+
+void consolePutRect(int left, int top, int right, int bottom, const ScreenImage* image) {
+    Machine& m = machine();
+    m.safePoint();
+    if (!validRect(left, top, right, bottom)) {
+        return;
+    }
+    const int width = right - left + 1;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            const ScreenImage* cell = image + ((row - top) * width + (column - left)) * 2;
+            const int i = TextScreen::index(column, row);
+            m.text.cells[i] = cell[0];
+            m.text.cells[i + 1] = cell[1];
+        }
+    }
+}
+
+void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image) {
+    Machine& m = machine();
+    m.safePoint();
+    if (!validRect(left, top, right, bottom)) {
+        return;
+    }
+    const int width = right - left + 1;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            ScreenImage* cell = image + ((row - top) * width + (column - left)) * 2;
+            const int i = TextScreen::index(column, row);
+            cell[0] = m.text.cells[i];
+            cell[1] = m.text.cells[i + 1];
+        }
+    }
+}
+
+void consoleClear() {
+    Machine& m = machine();
+    m.safePoint();
+    m.text.clear();
+}
+
+void consoleCursorShape(CursorShape shape) {
+    Machine& m = machine();
+    m.safePoint();
+    m.text.cursorVisible = shape == CursorShape::normal;
+}
+
+void delayMs(unsigned ms) { machine().delay(static_cast<std::uint64_t>(ms) * 1'000'000); }
+
+int readKey() {
+    Machine& m = machine();
+    m.waitingSafePoint();
+    if (!m.keyboard.ready()) {
+        m.waitForKey();
+    }
+    return m.keyboard.take();
+}
+
+int keyReady() {
+    Machine& m = machine();
+    m.waitingSafePoint();
+    if (m.keyboard.ready()) {
+        return 1;
+    }
+    m.pollFoundNothing();
+    return m.keyboard.ready() ? 1 : 0;
+}
+
+int consoleCursorColumn() { return machine().text.cursorColumn; }
+int consoleCursorRow() { return machine().text.cursorRow; }

@@ -1,0 +1,329 @@
+// The headless machine: a virtual clock that moves only when the machine
+// spends time (bus cycles, waits), input from a script stamped with machine
+// times, and every presented frame kept.
+#include "headless.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <string>
+
+#include "../bios_data.h"
+#include "../mouse_device_state.h"
+#include "report.h"
+
+namespace headless {
+namespace {
+
+constexpr std::uint64_t nsPerMs = 1'000'000;
+// A loop that polls without waiting moves the clock on by this much a pass.
+constexpr std::uint64_t idleStepNs = nsPerMs;
+// A polling loop that gets no input for this long, with nothing left in the
+// script, has run out of script.
+constexpr std::uint64_t exhaustedAfterIdleNs = 30'000 * nsPerMs;
+
+struct Scheduled {
+    std::uint64_t time;
+    HostInput input;
+};
+
+class HeadlessBackend final : public Backend {
+  public:
+    HeadlessBackend();
+
+    std::uint64_t now() override { return clock_; }
+    void spend(std::uint64_t ns) override { clock_ += ns; }
+    void wait(std::uint64_t deadline) override;
+    void idle() override;
+    bool takeInput(HostInput& input) override;
+    void present(const Frame& frame) override { frames_.push_back(frame); }
+    bool stdoutIsConsole() override { return options_.stdoutIsConsole; }
+    void writeRedirectedStdout(const char* bytes, std::size_t count) override {
+        redirected_.append(bytes, count);
+    }
+    void bell() override { ++bells_; }
+    void waitingForKey() override;
+    double startTimeOfDay() override { return options_.machine.startTimeOfDay; }
+    void configure(MachineConfig& config) override;
+    void shutdown() override;
+
+    void resetFor(const Options& options);
+    void schedule(const HostInput& input) { script_.push_back({scriptClock_, input}); }
+    void scriptWait(std::uint64_t ms) { scriptClock_ += ms * nsPerMs; }
+    void run(std::uint64_t ms);
+
+    Options options_;
+    std::uint64_t clock_ = 0;
+    std::uint64_t scriptClock_ = 0;
+    std::deque<Scheduled> script_;
+    std::vector<Frame> frames_;
+    std::string redirected_;
+    int bells_ = 0;
+    std::uint64_t idleWithoutInput_ = 0;
+    bool exhausted_ = false;
+    // Where the script's hand holds the mouse and which buttons it holds.
+    std::int32_t handX_ = 320, handY_ = 96;
+    std::uint8_t handButtons_ = 0;
+    // Whole runs: the report's path and what the machine held at start.
+    std::string reportPath_;
+    InterruptRoutine timerVectorAtStart_ = biosDummyInterrupt;
+    std::uint8_t residentMask_ = 0;
+
+  private:
+    [[noreturn]] void exhausted();
+};
+
+HeadlessBackend& theBackend() {
+    static HeadlessBackend* const instance = new HeadlessBackend();
+    return *instance;
+}
+
+std::string readFile(const char* path) {
+    std::string out;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        return out;
+    }
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.append(buf, n);
+    }
+    std::fclose(f);
+    return out;
+}
+
+HeadlessBackend::HeadlessBackend() {
+    // A whole run: the script and the report come from the environment of
+    // the zorvapp-headless process.
+    const char* script = std::getenv("ZORVAPP_SCRIPT");
+    if (!script) {
+        return;
+    }
+    options_.throwWhenExhausted = false;
+    if (const char* out = std::getenv("ZORVAPP_HEADLESS_STDOUT")) {
+        options_.stdoutIsConsole = std::string(out) != "redirected";
+    }
+    if (const char* clock = std::getenv("ZORVAPP_HEADLESS_CLOCK")) {
+        options_.machine.startTimeOfDay = std::strtod(clock, nullptr);
+    }
+    if (const char* mask = std::getenv("ZORVAPP_HEADLESS_RESIDENT_MASK")) {
+        residentMask_ = static_cast<std::uint8_t>(std::strtoul(mask, nullptr, 0));
+    }
+    if (const char* report = std::getenv("ZORVAPP_REPORT")) {
+        reportPath_ = report;
+    }
+}
+
+void HeadlessBackend::configure(MachineConfig& config) {
+    config.startTimeOfDay = options_.machine.startTimeOfDay;
+    config.preinstalledRoutineMask = residentMask_;
+    // The script is read once the machine exists to take it.
+    if (const char* script = std::getenv("ZORVAPP_SCRIPT")) {
+        const std::string error = loadScript(readFile(script));
+        if (!error.empty()) {
+            std::fprintf(stderr, "zorvapp-headless: %s\n", error.c_str());
+            std::_Exit(4);
+        }
+    }
+}
+
+void HeadlessBackend::resetFor(const Options& options) {
+    options_ = options;
+    script_.clear();
+    frames_.clear();
+    redirected_.clear();
+    bells_ = 0;
+    idleWithoutInput_ = 0;
+    exhausted_ = false;
+    handX_ = 320;
+    handY_ = 96;
+    handButtons_ = 0;
+    scriptClock_ = clock_;
+}
+
+void HeadlessBackend::exhausted() {
+    exhausted_ = true;
+    if (options_.throwWhenExhausted) {
+        throw ScriptExhausted{};
+    }
+    machine().requestExit(3);
+}
+
+void HeadlessBackend::wait(std::uint64_t deadline) {
+    std::uint64_t until = deadline;
+    if (!script_.empty() && script_.front().time < until) {
+        until = script_.front().time;
+    }
+    if (until == std::numeric_limits<std::uint64_t>::max()) {
+        exhausted();
+    }
+    if (until > clock_) {
+        clock_ = until;
+    }
+}
+
+void HeadlessBackend::idle() {
+    std::uint64_t until = clock_ + idleStepNs;
+    if (!script_.empty()) {
+        idleWithoutInput_ = 0;
+        if (script_.front().time < until) {
+            until = std::max(clock_, script_.front().time);
+        }
+    } else {
+        idleWithoutInput_ += idleStepNs;
+        if (idleWithoutInput_ > exhaustedAfterIdleNs) {
+            exhausted();
+        }
+    }
+    clock_ = until;
+}
+
+void HeadlessBackend::waitingForKey() {
+    if (script_.empty()) {
+        exhausted();
+    }
+}
+
+bool HeadlessBackend::takeInput(HostInput& input) {
+    if (script_.empty() || script_.front().time > clock_) {
+        return false;
+    }
+    input = script_.front().input;
+    script_.pop_front();
+    idleWithoutInput_ = 0;
+    return true;
+}
+
+void HeadlessBackend::run(std::uint64_t ms) { machine().delay(ms * nsPerMs); }
+
+void HeadlessBackend::shutdown() {
+    if (reportPath_.empty()) {
+        return;
+    }
+    Machine& m = machine();
+    RunReport r;
+    r.scriptExhausted = exhausted_;
+    r.frames = frames_;
+    r.finalFrame = m.compose();
+    r.redirectedStdout = redirected_;
+    r.timerVectorAsFound = m.bios.vectors[UserTimerTick] == timerVectorAtStart_;
+    const MouseEventRoutine routineAtStart = residentMask_ ? residentMouseRoutine : nullptr;
+    r.driverRoutineAsFound =
+        m.mouse.routine == routineAtStart && m.mouse.eventMask == residentMask_;
+    r.driverMaskAtExit = m.mouse.eventMask;
+    r.driverHasRoutineAtExit = m.mouse.routine != nullptr;
+    r.bellCount = bells_;
+    r.endTimeNs = clock_;
+    if (!writeRunReport(reportPath_, r)) {
+        std::fprintf(stderr, "zorvapp-headless: cannot write %s\n", reportPath_.c_str());
+    }
+}
+
+HostInput mouseInput(HostInput::Kind kind, std::int32_t x, std::int32_t y, std::uint8_t buttons) {
+    HostInput in;
+    in.kind = kind;
+    in.x = x;
+    in.y = y;
+    in.value = buttons;
+    return in;
+}
+
+} // namespace
+
+void reset(const Options& options) {
+    HeadlessBackend& b = theBackend();
+    b.resetFor(options);
+    machine().reset(options.machine);
+    b.scriptClock_ = b.clock_;
+}
+
+void wait(std::uint64_t ms) { theBackend().scriptWait(ms); }
+
+void key(std::uint8_t ascii, std::uint8_t scan) {
+    HostInput in;
+    in.kind = HostInput::Kind::Key;
+    in.ascii = ascii;
+    in.scan = scan;
+    theBackend().schedule(in);
+}
+
+void extendedKey(std::uint8_t scan) { key(0, scan); }
+
+void text(std::string_view bytes) {
+    for (char c : bytes) {
+        key(static_cast<std::uint8_t>(c));
+    }
+}
+
+void enter() { key(13, 0x1C); }
+
+void shiftFlags(std::uint8_t flags) {
+    HostInput in;
+    in.kind = HostInput::Kind::ShiftFlags;
+    in.value = flags;
+    theBackend().schedule(in);
+}
+
+void mouseTo(std::int32_t x, std::int32_t y) {
+    HeadlessBackend& b = theBackend();
+    b.handX_ = x;
+    b.handY_ = y;
+    b.schedule(mouseInput(HostInput::Kind::MouseMove, x, y, b.handButtons_));
+}
+
+void mouseToCell(int column, int row) { mouseTo(8 * (column - 1), 8 * (row - 1)); }
+
+void mouseButtons(std::uint8_t buttons) {
+    HeadlessBackend& b = theBackend();
+    b.handButtons_ = buttons;
+    b.schedule(mouseInput(HostInput::Kind::MouseButtons, b.handX_, b.handY_, buttons));
+}
+
+void press(std::uint8_t button) {
+    mouseButtons(static_cast<std::uint8_t>(theBackend().handButtons_ | button));
+}
+
+void release(std::uint8_t button) {
+    mouseButtons(static_cast<std::uint8_t>(theBackend().handButtons_ & ~button));
+}
+
+void breakKey() {
+    HostInput in;
+    in.kind = HostInput::Kind::Break;
+    theBackend().schedule(in);
+}
+
+std::size_t pendingInputs() { return theBackend().script_.size(); }
+
+void run(std::uint64_t ms) { theBackend().run(ms); }
+
+Machine& pc() { return machine(); }
+std::uint64_t nowNs() { return theBackend().clock_; }
+const std::vector<Frame>& frames() { return theBackend().frames_; }
+void clearFrames() { theBackend().frames_.clear(); }
+std::string redirectedStdout() { return theBackend().redirected_; }
+int bellCount() { return theBackend().bells_; }
+
+std::string screenRow(int row) {
+    std::string out;
+    for (int column = 1; column <= 80; ++column) {
+        out += static_cast<char>(machine().text.character(column, row));
+    }
+    return out;
+}
+
+std::string composedRow(int row) {
+    const Frame f = machine().compose();
+    std::string out;
+    for (int column = 0; column < 80; ++column) {
+        out += static_cast<char>(f.cells[((row - 1) * 80 + column) * 2]);
+    }
+    return out;
+}
+
+} // namespace headless
+
+Backend& backend() { return headless::theBackend(); }

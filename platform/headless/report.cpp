@@ -1,0 +1,131 @@
+#include "report.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char magic[8] = {'Z', 'O', 'R', 'V', 'R', 'U', 'N', '1'};
+
+class Writer {
+  public:
+    explicit Writer(std::FILE* f) : f_(f) {}
+    void bytes(const void* p, std::size_t n) { ok_ = ok_ && std::fwrite(p, 1, n, f_) == n; }
+    template <typename T> void value(const T& v) { bytes(&v, sizeof v); }
+    void text(const std::string& s) {
+        value<std::uint64_t>(s.size());
+        bytes(s.data(), s.size());
+    }
+    void frame(const Frame& fr) {
+        value(fr.timeNs);
+        value(fr.videoMode);
+        bytes(fr.cells.data(), fr.cells.size());
+        bytes(fr.palette.data(), fr.palette.size());
+        bytes(fr.dac.data(), fr.dac.size());
+        value(fr.pixelMask);
+        value(fr.blinkEnabled);
+        value(fr.cursorColumn);
+        value(fr.cursorRow);
+        value(fr.cursorVisible);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    std::FILE* f_;
+    bool ok_ = true;
+};
+
+class Reader {
+  public:
+    explicit Reader(std::FILE* f) : f_(f) {}
+    void bytes(void* p, std::size_t n) { ok_ = ok_ && std::fread(p, 1, n, f_) == n; }
+    template <typename T> void value(T& v) { bytes(&v, sizeof v); }
+    void text(std::string& s) {
+        std::uint64_t n = 0;
+        value(n);
+        if (!ok_ || n > (1u << 30)) {
+            ok_ = false;
+            return;
+        }
+        s.resize(n);
+        bytes(s.data(), n);
+    }
+    void frame(Frame& fr) {
+        value(fr.timeNs);
+        value(fr.videoMode);
+        bytes(fr.cells.data(), fr.cells.size());
+        bytes(fr.palette.data(), fr.palette.size());
+        bytes(fr.dac.data(), fr.dac.size());
+        value(fr.pixelMask);
+        value(fr.blinkEnabled);
+        value(fr.cursorColumn);
+        value(fr.cursorRow);
+        value(fr.cursorVisible);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    std::FILE* f_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+bool writeRunReport(const std::string& path, const RunReport& r) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    Writer w(f);
+    w.bytes(magic, sizeof magic);
+    w.value(r.scriptExhausted);
+    w.value<std::uint64_t>(r.frames.size());
+    for (const Frame& fr : r.frames) {
+        w.frame(fr);
+    }
+    w.frame(r.finalFrame);
+    w.text(r.redirectedStdout);
+    w.value(r.timerVectorAsFound);
+    w.value(r.driverRoutineAsFound);
+    w.value(r.driverMaskAtExit);
+    w.value(r.driverHasRoutineAtExit);
+    w.value(r.bellCount);
+    w.value(r.endTimeNs);
+    const bool ok = w.ok();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool readRunReport(const std::string& path, RunReport& r) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return false;
+    }
+    Reader rd(f);
+    char m[sizeof magic] = {};
+    rd.bytes(m, sizeof m);
+    bool ok = rd.ok() && std::memcmp(m, magic, sizeof magic) == 0;
+    if (ok) {
+        rd.value(r.scriptExhausted);
+        std::uint64_t n = 0;
+        rd.value(n);
+        if (n > 1'000'000) {
+            ok = false;
+        } else {
+            r.frames.resize(n);
+            for (Frame& fr : r.frames) {
+                rd.frame(fr);
+            }
+            rd.frame(r.finalFrame);
+            rd.text(r.redirectedStdout);
+            rd.value(r.timerVectorAsFound);
+            rd.value(r.driverRoutineAsFound);
+            rd.value(r.driverMaskAtExit);
+            rd.value(r.driverHasRoutineAtExit);
+            rd.value(r.bellCount);
+            rd.value(r.endTimeNs);
+            ok = rd.ok();
+        }
+    }
+    std::fclose(f);
+    return ok;
+}

@@ -1,0 +1,317 @@
+#include "machine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "video.h"
+
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+// After a long stop (a suspended process) the machine does not replay every
+// missed tick: it jumps to the present beyond this many.
+constexpr std::uint64_t maxTicksReplayed = 64;
+
+bool exitRequested = false;
+
+void machineAtExit() {
+    Machine& m = machine();
+    m.presentIfChanged();
+    backend().shutdown();
+}
+
+} // namespace
+
+MachineConfig machineConfigFromEnvironment() {
+    MachineConfig config;
+    config.startTimeOfDay = backend().startTimeOfDay();
+    const char* value = std::getenv("ZORVAPP_MOUSE");
+    if (value && *value) {
+        parseMouseSetting(value, config);
+    }
+    backend().configure(config);
+    return config;
+}
+
+void parseMouseSetting(const char* value, MachineConfig& config) {
+    const std::string v = value;
+    struct Named {
+        const char* name;
+        std::uint8_t type;
+    };
+    static constexpr Named names[] = {
+        {"bus", 1}, {"serial", 2}, {"inport", 3}, {"ps2", 4}, {"hp", 5},
+    };
+    if (v == "none") {
+        config.mouseDriverLoaded = false;
+        return;
+    }
+    for (const Named& n : names) {
+        if (v == n.name) {
+            config.mouseType = n.type;
+            return;
+        }
+    }
+    char* end = nullptr;
+    const long number = std::strtol(v.c_str(), &end, 0);
+    if (end && *end == '\0' && number >= 0 && number <= 255) {
+        config.mouseType = static_cast<std::uint8_t>(number);
+        return;
+    }
+    std::fprintf(stderr,
+                 "ZORVAPP_MOUSE=%s not understood (none, bus, serial, inport, ps2, hp or a "
+                 "number); a PS/2 mouse driver is loaded\n",
+                 value);
+}
+
+Machine::Machine(const MachineConfig& config) { reset(config); }
+
+void Machine::reset(const MachineConfig& config) {
+    config_ = config;
+    text.reset();
+    vga.reset();
+    bios.reset();
+    keyboard.reset();
+    mouse.configure(config.mouseDriverLoaded, config.mouseType, config.mouseButtons);
+    if (config.preinstalledRoutineMask != 0) {
+        mouse.eventMask = config.preinstalledRoutineMask;
+        mouse.routine = residentMouseRoutine;
+    }
+    originNs_ = backend().now();
+    ticksDelivered_ = ticksAt(originNs_);
+    bios.tickCount = static_cast<std::uint32_t>(ticksDelivered_ % ticksPerDay);
+    lastPresent_ = 0;
+    presentedOnce_ = false;
+    lastFrame_ = Frame{};
+    polledSinceWait_ = false;
+    inInterrupt_ = false;
+    maskDepth_ = 0;
+    breakPending_ = false;
+}
+
+std::uint64_t Machine::ticksAt(std::uint64_t time) const {
+    const double seconds = config_.startTimeOfDay + static_cast<double>(time - originNs_) * 1e-9;
+    return static_cast<std::uint64_t>(std::floor(seconds * ticksPerDay / secondsPerDay));
+}
+
+std::uint64_t Machine::nextTickTime() const {
+    const double seconds =
+        static_cast<double>(ticksDelivered_ + 1) * secondsPerDay / ticksPerDay -
+        config_.startTimeOfDay;
+    const auto ns = static_cast<std::uint64_t>(std::ceil(seconds * 1e9));
+    return originNs_ + ns;
+}
+
+// The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then
+// run the user tick vector.
+void Machine::deliverTicksUntil(std::uint64_t time) {
+    const std::uint64_t target = ticksAt(time);
+    if (target > ticksDelivered_ + maxTicksReplayed) {
+        const std::uint64_t skipped = target - maxTicksReplayed - ticksDelivered_;
+        ticksDelivered_ += skipped;
+        bios.tickCount = static_cast<std::uint32_t>((bios.tickCount + skipped) % ticksPerDay);
+    }
+    while (ticksDelivered_ < target) {
+        ++ticksDelivered_;
+        if (++bios.tickCount >= ticksPerDay) {
+            bios.tickCount = 0;
+            bios.midnightFlag = 1;
+        }
+        runTimerInterrupt();
+    }
+}
+
+void Machine::runTimerInterrupt() {
+    InterruptRoutine routine = bios.vectors[UserTimerTick];
+    if (!routine) {
+        return;
+    }
+    inInterrupt_ = true;
+    routine();
+    inInterrupt_ = false;
+}
+
+void Machine::raiseMouseEvent(std::uint8_t bits) {
+    if (!mouse.wantsEvent(bits)) {
+        return;
+    }
+    const MouseRegisters regs = mouse.eventRegisters(bits);
+    inInterrupt_ = true;
+    mouse.routine(regs);
+    inInterrupt_ = false;
+}
+
+void Machine::deliver(const HostInput& input) {
+    switch (input.kind) {
+    case HostInput::Kind::Key:
+        keyboard.push(input.ascii, input.scan);
+        break;
+    case HostInput::Kind::ShiftFlags:
+        bios.shiftFlags = input.value;
+        break;
+    case HostInput::Kind::MouseMove:
+        raiseMouseEvent(mouse.hostMove(input.x, input.y));
+        break;
+    case HostInput::Kind::MouseButtons: {
+        const std::uint8_t moved = mouse.hostMove(input.x, input.y);
+        raiseMouseEvent(static_cast<std::uint8_t>(moved | mouse.hostButtons(input.value)));
+        break;
+    }
+    case HostInput::Kind::Break:
+        breakPending_ = true;
+        break;
+    }
+}
+
+void Machine::service(bool waiting) {
+    if (waiting) {
+        backend().atSafePoint();
+        if (breakPending_) {
+            requestExit(130);
+        }
+    }
+    // Input is delivered in the order it came, each after the ticks due
+    // before it.
+    HostInput input;
+    while (backend().takeInput(input)) {
+        deliverTicksUntil(backend().now());
+        deliver(input);
+    }
+    deliverTicksUntil(backend().now());
+}
+
+void Machine::presentIfDue() {
+    const std::uint64_t now = backend().now();
+    if (presentedOnce_ && now - lastPresent_ < displayIntervalNs) {
+        return;
+    }
+    presentIfChanged();
+}
+
+void Machine::presentIfChanged() {
+    Frame frame = compose();
+    lastPresent_ = frame.timeNs;
+    if (presentedOnce_ && frame == lastFrame_) {
+        return;
+    }
+    backend().present(frame);
+    lastFrame_ = frame;
+    presentedOnce_ = true;
+}
+
+void Machine::safePoint() {
+    if (inInterrupt_ || maskDepth_ > 0) {
+        return;
+    }
+    service(false);
+    presentIfDue();
+}
+
+void Machine::waitingSafePoint() {
+    if (inInterrupt_ || maskDepth_ > 0) {
+        return;
+    }
+    service(true);
+    presentIfDue();
+}
+
+void Machine::beforeWait() {
+    if (inInterrupt_ || maskDepth_ > 0) {
+        return;
+    }
+    service(true);
+    presentIfChanged();
+}
+
+void Machine::delay(std::uint64_t ns) {
+    const std::uint64_t deadline = backend().now() + ns;
+    polledSinceWait_ = false;
+    if (inInterrupt_ || maskDepth_ > 0) {
+        // Nothing can be delivered: the time simply passes.
+        while (backend().now() < deadline) {
+            backend().wait(deadline);
+        }
+        return;
+    }
+    beforeWait();
+    while (backend().now() < deadline) {
+        backend().wait(std::min(deadline, nextTickTime()));
+        service(true);
+        presentIfDue();
+    }
+}
+
+void Machine::waitForKey() {
+    polledSinceWait_ = false;
+    beforeWait();
+    while (!keyboard.ready()) {
+        backend().waitingForKey();
+        backend().wait(nextTickTime());
+        service(true);
+        presentIfDue();
+    }
+}
+
+void Machine::pollFoundNothing() {
+    if (polledSinceWait_) {
+        backend().idle();
+        waitingSafePoint();
+    }
+    polledSinceWait_ = true;
+}
+
+void Machine::chargePortAccess() { backend().spend(portAccessNs); }
+
+void Machine::unmaskInterrupts() {
+    if (maskDepth_ > 0) {
+        --maskDepth_;
+    }
+}
+
+void Machine::requestExit(int status) {
+    if (!exitRequested) {
+        exitRequested = true;
+        std::exit(status);
+    }
+    std::_Exit(status);
+}
+
+Frame Machine::compose() const {
+    Frame f;
+    f.timeNs = backend().now();
+    f.videoMode = vga.mode;
+    f.cells = text.cells;
+    if (vga.mode != EgaMode640x350) {
+        mouse.composeTextCursor(f.cells.data());
+    }
+    f.palette = vga.palette;
+    f.dac = vga.dac;
+    f.pixelMask = vga.pixelMask;
+    f.blinkEnabled = (vga.attributeMode & 0x08) != 0;
+    f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
+    f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
+    f.cursorVisible = text.cursorVisible;
+    return f;
+}
+
+Machine& machine() {
+    static Machine* const instance = [] {
+        auto* m = new Machine(machineConfigFromEnvironment());
+        std::atexit(machineAtExit);
+        return m;
+    }();
+    return *instance;
+}
+
+Rgb frameColour(const Frame& frame, int colour) {
+    const int index = (frame.palette[colour & 0x0F] & 0x3F) & frame.pixelMask;
+    auto eight = [](std::uint8_t six) {
+        return static_cast<std::uint8_t>((six << 2) | (six >> 4));
+    };
+    return {eight(frame.dac[index * 3]), eight(frame.dac[index * 3 + 1]),
+            eight(frame.dac[index * 3 + 2])};
+}

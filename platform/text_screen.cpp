@@ -1,0 +1,111 @@
+#include "text_screen.h"
+
+namespace {
+
+enum ControlCharacter : std::uint8_t {
+    Bell = 0x07,
+    Backspace = 0x08,
+    LineFeed = 0x0A,
+    CarriageReturn = 0x0D,
+};
+
+} // namespace
+
+void TextScreen::reset() {
+    for (int i = 0; i < columns * rows; ++i) {
+        cells[i * 2] = ' ';
+        cells[i * 2 + 1] = blankAttribute;
+    }
+    cursorColumn = 1;
+    cursorRow = 1;
+    currentAttribute = blankAttribute;
+    cursorVisible = true;
+}
+
+void TextScreen::clear() {
+    for (int i = 0; i < columns * rows; ++i) {
+        cells[i * 2] = ' ';
+        cells[i * 2 + 1] = currentAttribute;
+    }
+    cursorColumn = 1;
+    cursorRow = 1;
+}
+
+// The new bottom row is blank in the current attribute, as the BIOS scroll
+// that the console uses fills it.
+void TextScreen::scrollUp() {
+    constexpr int rowBytes = columns * 2;
+    for (int i = 0; i < (rows - 1) * rowBytes; ++i) {
+        cells[i] = cells[i + rowBytes];
+    }
+    for (int i = (rows - 1) * rowBytes; i < rows * rowBytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = currentAttribute;
+    }
+}
+
+void TextScreen::lineFeed() {
+    if (cursorRow == rows) {
+        scrollUp();
+    } else {
+        ++cursorRow;
+    }
+}
+
+void TextScreen::advance() {
+    if (cursorColumn == columns) {
+        cursorColumn = 1;
+        lineFeed();
+    } else {
+        ++cursorColumn;
+    }
+}
+
+bool TextScreen::consoleWrite(std::uint8_t ch) {
+    switch (ch) {
+    case Bell:
+        return true;
+    case Backspace:
+        if (cursorColumn > 1) {
+            --cursorColumn;
+        }
+        return false;
+    case CarriageReturn:
+        cursorColumn = 1;
+        return false;
+    case LineFeed:
+        lineFeed();
+        return false;
+    default:
+        cells[index(cursorColumn, cursorRow)] = ch;
+        cells[index(cursorColumn, cursorRow) + 1] = currentAttribute;
+        advance();
+        return false;
+    }
+}
+
+// The BIOS teletype output that DOS's console device ends in: BEL, BS, CR
+// and LF are controls, every other byte is a glyph written over the
+// character only.
+bool TextScreen::ttyWrite(std::uint8_t ch) {
+    switch (ch) {
+    case Bell:
+        return true;
+    case Backspace:
+        if (cursorColumn > 1) {
+            --cursorColumn;
+        }
+        return false;
+    case CarriageReturn:
+        cursorColumn = 1;
+        return false;
+    case LineFeed:
+        cursorColumn = 1;
+        lineFeed();
+        return false;
+    default:
+        cells[index(cursorColumn, cursorRow)] = ch;
+        advance();
+        return false;
+    }
+}

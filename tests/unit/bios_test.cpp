@@ -1,0 +1,73 @@
+// The tick count, the INT 1Ch chain and the vectors.
+#include <gtest/gtest.h>
+
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+int ticksSeen = 0;
+void countTick() { ++ticksSeen; }
+
+TEST(BiosTicks, RunAt18Point2PerSecondAndRunTheUserVectorOncePerTick) {
+    headless::reset();
+    ticksSeen = 0;
+    const std::uint32_t start = biosTickCount();
+    setInterruptVector(UserTimerTick, countTick);
+    delayMs(10'000);
+    const std::uint32_t elapsed = biosTickCount() - start;
+    EXPECT_GE(elapsed, 181u);
+    EXPECT_LE(elapsed, 183u);
+    EXPECT_EQ(ticksSeen, static_cast<int>(elapsed));
+}
+
+TEST(BiosTicks, CountStartsFromTheTimeOfDay) {
+    headless::Options options;
+    options.machine.startTimeOfDay = 3600; // 01:00
+    headless::reset(options);
+    EXPECT_EQ(biosTickCount(), 65543u); // 3600 s at 18.2065 a second
+}
+
+TEST(BiosTicks, CountWrapsAtMidnight) {
+    headless::Options options;
+    options.machine.startTimeOfDay = 86400.0 - 0.1;
+    headless::reset(options);
+    EXPECT_GE(biosTickCount(), ticksPerDay - 2);
+    delayMs(300);
+    EXPECT_LT(biosTickCount(), 6u);
+    EXPECT_EQ(headless::pc().bios.midnightFlag, 1);
+}
+
+TEST(BiosVectors, StartWithTheBiosReturnAndReadBackWhatWasSet) {
+    headless::reset();
+    const InterruptRoutine original = getInterruptVector(UserTimerTick);
+    EXPECT_NE(original, nullptr);
+    setInterruptVector(UserTimerTick, countTick);
+    EXPECT_EQ(getInterruptVector(UserTimerTick), countTick);
+    setInterruptVector(UserTimerTick, original);
+    EXPECT_EQ(getInterruptVector(UserTimerTick), original);
+}
+
+TEST(InterruptGuard, HoldsTicksUntilItGoes) {
+    headless::reset();
+    ticksSeen = 0;
+    setInterruptVector(UserTimerTick, countTick);
+    {
+        InterruptGuard guard;
+        headless::pc().delay(200'000'000);
+        EXPECT_EQ(ticksSeen, 0);
+    }
+    consoleSetAttr(7); // the next safe point delivers them
+    EXPECT_GE(ticksSeen, 3);
+}
+
+TEST(ShiftFlags, ReachTheDataAreaWhenDelivered) {
+    headless::reset();
+    headless::shiftFlags(LeftShiftDown | CtrlDown);
+    EXPECT_EQ(biosShiftFlags(), 0);
+    consoleSetAttr(7);
+    EXPECT_EQ(biosShiftFlags(), LeftShiftDown | CtrlDown);
+}
+
+} // namespace

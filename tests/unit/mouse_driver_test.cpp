@@ -1,0 +1,212 @@
+// INT 33h on the headless machine: each function's answer and its effect,
+// and the event call.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/headless/headless.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+
+MouseRegisters call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                    std::uint16_t dx = 0) {
+    MouseRegisters r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    int33(r);
+    return r;
+}
+
+std::vector<MouseRegisters> calls;
+void record(const MouseRegisters& r) { calls.push_back(r); }
+
+class MouseDriver : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        headless::reset();
+        calls.clear();
+        call(MouseReset);
+    }
+    MouseDriverDevice& driver() { return headless::pc().mouse; }
+    void deliver() { consoleSetAttr(7); } // any platform call is a safe point
+};
+
+TEST_F(MouseDriver, ResetAnswersPresentAndRestoresDefaults) {
+    call(MouseShowCursor);
+    call(MouseSetColumnRange, 0, 8, 100);
+    const MouseRegisters r = call(MouseReset);
+    EXPECT_EQ(r.ax, 0xFFFF);
+    EXPECT_EQ(r.bx, 3);
+    EXPECT_FALSE(driver().cursorShown());
+    EXPECT_EQ(driver().hideCounter, 1);
+    EXPECT_EQ(driver().maxX, 639);
+    EXPECT_EQ(driver().maxY, 199);
+    const MouseRegisters state = call(MouseGetState);
+    EXPECT_EQ(state.cx, 320);
+    EXPECT_EQ(state.dx, 96);
+    EXPECT_EQ(driver().screenMask, 0x77FF);
+    EXPECT_EQ(driver().cursorMask, 0x7700);
+    EXPECT_EQ(call(MouseGetPage).bx, 0);
+}
+
+TEST(MouseDriverAbsent, ResetLeavesAxZeroAndNothingChanges) {
+    headless::Options options;
+    options.machine.mouseDriverLoaded = false;
+    headless::reset(options);
+    EXPECT_EQ(call(MouseReset).ax, 0);
+    const MouseRegisters v = call(MouseGetVersion, 0x1234, 0x5678);
+    EXPECT_EQ(v.bx, 0x1234);
+    EXPECT_EQ(v.cx, 0x5678);
+}
+
+TEST_F(MouseDriver, ShowAndHideCount) {
+    call(MouseHideCursor);
+    call(MouseShowCursor);
+    EXPECT_FALSE(driver().cursorShown()); // one hide still outstanding
+    call(MouseShowCursor);
+    EXPECT_TRUE(driver().cursorShown());
+    call(MouseShowCursor); // the counter does not go past shown
+    call(MouseHideCursor);
+    EXPECT_FALSE(driver().cursorShown());
+}
+
+TEST_F(MouseDriver, PositionIsClampedToTheRangesAndSnappedToCells) {
+    call(MouseSetColumnRange, 0, 100, 200);
+    call(MouseSetRowRange, 0, 180, 20); // given the wrong way round
+    call(MouseSetPosition, 0, 500, 3);
+    MouseRegisters s = call(MouseGetState);
+    EXPECT_EQ(s.cx, 200);
+    EXPECT_EQ(s.dx, 16); // 20, rounded down to its cell
+    call(MouseSetPosition, 0, 131, 77);
+    s = call(MouseGetState);
+    EXPECT_EQ(s.cx, 128);
+    EXPECT_EQ(s.dx, 72);
+}
+
+TEST_F(MouseDriver, PressAndReleaseCountersAreClearedByTheRead) {
+    headless::mouseToCell(10, 3);
+    headless::press(LeftButton);
+    headless::release(LeftButton);
+    headless::mouseToCell(20, 4);
+    headless::press(LeftButton);
+    headless::press(RightButton);
+    deliver();
+    MouseRegisters p = call(MouseGetPresses, 0);
+    EXPECT_EQ(p.ax, LeftButton | RightButton);
+    EXPECT_EQ(p.bx, 2);
+    EXPECT_EQ(p.cx, 152);
+    EXPECT_EQ(p.dx, 24);
+    EXPECT_EQ(call(MouseGetPresses, 0).bx, 0);
+    const MouseRegisters r = call(MouseGetReleases, 0);
+    EXPECT_EQ(r.bx, 1);
+    EXPECT_EQ(r.cx, 72);
+    EXPECT_EQ(r.dx, 16);
+    EXPECT_EQ(call(MouseGetPresses, 1).bx, 1);
+}
+
+TEST_F(MouseDriver, MotionCountersInMickeysAreClearedByTheRead) {
+    headless::mouseTo(320 + 16, 96 + 8);
+    deliver();
+    MouseRegisters m = call(MouseReadMotion);
+    EXPECT_EQ(static_cast<std::int16_t>(m.cx), 16);
+    EXPECT_EQ(static_cast<std::int16_t>(m.dx), 16); // 16 mickeys per 8 rows
+    m = call(MouseReadMotion);
+    EXPECT_EQ(m.cx, 0);
+    EXPECT_EQ(m.dx, 0);
+}
+
+TEST_F(MouseDriver, SwapReturnsThePreviousRoutineAndMask) {
+    MouseRegisters r;
+    r.ax = MouseSwapEventRoutine;
+    r.cx = 0x7E;
+    r.esDxRoutine = record;
+    int33(r);
+    EXPECT_EQ(r.cx, 0);
+    EXPECT_EQ(r.esDxRoutine, nullptr);
+    MouseRegisters back;
+    back.ax = MouseSwapEventRoutine;
+    int33(back);
+    EXPECT_EQ(back.cx, 0x7E);
+    EXPECT_EQ(back.esDxRoutine, record);
+}
+
+TEST_F(MouseDriver, EventRoutineGetsTheRegistersOnlyForItsMask) {
+    MouseRegisters r;
+    r.ax = MouseSwapEventRoutine;
+    r.cx = LeftPressed | LeftReleased | MouseMoved;
+    r.esDxRoutine = record;
+    int33(r);
+    headless::mouseToCell(5, 6);         // moved
+    headless::press(RightButton);        // not in the mask
+    headless::press(LeftButton);         // pressed
+    headless::release(LeftButton);       // released
+    deliver();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].ax, MouseMoved);
+    EXPECT_EQ(calls[0].cx, 32);
+    EXPECT_EQ(calls[0].dx, 40);
+    EXPECT_EQ(static_cast<std::int16_t>(calls[0].di), -288);
+    EXPECT_EQ(static_cast<std::int16_t>(calls[0].si), -112);
+    EXPECT_EQ(calls[1].ax, LeftPressed);
+    EXPECT_EQ(calls[1].bx, LeftButton | RightButton);
+    EXPECT_EQ(calls[2].ax, LeftReleased);
+    EXPECT_EQ(calls[2].bx, RightButton);
+}
+
+TEST_F(MouseDriver, VersionTypeAndPage) {
+    const MouseRegisters v = call(MouseGetVersion);
+    EXPECT_EQ(v.cx >> 8, Ps2Mouse);
+    EXPECT_EQ(v.cx & 0xFF, 0); // PS/2 mice have no IRQ of their own to report
+    EXPECT_GT(v.bx >> 8, 0);
+    call(MouseSetPage, 0, 1);
+    EXPECT_EQ(call(MouseGetPage).bx, 0);
+    MouseRegisters p;
+    p.ax = MouseSetPage;
+    p.bx = 1;
+    int33(p);
+    EXPECT_EQ(call(MouseGetPage).bx, 1);
+}
+
+TEST_F(MouseDriver, TextCursorIsComposedAsAndXorWithoutTouchingTextMemory) {
+    consoleGoto(41, 13);
+    consoleSetAttr(0x1E);
+    consolePrint("A");
+    call(MouseSetPosition, 0, 320, 96);
+    call(MouseShowCursor);
+    const Frame f = headless::pc().compose();
+    const int i = (12 * 80 + 40) * 2;
+    EXPECT_EQ(f.cells[i], 'A');
+    EXPECT_EQ(f.cells[i + 1], (0x1E & 0x77) ^ 0x77);
+    EXPECT_EQ(headless::pc().text.attribute(41, 13), 0x1E);
+    call(MouseSetTextCursor, 0, 0x0000, 0x0E0F);
+    EXPECT_EQ(headless::pc().compose().cells[i], 0x0F);
+}
+
+TEST_F(MouseDriver, GraphicsCursorsStandardAndLarge) {
+    std::uint16_t masks[2 * 3 * 9] = {};
+    MouseRegisters r;
+    r.ax = MouseSetLargeGraphicsCursor;
+    r.bx = 19 | (3 << 8);
+    r.cx = 4 | (9 << 8);
+    r.esDxData = masks;
+    int33(r);
+    EXPECT_EQ(driver().hotX, 19);
+    EXPECT_EQ(driver().graphicsWordsPerRow, 3);
+    EXPECT_EQ(driver().graphicsRows, 9);
+    EXPECT_EQ(driver().graphicsMasks.size(), 54u);
+    std::uint16_t standard[32] = {};
+    MouseRegisters s;
+    s.ax = MouseSetGraphicsCursor;
+    s.bx = 1;
+    s.cx = 2;
+    s.esDxData = standard;
+    int33(s);
+    EXPECT_EQ(driver().graphicsMasks.size(), 32u);
+    EXPECT_EQ(driver().hotY, 2);
+}
+
+} // namespace
