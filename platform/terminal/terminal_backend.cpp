@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <poll.h>
@@ -76,9 +77,10 @@ class TerminalBackend final : public Backend {
         startNs_ = monotonicNs();
         payUntilNs_ = startNs_;
         stdoutIsConsole_ = sameTerminal(STDOUT_FILENO, fd_);
-        mouse_ = machineConfigFromEnvironment().mouseDriverLoaded;
         tty::installSignalHandlers(fd_);
         enter();
+        // The machine gives the terminal back through shutdown(); this is for
+        // an exit before the machine was ever built.
         std::atexit([] { terminal().finish(); });
     }
 
@@ -108,9 +110,9 @@ class TerminalBackend final : public Backend {
         for (;;) {
             readTerminal();
             decoder_.advance(monotonicNs());
-            if (signalsPending())
-                atSafePoint();
-            if (!decoder_.empty())
+            handleNotedSignals();
+            // An exit is acted on by the machine at its next safe point.
+            if (!decoder_.empty() || tty::pendingTermination() != 0)
                 return;
             const std::uint64_t machineNow = now();
             if (deadline != UINT64_MAX && machineNow >= deadline)
@@ -133,8 +135,7 @@ class TerminalBackend final : public Backend {
     void idle() override {
         pollTerminal(idleRestNs);
         readTerminal();
-        if (signalsPending())
-            atSafePoint();
+        handleNotedSignals();
     }
 
     bool takeInput(HostInput& input) override {
@@ -158,6 +159,9 @@ class TerminalBackend final : public Backend {
         lastFrame_ = frame;
         haveFrame_ = true;
         tty::setLeavePosition(frame.cursorColumn, frame.cursorRow);
+        // The size check (first frame, resize) and a resume draw this frame
+        // in full; what follows then finds nothing left to write.
+        handleNotedSignals();
         if (tooSmall_ || gone_)
             return;
         std::string bytes = renderer_.render(frame);
@@ -177,21 +181,32 @@ class TerminalBackend final : public Backend {
     void bell() override { write("\a"); }
 
     void atSafePoint() override {
-        if (!signalsPending())
-            return;
-        tty::drainWake();
-        if (const int sig = tty::pendingTermination(); sig != 0 && !exiting_) {
-            exiting_ = true;
+        if (const int sig = tty::pendingTermination(); sig != 0) {
             constexpr int breakStatus = 130;
-            std::exit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
+            machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
         }
-        if (tty::takeSuspend())
-            suspend();
-        if (tty::takeContinued())
-            resume();
-        if (tty::takeResize() || sizeUnchecked_)
-            checkSize();
+        handleNotedSignals();
     }
+
+    // The BIOS clock starts at the host's local time of day.
+    double startTimeOfDay() override {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        std::tm local{};
+        localtime_r(&ts.tv_sec, &local);
+        return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec * 1e-9;
+    }
+
+    // Mouse reports only when the machine has a mouse driver: without one the
+    // terminal keeps its own use of the mouse (selecting text).
+    void configure(MachineConfig& config) override {
+        if (config.mouseDriverLoaded && !mouse_) {
+            mouse_ = true;
+            write(tty::enterSequence(true));
+        }
+    }
+
+    void shutdown() override { finish(); }
 
     // Gives the terminal back as it was found. Runs at exit.
     void finish() {
@@ -203,7 +218,19 @@ class TerminalBackend final : public Backend {
     }
 
   private:
-    bool signalsPending() const { return tty::anyNoted() || sizeUnchecked_; }
+    // Suspend, continue and resize: acted on wherever the machine lets the
+    // back end run. Termination is left to atSafePoint().
+    void handleNotedSignals() {
+        if (!tty::anyNoted() && !sizeUnchecked_)
+            return;
+        tty::drainWake();
+        if (tty::takeSuspend())
+            suspend();
+        if (tty::takeContinued())
+            resume();
+        if (tty::takeResize() || sizeUnchecked_)
+            checkSize();
+    }
 
     void enter() {
         tty::enterRaw(fd_);
@@ -338,12 +365,11 @@ class TerminalBackend final : public Backend {
     Frame lastFrame_{};
     bool haveFrame_ = false;
     bool stdoutIsConsole_ = false;
-    bool mouse_ = true;
+    bool mouse_ = false;
     bool tooSmall_ = false;
     bool sizeUnchecked_ = true;
     bool gone_ = false;
     bool finished_ = false;
-    bool exiting_ = false;
 };
 
 TerminalBackend& TerminalBackend::terminal() {
