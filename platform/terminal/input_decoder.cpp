@@ -238,23 +238,13 @@ void InputDecoder::byte(std::uint8_t b) {
         }
         return;
     case State::Csi:
-        if (sequence_ == "[") {
-            // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-            state_ = State::Ground;
-            sequence_.clear();
-            if (b >= 'A' && b <= 'E')
-                extendedKey(static_cast<std::uint8_t>(ScanF1 + (b - 'A')));
-            else if (b == EscapeByte)
-                state_ = State::Escape;
-            return;
-        }
         if (sequence_.empty() && b == 'M') {
             state_ = State::X10Mouse;
             x10Count_ = 0;
             return;
         }
         if (sequence_.empty() && b == '[') {
-            sequence_ = "[";
+            state_ = State::LinuxFunctionKey;
             return;
         }
         if (isParameterOrIntermediate(b)) {
@@ -275,6 +265,14 @@ void InputDecoder::byte(std::uint8_t b) {
         state_ = State::Ground;
         sequence_.clear();
         ground(b);
+        return;
+    case State::LinuxFunctionKey:
+        // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+        state_ = State::Ground;
+        if (b >= 'A' && b <= 'E')
+            extendedKey(static_cast<std::uint8_t>(ScanF1 + (b - 'A')));
+        else if (b == EscapeByte)
+            state_ = State::Escape;
         return;
     case State::Ss3:
         if (b >= '0' && b <= '9' && sequence_.size() < maxSequence) {

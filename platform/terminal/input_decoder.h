@@ -46,12 +46,13 @@ class InputDecoder {
   private:
     enum class State : std::uint8_t {
         Ground,
-        Escape,   // ESC seen
-        Csi,      // ESC [ and parameters
-        Ss3,      // ESC O
-        X10Mouse, // ESC [ M and its three raw bytes
-        Utf8,     // inside a multi-byte character
-        SkipCsi,  // an over-long sequence, dropped up to its final byte
+        Escape,           // ESC seen
+        Csi,              // ESC [ and parameters
+        LinuxFunctionKey, // ESC [ [
+        Ss3,              // ESC O
+        X10Mouse,         // ESC [ M and its three raw bytes
+        Utf8,             // inside a multi-byte character
+        SkipCsi,          // an over-long sequence, dropped up to its final byte
     };
 
     void byte(std::uint8_t b);

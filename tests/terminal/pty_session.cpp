@@ -1,5 +1,6 @@
 #include "pty_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -113,9 +114,12 @@ bool PtySession::reap(bool block) {
 bool PtySession::waitFor(const std::function<bool(VtScreen&)>& done, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done(screen_)) {
-        if (std::chrono::steady_clock::now() >= end)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
             return false;
-        if (!pump(20) && reap(false)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1;
+        if (!pump(static_cast<int>(std::min<long long>(left, 20))) && reap(false)) {
             pump(0);
             return done(screen_);
         }

@@ -38,6 +38,7 @@ class PtySession {
     const std::string& output() const { return output_; }
     int exitStatus() const { return exitStatus_; } // -1 when ended by a signal
     int exitSignal() const { return exitSignal_; }
+    pid_t pid() const { return child_; }
     // The terminal's modes before the program started and now.
     const termios& modesBefore() const { return before_; }
     termios modesNow() const;
