@@ -177,12 +177,19 @@ TEST(TerminalRun, ResizeRedrawsEverything) {
 TEST(TerminalRun, SuspendAndResumeRedrawsTheScreen) {
     PtySession s(program, withMouse("ps2"));
     ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    const std::size_t mark = s.output().size();
     s.send("\x1a"); // Ctrl+Z
     // The terminal is given back for the shell while stopped (here nobody
     // stops it: a pty session's group is orphaned and the kernel drops the
-    // stop), then taken again and drawn in full.
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.mouseMode() == VTERM_PROP_MOUSE_NONE; },
-                          startTimeoutMs));
+    // stop), then taken again and drawn in full. Both may come in one read,
+    // so the bytes tell the order.
+    ASSERT_TRUE(s.waitFor(
+        [&](VtScreen&) {
+            const std::size_t off = s.output().find("\x1b[?1003l", mark);
+            return off != std::string::npos &&
+                   s.output().find("\x1b[?1003h", off) != std::string::npos;
+        },
+        startTimeoutMs));
     s.screen().feed("\x1b[2J");
     ASSERT_TRUE(s.waitFor(
         [](VtScreen& vt) { return menuShown(vt) && vt.mouseMode() == VTERM_PROP_MOUSE_MOVE; },
