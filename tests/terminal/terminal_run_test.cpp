@@ -181,19 +181,22 @@ TEST(TerminalRun, SuspendAndResumeRedrawsTheScreen) {
     s.send("\x1a"); // Ctrl+Z
     // The terminal is given back for the shell while stopped (here nobody
     // stops it: a pty session's group is orphaned and the kernel drops the
-    // stop), then taken again and drawn in full. Both may come in one read,
-    // so the bytes tell the order.
+    // stop), then taken again, cleared and drawn in full. It may all come in
+    // one read, so the bytes tell the order.
+    auto after = [&s](const char* what, std::size_t from) {
+        const std::size_t at = s.output().find(what, from);
+        return at == std::string::npos ? at : at + std::strlen(what);
+    };
     ASSERT_TRUE(s.waitFor(
         [&](VtScreen&) {
-            const std::size_t off = s.output().find("\x1b[?1003l", mark);
-            return off != std::string::npos &&
-                   s.output().find("\x1b[?1003h", off) != std::string::npos;
+            const std::size_t left = after("\x1b[?1003l", mark);
+            const std::size_t back = left == std::string::npos ? left : after("\x1b[?1003h", left);
+            return back != std::string::npos && after("\x1b[2J", back) != std::string::npos &&
+                   s.output().find("(quit               )", back) != std::string::npos;
         },
         startTimeoutMs));
-    s.screen().feed("\x1b[2J");
-    ASSERT_TRUE(s.waitFor(
-        [](VtScreen& vt) { return menuShown(vt) && vt.mouseMode() == VTERM_PROP_MOUSE_MOVE; },
-        startTimeoutMs));
+    EXPECT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    EXPECT_EQ(s.screen().mouseMode(), VTERM_PROP_MOUSE_MOVE);
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
     EXPECT_EQ(s.exitStatus(), 130);
