@@ -221,7 +221,375 @@ Image courierForm() {
     return im;
 }
 
+// ---------------------------------------------------------------- shading
+
+// The default VGA colours of the 16 text colours, to judge which colour or
+// attribute is nearest when a region may use only some of them.
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb vgaColour[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+int colourDistance(int a, int b) {
+    const Rgb& p = vgaColour[a];
+    const Rgb& q = vgaColour[b];
+    return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+}
+
+// Background colours are 0 to 7 only: bit 7 of the attribute is blink.
+constexpr bool canBeBackground(int c) {
+    return c < 8;
+}
+
+// A material: its colours from dark to bright. Between two neighbours the
+// shade characters give two more steps (light shade, dark shade), so n colours
+// make 3n - 2 levels.
+struct Material {
+    std::vector<int> colours;
+};
+
+Cell solidCell(int c) {
+    if (c == black)
+        return {' ', labelAttr};
+    return {fullBlock, attr(c, black)};
+}
+
+// A mix of a darker and a brighter colour; amount 1 or 2 of 3.
+Cell mixCell(int dark, int bright, int amount) {
+    if (canBeBackground(dark))
+        return {amount == 1 ? lightShade : darkShade, attr(bright, dark)};
+    if (canBeBackground(bright))
+        return {amount == 1 ? darkShade : lightShade, attr(dark, bright)};
+    // Two bright colours: the darker one shows through as its normal twin.
+    return {amount == 1 ? lightShade : darkShade, attr(bright, dark - 8)};
+}
+
+int levelsOf(const Material& m) {
+    return 3 * static_cast<int>(m.colours.size()) - 2;
+}
+
+Cell shadeCell(const Material& m, double level) {
+    const int levels = levelsOf(m);
+    const int step = std::clamp(static_cast<int>(std::lround(level * (levels - 1))), 0, levels - 1);
+    const int segment = step / 3;
+    const int amount = step % 3;
+    if (amount == 0)
+        return solidCell(m.colours[segment]);
+    return mixCell(m.colours[segment], m.colours[segment + 1], amount);
+}
+
+// The plain colour nearest a level, for the halves of a half block.
+int solidColour(const Material& m, double level) {
+    const int n = static_cast<int>(m.colours.size());
+    return m.colours[std::clamp(static_cast<int>(std::lround(level * (n - 1))), 0, n - 1)];
+}
+
+// Two colours side by side in one cell: first/second are top/bottom, or
+// left/right when vertical.
+Cell splitCell(int first, int second, bool vertical) {
+    if (first == second)
+        return solidCell(first);
+    const std::uint8_t firstHalf = vertical ? leftHalf : upperHalf;
+    const std::uint8_t secondHalf = vertical ? rightHalf : lowerHalf;
+    if (canBeBackground(second))
+        return {firstHalf, attr(first, second)};
+    if (canBeBackground(first))
+        return {secondHalf, attr(second, first)};
+    return {firstHalf, attr(first, second - 8)};
+}
+
+// What a scene shows at one point: a material and a level on its ramp.
+struct Sample {
+    int material;
+    double level;
+};
+
+using Scene = std::function<Sample(double x, double y)>;
+
+// Paints a scene into the cells (left, top) to (right, bottom). Scene
+// coordinates are square units with the origin at the region's top left: a
+// cell is 1 wide and 2 high, as on the screen where it is 8 by 16 pixels.
+void paint(Image& im, int left, int top, int right, int bottom,
+           const std::vector<Material>& materials, const Scene& scene) {
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            const double x0 = c - left;
+            const double y0 = 2.0 * (r - top);
+            // Quadrants top left, top right, bottom left, bottom right,
+            // each sampled at its centre.
+            Sample q[4];
+            for (int i = 0; i < 4; ++i)
+                q[i] = scene(x0 + 0.25 + 0.5 * (i % 2), y0 + 0.5 + 1.0 * (i / 2));
+            auto same = [&](int a, int b) { return q[a].material == q[b].material; };
+            auto colourOf = [&](int a, int b) {
+                return solidColour(materials[q[a].material], (q[a].level + q[b].level) / 2);
+            };
+            Cell cell;
+            if (same(0, 1) && same(1, 2) && same(2, 3)) {
+                const double level = (q[0].level + q[1].level + q[2].level + q[3].level) / 4;
+                cell = shadeCell(materials[q[0].material], level);
+            } else if (same(0, 1) && same(2, 3)) {
+                cell = splitCell(colourOf(0, 1), colourOf(2, 3), false);
+            } else if (same(0, 2) && same(1, 3)) {
+                cell = splitCell(colourOf(0, 2), colourOf(1, 3), true);
+            } else {
+                // Three against one, or a diagonal: the cell takes the
+                // material most of it shows.
+                int best = 0, bestCount = 0;
+                for (int i = 0; i < 4; ++i) {
+                    int count = 0;
+                    for (int j = 0; j < 4; ++j)
+                        count += same(i, j);
+                    if (count > bestCount) {
+                        best = i;
+                        bestCount = count;
+                    }
+                }
+                cell = shadeCell(materials[q[best].material], q[best].level);
+            }
+            im.at(c, r) = cell;
+        }
+    }
+}
+
+// Moves every attribute of a region to the nearest one of a set, for regions
+// drawn in a few chosen colours only.
+void restrictAttributes(Image& im, int left, int top, int right, int bottom,
+                        const std::vector<std::uint8_t>& allowed) {
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            Cell& cell = im.at(c, r);
+            if (cell.ch == ' ' && (cell.attr & 0x70) == 0)
+                continue;
+            if (std::find(allowed.begin(), allowed.end(), cell.attr) != allowed.end())
+                continue;
+            const int fg = cell.attr & 0x0F;
+            const int bg = cell.attr >> 4;
+            std::uint8_t best = allowed.front();
+            int bestDistance = 1 << 30;
+            for (std::uint8_t a : allowed) {
+                const int d = colourDistance(fg, a & 0x0F) + colourDistance(bg, a >> 4);
+                if (d < bestDistance) {
+                    best = a;
+                    bestDistance = d;
+                }
+            }
+            cell.attr = best;
+        }
+    }
+}
+
+// A small fixed hash for stars and sparkle, so every run draws the same art.
+double hash(int x, int y) {
+    unsigned h = static_cast<unsigned>(x) * 374761393u + static_cast<unsigned>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+
+double smoothstep(double a, double b, double x) {
+    const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+double distanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// ---------------------------------------------------------------- the logo
+
+// The letters of "zorv", drawn one column by one half cell: each text row is
+// a row of half cells, '#' lit. The small letters stand 4 rows high, the
+// large ones 6.
+using Glyph = std::vector<std::string>;
+
+const Glyph smallLetters[] = {
+    {"#######", "#######", "...###.", "..###..", ".###...", "###....", "#######", "#######"},
+    {".#####.", "#######", "##...##", "##...##", "##...##", "##...##", "#######", ".#####."},
+    {".#####.", "#######", "##...##", "##.....", "##.....", "##.....", "##.....", "##....."},
+    {"##...##", "##...##", "##...##", "##...##", "###.###", ".#####.", "..###..", "...#..."},
+};
+
+const Glyph largeLetters[] = {
+    {"#########", "#########", "#########", ".....###.", "....###..", "...###...", "..###....",
+     ".###.....", "###......", "#########", "#########", "#########"},
+    {"..#####..", ".#######.", "#########", "###...###", "###...###", "###...###", "###...###",
+     "###...###", "###...###", "#########", ".#######.", "..#####.."},
+    {"..#####..", ".#######.", "#########", "###...###", "###...###", "###......", "###......",
+     "###......", "###......", "###......", "###......", "###......"},
+    {"###...###", "###...###", "###...###", "###...###", "###...###", "###...###", "####.####",
+     ".#######.", ".#######.", "..#####..", "...###...", "....#...."},
+};
+
+// The logo as a grid of half cells: colour per half cell, -1 where unlit.
+struct HalfCells {
+    int width, height;
+    std::vector<int> colour;
+    int at(int x, int y) const {
+        return x < 0 || y < 0 || x >= width || y >= height ? -1 : colour[y * width + x];
+    }
+};
+
+// Lays the four letters out with a gap, each source column repeated as
+// stretch gives (1 for none), coloured by half-cell row, with a drop shadow
+// one column right and one half cell down when shadow is not -1.
+HalfCells layOutLogo(const Glyph* letters, int gap, const std::vector<int>& stretch,
+                     const std::vector<int>& rowColours, int shadow) {
+    std::vector<std::string> rows(letters[0].size());
+    for (int i = 0; i < 4; ++i) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::string& src = letters[i][r];
+            for (std::size_t c = 0; c < src.size(); ++c)
+                rows[r].append(stretch.empty() ? 1 : stretch[c % stretch.size()], src[c]);
+            if (i < 3)
+                rows[r].append(gap, '.');
+        }
+    }
+    HalfCells h{static_cast<int>(rows[0].size()) + 1, static_cast<int>(rows.size()) + 1, {}};
+    h.colour.assign(h.width * h.height, -1);
+    for (int y = 0; y < h.height; ++y) {
+        for (int x = 0; x < h.width; ++x) {
+            auto lit = [&](int cx, int cy) {
+                return cy >= 0 && cy < static_cast<int>(rows.size()) && cx >= 0 &&
+                       cx < static_cast<int>(rows[cy].size()) && rows[cy][cx] == '#';
+            };
+            if (lit(x, y))
+                h.colour[y * h.width + x] = rowColours[y];
+            else if (shadow >= 0 && lit(x - 1, y - 1))
+                h.colour[y * h.width + x] = shadow;
+        }
+    }
+    return h;
+}
+
+// Draws the half-cell grid with its top left at cell (left, top), the first
+// half cell on the upper half when lowerStart is false, clipped to the cells
+// up to (right, bottom).
+void drawHalfCells(Image& im, int left, int top, int right, int bottom, const HalfCells& h,
+                   bool lowerStart) {
+    const int offset = lowerStart ? 1 : 0;
+    for (int cy = 0; 2 * cy - offset < h.height; ++cy) {
+        for (int x = 0; x < h.width; ++x) {
+            const int t = h.at(x, 2 * cy - offset);
+            const int b = h.at(x, 2 * cy + 1 - offset);
+            Cell cell;
+            if (t >= 0 && b >= 0)
+                cell = splitCell(t, b, false);
+            else if (t >= 0)
+                cell = {upperHalf, attr(t, black)};
+            else if (b >= 0)
+                cell = {lowerHalf, attr(b, black)};
+            else
+                continue;
+            if (left + x <= right && top + cy <= bottom)
+                im.at(left + x, top + cy) = cell;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- patterns
+
+// The blue pattern: diagonal bands of blue shading, each with a light blue
+// leading edge.
+void bluePattern(Image& im, int left, int top, int right, int bottom) {
+    static const Cell band[] = {
+        {lightShade, attr(lightBlue, black)}, {darkShade, attr(blue, black)},
+        {fullBlock, attr(blue, black)},       {darkShade, attr(blue, black)},
+        {lightShade, attr(blue, black)},      {' ', attr(blue, black)},
+    };
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            im.at(c, r) = band[(c + r) % std::size(band)];
+}
+
 // ---------------------------------------------------------------- pictures
+
+// The title picture: a ringed planet rising over ranges of hills that fade
+// into the glow of the horizon, nearest darkest.
+void titlePicture(Image& im) {
+    enum { sky, planet, ring, ridges };
+    const std::vector<Material> materials = {
+        {{black, blue, magenta, lightMagenta}},
+        {{black, blue, cyan, lightCyan, white}},
+        {{black, red, brown, yellow, white}},
+        {{magenta}},
+        {{blue}},
+        {{darkGrey}},
+        {{black}},
+        {{lightMagenta}},
+        {{lightBlue}},
+        {{lightGrey}},
+        {{darkGrey}},
+    };
+    const double cx = 21, cy = 12, radius = 8.5;
+    const double tilt = -0.12;
+    struct Range {
+        double base, amplitude, frequency, phase;
+    };
+    // From the farthest to the nearest.
+    static const Range ranges[] = {
+        {25, 3.0, 0.21, 0.5},
+        {30, 3.5, 0.15, 2.4},
+        {35, 3.0, 0.19, 4.0},
+        {39.5, 2.0, 0.27, 1.0},
+    };
+    auto rangeTop = [](const Range& r, double x) {
+        return r.base - r.amplitude * std::sin(x * r.frequency + r.phase) -
+               0.35 * r.amplitude * std::sin(x * r.frequency * 2.7 + r.phase * 1.7);
+    };
+    paint(im, 1, 3, 47, 23, materials, [&](double x, double y) -> Sample {
+        for (int i = static_cast<int>(std::size(ranges)) - 1; i >= 0; --i)
+            if (y >= rangeTop(ranges[i], x)) {
+                // The crest catches the glow behind it.
+                const bool crest = y < rangeTop(ranges[i], x) + 0.9;
+                return {ridges + i + (crest ? 4 : 0), 0.0};
+            }
+        const double dx = x - cx, dy = y - cy;
+        const double rx = dx * std::cos(tilt) + dy * std::sin(tilt);
+        const double ry = -dx * std::sin(tilt) + dy * std::cos(tilt);
+        const double e = std::hypot(rx / radius, ry / (0.36 * radius));
+        const bool inPlanet = std::hypot(dx, dy) <= radius;
+        const bool onRing = e >= 1.3 && e <= 2.0 && std::abs(e - 1.66) > 0.08;
+        if (onRing && (ry > 0 || !inPlanet)) {
+            const double lit = e < 1.66 ? 0.75 : 0.55;
+            return {ring, ry > 0 ? lit : lit - 0.25};
+        }
+        if (inPlanet) {
+            // Shading in rings round the highlight, the old way of drawing a
+            // sphere in text mode.
+            const double hx = cx + 0.4 * radius, hy = cy - 0.45 * radius;
+            const double d = std::hypot(x - hx, y - hy) / (1.6 * radius);
+            double level = std::clamp(1.05 - d, 0.0, 1.0);
+            // The ring's shadow falls across the face just above it.
+            if (ry < 0 && e > 1.15 && e < 1.75)
+                level *= 0.55;
+            return {planet, level};
+        }
+        return {sky, smoothstep(4, 26, y)};
+    });
+    // Stars in the dark sky.
+    for (int r = 3; r <= 12; ++r) {
+        for (int c = 1; c <= 47; ++c) {
+            Cell& cell = im.at(c, r);
+            if (cell.ch != ' ')
+                continue;
+            const double h = hash(c, r);
+            if (h < 0.035)
+                cell = {'.', attr(lightGrey, black)};
+            else if (h < 0.05)
+                cell = {'.', attr(darkGrey, black)};
+            else if (h < 0.056)
+                cell = {'+', attr(white, black)};
+            else if (h < 0.06)
+                cell = {'*', attr(lightCyan, black)};
+        }
+    }
+}
 
 // The title screen: blank top and bottom rows and last column, dark grey
 // borders on rows 2 and 24, the picture on the left, the logo and the menu
@@ -234,26 +602,50 @@ Image titleScreen() {
         im.put(x, 24, upperHalf, frameAttr);
     }
     im.fill(1, 3, 79, 23, {' ', labelAttr});
+    titlePicture(im);
+
+    drawHalfCells(im, 49, 3, 79, 6,
+                  layOutLogo(smallLetters, 1, {},
+                             {white, lightCyan, lightCyan, cyan, cyan, lightBlue, lightBlue, blue},
+                             -1),
+                  false);
+
+    // The menu panel: two dark grey pillars, open at the top between them.
     for (int r = 7; r <= 23; ++r) {
-        for (int x : {49, 50, 51, 77, 78, 79})
-            im.put(x, r, fullBlock, frameAttr);
+        const bool cap = r == 7;
+        im.put(49, r, cap ? lowerHalf : lightShade, frameAttr);
+        im.put(50, r, cap ? lowerHalf : darkShade, frameAttr);
+        im.put(51, r, cap ? lowerHalf : fullBlock, frameAttr);
+        im.put(77, r, cap ? lowerHalf : fullBlock, frameAttr);
+        im.put(78, r, cap ? lowerHalf : darkShade, frameAttr);
+        im.put(79, r, cap ? lowerHalf : lightShade, frameAttr);
     }
-    for (int r = 14; r <= 23; ++r)
-        for (int x = 52; x <= 76; ++x)
-            im.put(x, r, lightShade, attr(blue, black));
+    bluePattern(im, 52, 14, 76, 23);
     return im;
 }
 
-// The banner above every form: a dark grey frame round the logo.
+// The banner above every form: the logo in blues and cyans inside a dark grey
+// frame.
 Image headerBanner() {
     Image im(8);
     for (int x = 2; x <= 79; ++x) {
         im.put(x, 1, lowerHalf, frameAttr);
         im.put(x, 8, upperHalf, frameAttr);
     }
-    for (int r = 2; r <= 7; ++r)
-        for (int x : {2, 3, 4, 77, 78, 79})
-            im.put(x, r, fullBlock, frameAttr);
+    for (int r = 2; r <= 7; ++r) {
+        im.put(2, r, lightShade, frameAttr);
+        im.put(3, r, darkShade, frameAttr);
+        im.put(4, r, fullBlock, frameAttr);
+        im.put(77, r, fullBlock, frameAttr);
+        im.put(78, r, darkShade, frameAttr);
+        im.put(79, r, lightShade, frameAttr);
+    }
+    const HalfCells logo = layOutLogo(largeLetters, 3, {1, 2},
+                                      {lightCyan, lightCyan, lightCyan, cyan, cyan, cyan, lightBlue,
+                                       lightBlue, lightBlue, blue, blue, blue},
+                                      -1);
+    drawHalfCells(im, 5 + (72 - logo.width) / 2, 2, 76, 7, logo, false);
+    restrictAttributes(im, 5, 2, 76, 7, {0x01, 0x03, 0x09, 0x0B, 0x19, 0x39, 0x3B});
     return im;
 }
 
@@ -265,6 +657,62 @@ const char* const closingText[] = {
     "coded  by  plimb    art  by  mordant.",
 };
 
+// The closing picture: the sun going down over the sea, cut by bands of
+// evening air, its light broken on the water, a palm against the sky.
+void closingPicture(Image& im) {
+    const std::vector<Material> materials = {
+        {{black, blue, magenta, red, lightRed}}, // 0 sky
+        {{red, lightRed, brown, yellow, white}}, // 1 sun
+        {{black, blue, lightBlue}},              // 2 sea
+        {{blue, red, lightRed, yellow}},         // 3 glitter
+        {{black}},                               // 4 palm
+    };
+    const double horizon = 19;
+    const double sx = 19, sy = 14, sr = 9.5;
+    paint(im, 4, 2, 37, 17, materials, [&](double x, double y) -> Sample {
+        // The palm: a bent trunk and five drooping fronds.
+        const double trunkX = 5.5 + 0.012 * (32 - y) * (32 - y);
+        if (y > 8 && std::abs(x - trunkX) < 0.9 + (y - 8) * 0.02)
+            return {4, 0};
+        const double topX = 5.5 + 0.012 * 24 * 24, topY = 8;
+        struct Frond {
+            double dx, dy, droop;
+        };
+        static const Frond fronds[] = {{-7, -1, 3.5},  {-4, -4, 3},   {3, -4.5, 3},
+                                       {7, -1.5, 3.5}, {5, 2.5, 2.5}, {-5, 3, 2}};
+        for (const Frond& f : fronds) {
+            const double mx = topX + f.dx * 0.5, my = topY + f.dy * 0.5 - 1.2;
+            const double ex = topX + f.dx, ey = topY + f.dy + f.droop;
+            const double d = std::min(distanceToSegment(x, y, topX, topY, mx, my),
+                                      distanceToSegment(x, y, mx, my, ex, ey));
+            if (d < 0.75)
+                return {4, 0};
+        }
+        if (y < horizon) {
+            const double d = std::hypot(x - sx, y - sy);
+            if (d <= sr) {
+                // The lower half of the sun is cut by bands that widen as
+                // it nears the water.
+                const double t = (y - sy) / sr;
+                if (t > 0.05) {
+                    const double phase = std::fmod(y - sy, 2.0);
+                    if (phase < 0.25 + t * 0.9)
+                        return {0, smoothstep(0, horizon, y) * 0.95};
+                }
+                return {1, std::clamp(1.0 - (y - (sy - sr)) / (2 * sr) * 1.1, 0.0, 1.0)};
+            }
+            return {0, std::clamp(smoothstep(-2, horizon, y) * 0.92 + 0.05, 0.0, 1.0)};
+        }
+        // The water: the sun's light broken into streaks below it.
+        const double depth = (y - horizon) / (32 - horizon);
+        const double width = sr * (0.8 - 0.35 * depth) * (0.75 + 0.5 * hash(int(y * 2), 7));
+        const double offset = (hash(int(y * 2), 3) - 0.5) * 3;
+        if (std::abs(x - sx - offset) < width && int(y) % 2 == 0)
+            return {3, std::clamp(1.0 - depth * 1.1, 0.1, 1.0)};
+        return {2, 0.25 + 0.45 * (1 - depth) + 0.15 * std::sin(x * 0.9 + y * 3)};
+    });
+}
+
 // The closing screen: framed picture on the left, logo, text block and blue
 // pattern on the right, rows 19 to 25 blank for the shell that follows.
 Image closingScreen() {
@@ -275,14 +723,25 @@ Image closingScreen() {
             im.put(x, 1, lowerHalf, frameAttr);
         im.put(x, 18, upperHalf, frameAttr);
     }
-    for (int r = 2; r <= 17; ++r)
-        for (int x : {1, 2, 3, 38, 39, 40})
-            im.put(x, r, fullBlock, frameAttr);
+    for (int r = 2; r <= 17; ++r) {
+        im.put(1, r, lightShade, frameAttr);
+        im.put(2, r, darkShade, frameAttr);
+        im.put(3, r, fullBlock, frameAttr);
+        im.put(38, r, fullBlock, frameAttr);
+        im.put(39, r, darkShade, frameAttr);
+        im.put(40, r, lightShade, frameAttr);
+    }
+    closingPicture(im);
+
+    const HalfCells logo = layOutLogo(
+        largeLetters, 1, {},
+        {yellow, yellow, yellow, brown, brown, brown, lightRed, lightRed, lightRed, red, red, red},
+        darkGrey);
+    drawHalfCells(im, 41 + (40 - logo.width) / 2, 1, 80, 6, logo, false);
+
     for (int i = 0; i < 7; ++i)
         im.text(43, 7 + i, closingText[i], labelAttr);
-    for (int r = 14; r <= 17; ++r)
-        for (int x = 41; x <= 80; ++x)
-            im.put(x, r, lightShade, attr(blue, black));
+    bluePattern(im, 41, 14, 80, 17);
     return im;
 }
 
