@@ -337,19 +337,24 @@ void paint(Image& im, int left, int top, int right, int bottom,
             } else if (same(0, 2) && same(1, 3)) {
                 cell = splitCell(colourOf(0, 2), colourOf(1, 3), true);
             } else {
-                // Three against one, or a diagonal: the cell takes the
-                // material most of it shows.
-                int best = 0, bestCount = 0;
-                for (int i = 0; i < 4; ++i) {
+                // Three against one, or a diagonal: the odd quadrant keeps a
+                // half of the cell (upper or lower, as it lies), so thin
+                // features such as fronds and ring edges do not vanish.
+                int odd = -1;
+                for (int i = 0; i < 4 && odd < 0; ++i) {
                     int count = 0;
                     for (int j = 0; j < 4; ++j)
                         count += same(i, j);
-                    if (count > bestCount) {
-                        best = i;
-                        bestCount = count;
-                    }
+                    if (count == 1)
+                        odd = i;
                 }
-                cell = shadeCell(materials[q[best].material], q[best].level);
+                if (odd < 0)
+                    odd = 0;
+                const int other = odd < 2 ? 2 + (1 - odd % 2) : 1 - odd % 2;
+                const int oddColour = colourOf(odd, odd);
+                const int otherColour = colourOf(other, other);
+                cell = odd < 2 ? splitCell(oddColour, otherColour, false)
+                               : splitCell(otherColour, oddColour, false);
             }
             im.at(c, r) = cell;
         }
@@ -429,6 +434,7 @@ const Glyph largeLetters[] = {
 // The logo as a grid of half cells: colour per half cell, -1 where unlit.
 struct HalfCells {
     int width, height;
+    int shadow; // the shadow's colour, -1 for none
     std::vector<int> colour;
     int at(int x, int y) const {
         return x < 0 || y < 0 || x >= width || y >= height ? -1 : colour[y * width + x];
@@ -450,7 +456,8 @@ HalfCells layOutLogo(const Glyph* letters, int gap, const std::vector<int>& stre
                 rows[r].append(gap, '.');
         }
     }
-    HalfCells h{static_cast<int>(rows[0].size()) + 1, static_cast<int>(rows.size()) + 1, {}};
+    HalfCells h{
+        static_cast<int>(rows[0].size()) + 1, static_cast<int>(rows.size()) + 1, shadow, {}};
     h.colour.assign(h.width * h.height, -1);
     for (int y = 0; y < h.height; ++y) {
         for (int x = 0; x < h.width; ++x) {
@@ -467,25 +474,28 @@ HalfCells layOutLogo(const Glyph* letters, int gap, const std::vector<int>& stre
     return h;
 }
 
-// Draws the half-cell grid with its top left at cell (left, top), the first
-// half cell on the upper half when lowerStart is false, clipped to the cells
-// up to (right, bottom).
+// Draws the half-cell grid with its top left at cell (left, top), clipped to
+// the cells up to (right, bottom). Cells of a letter lit in both halves take
+// the fill of their row when one is given, so the letters are shaded with the
+// shade characters inside and keep crisp half-block edges.
 void drawHalfCells(Image& im, int left, int top, int right, int bottom, const HalfCells& h,
-                   bool lowerStart) {
-    const int offset = lowerStart ? 1 : 0;
-    for (int cy = 0; 2 * cy - offset < h.height; ++cy) {
+                   const std::vector<Cell>& fills) {
+    for (int cy = 0; 2 * cy < h.height; ++cy) {
         for (int x = 0; x < h.width; ++x) {
-            const int t = h.at(x, 2 * cy - offset);
-            const int b = h.at(x, 2 * cy + 1 - offset);
+            const int t = h.at(x, 2 * cy);
+            const int b = h.at(x, 2 * cy + 1);
             Cell cell;
-            if (t >= 0 && b >= 0)
-                cell = splitCell(t, b, false);
-            else if (t >= 0)
+            if (t >= 0 && b >= 0) {
+                const bool letter = t != h.shadow && b != h.shadow;
+                cell = letter && cy < static_cast<int>(fills.size()) ? fills[cy]
+                                                                     : splitCell(t, b, false);
+            } else if (t >= 0) {
                 cell = {upperHalf, attr(t, black)};
-            else if (b >= 0)
+            } else if (b >= 0) {
                 cell = {lowerHalf, attr(b, black)};
-            else
+            } else {
                 continue;
+            }
             if (left + x <= right && top + cy <= bottom)
                 im.at(left + x, top + cy) = cell;
         }
@@ -604,11 +614,14 @@ Image titleScreen() {
     im.fill(1, 3, 79, 23, {' ', labelAttr});
     titlePicture(im);
 
-    drawHalfCells(im, 49, 3, 79, 6,
-                  layOutLogo(smallLetters, 1, {},
-                             {white, lightCyan, lightCyan, cyan, cyan, lightBlue, lightBlue, blue},
-                             -1),
-                  false);
+    drawHalfCells(
+        im, 49, 3, 79, 6,
+        layOutLogo(smallLetters, 1, {},
+                   {lightCyan, lightCyan, lightCyan, cyan, cyan, lightBlue, lightBlue, blue}, -1),
+        {{fullBlock, attr(lightCyan, black)},
+         {darkShade, attr(lightCyan, cyan)},
+         {darkShade, attr(lightBlue, cyan)},
+         {darkShade, attr(lightBlue, blue)}});
 
     // The menu panel: two dark grey pillars, open at the top between them.
     for (int r = 7; r <= 23; ++r) {
@@ -644,7 +657,13 @@ Image headerBanner() {
                                       {lightCyan, lightCyan, lightCyan, cyan, cyan, cyan, lightBlue,
                                        lightBlue, lightBlue, blue, blue, blue},
                                       -1);
-    drawHalfCells(im, 5 + (72 - logo.width) / 2, 2, 76, 7, logo, false);
+    drawHalfCells(im, 5 + (72 - logo.width) / 2, 2, 76, 7, logo,
+                  {{fullBlock, attr(lightCyan, black)},
+                   {darkShade, attr(lightCyan, cyan)},
+                   {lightShade, attr(lightCyan, cyan)},
+                   {darkShade, attr(lightBlue, cyan)},
+                   {darkShade, attr(lightBlue, blue)},
+                   {lightShade, attr(lightBlue, blue)}});
     restrictAttributes(im, 5, 2, 76, 7, {0x01, 0x03, 0x09, 0x0B, 0x19, 0x39, 0x3B});
     return im;
 }
@@ -657,59 +676,61 @@ const char* const closingText[] = {
     "coded  by  plimb    art  by  mordant.",
 };
 
-// The closing picture: the sun going down over the sea, cut by bands of
-// evening air, its light broken on the water, a palm against the sky.
+// The closing picture: the sun going down over the sea, its lower half cut
+// into bands, its light broken on the water, a palm against the evening sky.
 void closingPicture(Image& im) {
+    enum { sky, sun, sea, glitter, palm };
     const std::vector<Material> materials = {
-        {{black, blue, magenta, red, lightRed}}, // 0 sky
-        {{red, lightRed, brown, yellow, white}}, // 1 sun
-        {{black, blue, lightBlue}},              // 2 sea
-        {{blue, red, lightRed, yellow}},         // 3 glitter
-        {{black}},                               // 4 palm
+        {{black, blue, magenta}},
+        {{red, brown, yellow}},
+        {{black, blue, lightBlue}},
+        {{red, brown, yellow}},
+        {{black}},
     };
-    const double horizon = 19;
-    const double sx = 19, sy = 14, sr = 9.5;
+    const double horizon = 21;
+    const double sx = 20, sy = 14.5, sr = 10;
     paint(im, 4, 2, 37, 17, materials, [&](double x, double y) -> Sample {
-        // The palm: a bent trunk and five drooping fronds.
-        const double trunkX = 5.5 + 0.012 * (32 - y) * (32 - y);
-        if (y > 8 && std::abs(x - trunkX) < 0.9 + (y - 8) * 0.02)
-            return {4, 0};
-        const double topX = 5.5 + 0.012 * 24 * 24, topY = 8;
+        // The palm: a bent trunk and drooping fronds from its crown.
+        const double trunkX = 4.5 + 0.011 * (32 - y) * (32 - y);
+        if (y > 9 && std::abs(x - trunkX) < 0.55 + (y - 9) * 0.018)
+            return {palm, 0};
+        const double topX = 4.5 + 0.011 * 23 * 23, topY = 9;
         struct Frond {
             double dx, dy, droop;
         };
-        static const Frond fronds[] = {{-7, -1, 3.5},  {-4, -4, 3},   {3, -4.5, 3},
-                                       {7, -1.5, 3.5}, {5, 2.5, 2.5}, {-5, 3, 2}};
+        static const Frond fronds[] = {{-8, -1.5, 5},  {-4.5, -5, 3.5}, {2, -5.5, 3},
+                                       {6.5, -3, 4.5}, {8.5, 0.5, 5},   {-6, 2, 4}};
+        if (std::hypot(x - topX, (y - topY) * 0.8) < 1.3)
+            return {palm, 0};
         for (const Frond& f : fronds) {
-            const double mx = topX + f.dx * 0.5, my = topY + f.dy * 0.5 - 1.2;
+            // Each frond arches up from the crown and hangs down to a thin tip.
+            const double mx = topX + f.dx * 0.55, my = topY + f.dy * 0.55 - 1.0;
             const double ex = topX + f.dx, ey = topY + f.dy + f.droop;
-            const double d = std::min(distanceToSegment(x, y, topX, topY, mx, my),
-                                      distanceToSegment(x, y, mx, my, ex, ey));
-            if (d < 0.75)
-                return {4, 0};
+            const double d1 = distanceToSegment(x, y, topX, topY, mx, my);
+            const double d2 = distanceToSegment(x, y, mx, my, ex, ey);
+            const double along = std::hypot(x - topX, y - topY) / std::hypot(ex - topX, ey - topY);
+            if (std::min(d1, d2) < 1.0 - 0.6 * std::clamp(along, 0.0, 1.0))
+                return {palm, 0};
         }
         if (y < horizon) {
-            const double d = std::hypot(x - sx, y - sy);
-            if (d <= sr) {
-                // The lower half of the sun is cut by bands that widen as
-                // it nears the water.
-                const double t = (y - sy) / sr;
-                if (t > 0.05) {
-                    const double phase = std::fmod(y - sy, 2.0);
-                    if (phase < 0.25 + t * 0.9)
-                        return {0, smoothstep(0, horizon, y) * 0.95};
-                }
-                return {1, std::clamp(1.0 - (y - (sy - sr)) / (2 * sr) * 1.1, 0.0, 1.0)};
+            if (std::hypot(x - sx, y - sy) <= sr) {
+                // Below its middle the sun is cut by bands of sky in the
+                // lower half of every row.
+                const bool band = y > sy && static_cast<int>(y) % 2 == 1;
+                if (!band)
+                    return {sun, std::clamp(1.05 - (y - (sy - sr)) / (1.6 * sr), 0.0, 1.0)};
             }
-            return {0, std::clamp(smoothstep(-2, horizon, y) * 0.92 + 0.05, 0.0, 1.0)};
+            return {sky, smoothstep(-4, horizon, y)};
         }
-        // The water: the sun's light broken into streaks below it.
+        // The water: the sun's light broken into streaks in the top half of
+        // every row, narrowing towards the front.
+        const int line = static_cast<int>(y);
         const double depth = (y - horizon) / (32 - horizon);
-        const double width = sr * (0.8 - 0.35 * depth) * (0.75 + 0.5 * hash(int(y * 2), 7));
-        const double offset = (hash(int(y * 2), 3) - 0.5) * 3;
-        if (std::abs(x - sx - offset) < width && int(y) % 2 == 0)
-            return {3, std::clamp(1.0 - depth * 1.1, 0.1, 1.0)};
-        return {2, 0.25 + 0.45 * (1 - depth) + 0.15 * std::sin(x * 0.9 + y * 3)};
+        const double width = sr * (0.75 - 0.3 * depth) * (0.7 + 0.6 * hash(line, 7));
+        const double offset = (hash(line, 3) - 0.5) * 3;
+        if (line % 2 == 0 && std::abs(x - sx - offset) < width)
+            return {glitter, std::clamp(0.9 - depth, 0.0, 1.0)};
+        return {sea, 0.35 + 0.35 * (1 - depth)};
     });
 }
 
@@ -736,8 +757,14 @@ Image closingScreen() {
     const HalfCells logo = layOutLogo(
         largeLetters, 1, {},
         {yellow, yellow, yellow, brown, brown, brown, lightRed, lightRed, lightRed, red, red, red},
-        darkGrey);
-    drawHalfCells(im, 41 + (40 - logo.width) / 2, 1, 80, 6, logo, false);
+        -1);
+    drawHalfCells(im, 41 + (40 - logo.width) / 2, 1, 80, 6, logo,
+                  {{fullBlock, attr(yellow, black)},
+                   {darkShade, attr(yellow, brown)},
+                   {lightShade, attr(yellow, brown)},
+                   {darkShade, attr(lightRed, brown)},
+                   {darkShade, attr(lightRed, red)},
+                   {lightShade, attr(lightRed, red)}});
 
     for (int i = 0; i < 7; ++i)
         im.text(43, 7 + i, closingText[i], labelAttr);
