@@ -13,6 +13,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -52,12 +53,44 @@ timespec toTimespec(std::uint64_t ns) {
     return ts;
 }
 
-bool sameTerminal(int a, int b) {
-    struct stat sa {
-    }, sb{};
-    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0)
+// The controlling terminal's device number, from /proc/self/stat (tty_nr,
+// the seventh field, in the kernel's encoding); 0 when unknown.
+dev_t controllingTerminal() {
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) {
+        return 0;
+    }
+    char buf[1024] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // The command name in field 2 may hold blanks: count fields after its ')'.
+    const char* p = std::strrchr(buf, ')');
+    unsigned long ppid = 0, pgrp = 0, session = 0, ttyNr = 0;
+    char stateChar = 0;
+    if (!p || std::sscanf(p + 1, " %c %lu %lu %lu %lu", &stateChar, &ppid, &pgrp, &session,
+                          &ttyNr) != 5) {
+        return 0;
+    }
+    const unsigned major = (ttyNr >> 8) & 0xFFF;
+    const unsigned minor = (ttyNr & 0xFF) | ((ttyNr >> 12) & 0xFFF00);
+    return makedev(major, minor);
+}
+
+// Standard output is the console when it is the terminal we draw on. The
+// descriptor we draw on is /dev/tty, which names no device of its own, so
+// the terminal behind it is the process's controlling terminal.
+bool stdoutIsTheTerminal(int ttyFd) {
+    struct stat out {};
+    if (!isatty(STDOUT_FILENO) || fstat(STDOUT_FILENO, &out) != 0 || !S_ISCHR(out.st_mode)) {
         return false;
-    return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+    }
+    struct stat tty {};
+    if (fstat(ttyFd, &tty) == 0 && S_ISCHR(tty.st_mode) && tty.st_rdev == out.st_rdev) {
+        return true;
+    }
+    const dev_t controlling = controllingTerminal();
+    return controlling == 0 || controlling == out.st_rdev;
 }
 
 class TerminalBackend final : public Backend {
@@ -76,7 +109,7 @@ class TerminalBackend final : public Backend {
         }
         startNs_ = monotonicNs();
         payUntilNs_ = startNs_;
-        stdoutIsConsole_ = sameTerminal(STDOUT_FILENO, fd_);
+        stdoutIsConsole_ = stdoutIsTheTerminal(fd_);
         tty::installSignalHandlers(fd_);
         enter();
         // The machine gives the terminal back through shutdown(); this is for
