@@ -149,8 +149,10 @@ bool enterRaw(int fd) {
 }
 
 void restoreModes() {
+    // Not TCSADRAIN: a crash handler must not hang on a terminal that has
+    // stopped taking output; what was written still goes out.
     if (ttyFd >= 0 && modesSaved.load())
-        tcsetattr(ttyFd, TCSADRAIN, &savedModes);
+        tcsetattr(ttyFd, TCSANOW, &savedModes);
 }
 
 std::string enterSequence(bool mouse) {

@@ -29,6 +29,11 @@ PtySession::PtySession(const std::string& program, const Options& options)
         // Start only once the parent has read the terminal's modes.
         while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
         }
+        if (!options.stdoutFile.empty()) {
+            const int out = ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            ::close(out);
+        }
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

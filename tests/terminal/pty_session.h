@@ -18,6 +18,7 @@ class PtySession {
         std::vector<std::pair<std::string, std::string>> environment;
         int rows = 25;
         int columns = 80;
+        std::string stdoutFile; // standard output redirected there when set
     };
 
     PtySession(const std::string& program, const Options& options);

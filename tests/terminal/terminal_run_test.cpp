@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -200,6 +202,29 @@ TEST(TerminalRun, SuspendAndResumeRedrawsTheScreen) {
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
     EXPECT_EQ(s.exitStatus(), 130);
+}
+
+TEST(TerminalRun, RedirectedStandardOutputGoesToItsFileNotTheScreen) {
+    PtySession::Options o = withMouse("serial");
+    char path[] = "/tmp/zorvapp-stdout-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    o.stdoutFile = path;
+    PtySession s(program, o);
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    EXPECT_EQ(s.output().find("mouse found"), std::string::npos);
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+    std::string written;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            written.append(buffer, n);
+        std::fclose(f);
+    }
+    std::remove(path);
+    EXPECT_EQ(written, "\nSerial mouse found ");
 }
 
 TEST(TerminalRun, WithoutATerminalItSaysSoAndExitsWithStatusOne) {
