@@ -49,12 +49,13 @@ constexpr const char* mouseFoundMessages[] = {
     "\nPS/2 mouse found   ",
     "\nHP mouse found     ",
 };
+constexpr std::uint8_t firstNamedMouseType = 1;
 constexpr std::uint8_t lastNamedMouseType = 5;
 
 void reportMouse() {
     mouseReady = 0;
     if (theMouse.installed) {
-        if (theMouse.mouseType >= 1 && theMouse.mouseType <= lastNamedMouseType) {
+        if (theMouse.mouseType >= firstNamedMouseType && theMouse.mouseType <= lastNamedMouseType) {
             ttyPrint("%s", mouseFoundMessages[theMouse.mouseType]);
         }
         mouseReady = 1;

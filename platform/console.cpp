@@ -64,8 +64,8 @@ void consolePrint(const char* fmt, ...) {
     }
 }
 
-// Standard output in text mode: each LF leaves as CR LF, on the console and
-// in a redirection target alike, as the DOS C library writes it.
+// Standard output: on the console each LF is CR LF (the console device's
+// teletype output); a redirection target gets the text as it is.
 void ttyPrint(const char* fmt, ...) {
     Machine& m = machine();
     m.safePoint();
@@ -81,15 +81,7 @@ void ttyPrint(const char* fmt, ...) {
         }
         return;
     }
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    backend().writeRedirectedStdout(out.data(), out.size());
+    backend().writeRedirectedStdout(text.data(), text.size());
 }
 
 void consolePutRect(int left, int top, int right, int bottom, const ScreenImage* image) {

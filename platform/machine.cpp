@@ -102,8 +102,13 @@ std::uint64_t Machine::nextTickTime() const {
     const double seconds =
         static_cast<double>(ticksDelivered_ + 1) * secondsPerDay / ticksPerDay -
         config_.startTimeOfDay;
-    const auto ns = static_cast<std::uint64_t>(std::ceil(seconds * 1e9));
-    return originNs_ + ns;
+    std::uint64_t t = originNs_ + static_cast<std::uint64_t>(std::ceil(seconds * 1e9));
+    // The rounding of the two conversions must not leave a tick time at
+    // which the tick is not yet due: a wait for it would never end.
+    while (ticksAt(t) <= ticksDelivered_) {
+        t += 1000;
+    }
+    return t;
 }
 
 // The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then

@@ -221,7 +221,385 @@ Image courierForm() {
     return im;
 }
 
+// ---------------------------------------------------------------- shading
+
+// The default VGA colours of the 16 text colours, to judge which colour or
+// attribute is nearest when a region may use only some of them.
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb vgaColour[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+int colourDistance(int a, int b) {
+    const Rgb& p = vgaColour[a];
+    const Rgb& q = vgaColour[b];
+    return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+}
+
+// Background colours are 0 to 7 only: bit 7 of the attribute is blink.
+constexpr bool canBeBackground(int c) {
+    return c < 8;
+}
+
+// A material: its colours from dark to bright. Between two neighbours the
+// shade characters give two more steps (light shade, dark shade), so n colours
+// make 3n - 2 levels.
+struct Material {
+    std::vector<int> colours;
+};
+
+Cell solidCell(int c) {
+    if (c == black)
+        return {' ', labelAttr};
+    return {fullBlock, attr(c, black)};
+}
+
+// A mix of a darker and a brighter colour; amount 1 or 2 of 3.
+Cell mixCell(int dark, int bright, int amount) {
+    if (canBeBackground(dark))
+        return {amount == 1 ? lightShade : darkShade, attr(bright, dark)};
+    if (canBeBackground(bright))
+        return {amount == 1 ? darkShade : lightShade, attr(dark, bright)};
+    // Two bright colours: the darker one shows through as its normal twin.
+    return {amount == 1 ? lightShade : darkShade, attr(bright, dark - 8)};
+}
+
+int levelsOf(const Material& m) {
+    return 3 * static_cast<int>(m.colours.size()) - 2;
+}
+
+Cell shadeCell(const Material& m, double level) {
+    const int levels = levelsOf(m);
+    const int step = std::clamp(static_cast<int>(std::lround(level * (levels - 1))), 0, levels - 1);
+    const int segment = step / 3;
+    const int amount = step % 3;
+    if (amount == 0)
+        return solidCell(m.colours[segment]);
+    return mixCell(m.colours[segment], m.colours[segment + 1], amount);
+}
+
+// The plain colour nearest a level, for the halves of a half block.
+int solidColour(const Material& m, double level) {
+    const int n = static_cast<int>(m.colours.size());
+    return m.colours[std::clamp(static_cast<int>(std::lround(level * (n - 1))), 0, n - 1)];
+}
+
+// Two colours side by side in one cell: first/second are top/bottom, or
+// left/right when vertical.
+Cell splitCell(int first, int second, bool vertical) {
+    if (first == second)
+        return solidCell(first);
+    const std::uint8_t firstHalf = vertical ? leftHalf : upperHalf;
+    const std::uint8_t secondHalf = vertical ? rightHalf : lowerHalf;
+    if (canBeBackground(second))
+        return {firstHalf, attr(first, second)};
+    if (canBeBackground(first))
+        return {secondHalf, attr(second, first)};
+    return {firstHalf, attr(first, second - 8)};
+}
+
+// What a scene shows at one point: a material and a level on its ramp.
+struct Sample {
+    int material;
+    double level;
+};
+
+using Scene = std::function<Sample(double x, double y)>;
+
+// Paints a scene into the cells (left, top) to (right, bottom). Scene
+// coordinates are square units with the origin at the region's top left: a
+// cell is 1 wide and 2 high, as on the screen where it is 8 by 16 pixels.
+void paint(Image& im, int left, int top, int right, int bottom,
+           const std::vector<Material>& materials, const Scene& scene) {
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            const double x0 = c - left;
+            const double y0 = 2.0 * (r - top);
+            // Quadrants top left, top right, bottom left, bottom right,
+            // each sampled at its centre.
+            Sample q[4];
+            for (int i = 0; i < 4; ++i)
+                q[i] = scene(x0 + 0.25 + 0.5 * (i % 2), y0 + 0.5 + 1.0 * (i / 2));
+            auto same = [&](int a, int b) { return q[a].material == q[b].material; };
+            auto colourOf = [&](int a, int b) {
+                return solidColour(materials[q[a].material], (q[a].level + q[b].level) / 2);
+            };
+            Cell cell;
+            if (same(0, 1) && same(1, 2) && same(2, 3)) {
+                const double level = (q[0].level + q[1].level + q[2].level + q[3].level) / 4;
+                cell = shadeCell(materials[q[0].material], level);
+            } else if (same(0, 1) && same(2, 3)) {
+                cell = splitCell(colourOf(0, 1), colourOf(2, 3), false);
+            } else if (same(0, 2) && same(1, 3)) {
+                cell = splitCell(colourOf(0, 2), colourOf(1, 3), true);
+            } else {
+                // Three against one, or a diagonal: the odd quadrant keeps a
+                // half of the cell (upper or lower, as it lies), so thin
+                // features such as fronds and ring edges do not vanish.
+                int odd = -1;
+                for (int i = 0; i < 4 && odd < 0; ++i) {
+                    int count = 0;
+                    for (int j = 0; j < 4; ++j)
+                        count += same(i, j);
+                    if (count == 1)
+                        odd = i;
+                }
+                if (odd < 0)
+                    odd = 0;
+                const int other = odd < 2 ? 2 + (1 - odd % 2) : 1 - odd % 2;
+                const int oddColour = colourOf(odd, odd);
+                const int otherColour = colourOf(other, other);
+                cell = odd < 2 ? splitCell(oddColour, otherColour, false)
+                               : splitCell(otherColour, oddColour, false);
+            }
+            im.at(c, r) = cell;
+        }
+    }
+}
+
+// Moves every attribute of a region to the nearest one of a set, for regions
+// drawn in a few chosen colours only.
+void restrictAttributes(Image& im, int left, int top, int right, int bottom,
+                        const std::vector<std::uint8_t>& allowed) {
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            Cell& cell = im.at(c, r);
+            if (cell.ch == ' ' && (cell.attr & 0x70) == 0)
+                continue;
+            if (std::find(allowed.begin(), allowed.end(), cell.attr) != allowed.end())
+                continue;
+            const int fg = cell.attr & 0x0F;
+            const int bg = cell.attr >> 4;
+            std::uint8_t best = allowed.front();
+            int bestDistance = 1 << 30;
+            for (std::uint8_t a : allowed) {
+                const int d = colourDistance(fg, a & 0x0F) + colourDistance(bg, a >> 4);
+                if (d < bestDistance) {
+                    best = a;
+                    bestDistance = d;
+                }
+            }
+            cell.attr = best;
+        }
+    }
+}
+
+// A small fixed hash for stars and sparkle, so every run draws the same art.
+double hash(int x, int y) {
+    unsigned h = static_cast<unsigned>(x) * 374761393u + static_cast<unsigned>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+
+double smoothstep(double a, double b, double x) {
+    const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+double distanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// ---------------------------------------------------------------- the logo
+
+// The letters of "zorv", drawn one column by one half cell: each text row is
+// a row of half cells, '#' lit. The small letters stand 4 rows high, the
+// large ones 6.
+using Glyph = std::vector<std::string>;
+
+const Glyph smallLetters[] = {
+    {"#######", "#######", "...###.", "..###..", ".###...", "###....", "#######", "#######"},
+    {".#####.", "#######", "##...##", "##...##", "##...##", "##...##", "#######", ".#####."},
+    {".#####.", "#######", "##...##", "##.....", "##.....", "##.....", "##.....", "##....."},
+    {"##...##", "##...##", "##...##", "##...##", "###.###", ".#####.", "..###..", "...#..."},
+};
+
+const Glyph largeLetters[] = {
+    {"#########", "#########", "#########", ".....###.", "....###..", "...###...", "..###....",
+     ".###.....", "###......", "#########", "#########", "#########"},
+    {"..#####..", ".#######.", "#########", "###...###", "###...###", "###...###", "###...###",
+     "###...###", "###...###", "#########", ".#######.", "..#####.."},
+    {"..#####..", ".#######.", "#########", "###...###", "###...###", "###......", "###......",
+     "###......", "###......", "###......", "###......", "###......"},
+    {"###...###", "###...###", "###...###", "###...###", "###...###", "###...###", "####.####",
+     ".#######.", ".#######.", "..#####..", "...###...", "....#...."},
+};
+
+// The logo as a grid of half cells: colour per half cell, -1 where unlit.
+struct HalfCells {
+    int width, height;
+    int shadow; // the shadow's colour, -1 for none
+    std::vector<int> colour;
+    int at(int x, int y) const {
+        return x < 0 || y < 0 || x >= width || y >= height ? -1 : colour[y * width + x];
+    }
+};
+
+// Lays the four letters out with a gap, each source column repeated as
+// stretch gives (1 for none), coloured by half-cell row, with a drop shadow
+// one column right and one half cell down when shadow is not -1.
+HalfCells layOutLogo(const Glyph* letters, int gap, const std::vector<int>& stretch,
+                     const std::vector<int>& rowColours, int shadow) {
+    std::vector<std::string> rows(letters[0].size());
+    for (int i = 0; i < 4; ++i) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const std::string& src = letters[i][r];
+            for (std::size_t c = 0; c < src.size(); ++c)
+                rows[r].append(stretch.empty() ? 1 : stretch[c % stretch.size()], src[c]);
+            if (i < 3)
+                rows[r].append(gap, '.');
+        }
+    }
+    HalfCells h{
+        static_cast<int>(rows[0].size()) + 1, static_cast<int>(rows.size()) + 1, shadow, {}};
+    h.colour.assign(h.width * h.height, -1);
+    for (int y = 0; y < h.height; ++y) {
+        for (int x = 0; x < h.width; ++x) {
+            auto lit = [&](int cx, int cy) {
+                return cy >= 0 && cy < static_cast<int>(rows.size()) && cx >= 0 &&
+                       cx < static_cast<int>(rows[cy].size()) && rows[cy][cx] == '#';
+            };
+            if (lit(x, y))
+                h.colour[y * h.width + x] = rowColours[y];
+            else if (shadow >= 0 && lit(x - 1, y - 1))
+                h.colour[y * h.width + x] = shadow;
+        }
+    }
+    return h;
+}
+
+// Draws the half-cell grid with its top left at cell (left, top), clipped to
+// the cells up to (right, bottom). Cells of a letter lit in both halves take
+// the fill of their row when one is given, so the letters are shaded with the
+// shade characters inside and keep crisp half-block edges.
+void drawHalfCells(Image& im, int left, int top, int right, int bottom, const HalfCells& h,
+                   const std::vector<Cell>& fills) {
+    for (int cy = 0; 2 * cy < h.height; ++cy) {
+        for (int x = 0; x < h.width; ++x) {
+            const int t = h.at(x, 2 * cy);
+            const int b = h.at(x, 2 * cy + 1);
+            Cell cell;
+            if (t >= 0 && b >= 0) {
+                const bool letter = t != h.shadow && b != h.shadow;
+                cell = letter && cy < static_cast<int>(fills.size()) ? fills[cy]
+                                                                     : splitCell(t, b, false);
+            } else if (t >= 0) {
+                cell = {upperHalf, attr(t, black)};
+            } else if (b >= 0) {
+                cell = {lowerHalf, attr(b, black)};
+            } else {
+                continue;
+            }
+            if (left + x <= right && top + cy <= bottom)
+                im.at(left + x, top + cy) = cell;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- patterns
+
+// The blue pattern: diagonal bands of blue shading, each with a light blue
+// leading edge.
+void bluePattern(Image& im, int left, int top, int right, int bottom) {
+    static const Cell band[] = {
+        {lightShade, attr(lightBlue, black)}, {darkShade, attr(blue, black)},
+        {fullBlock, attr(blue, black)},       {darkShade, attr(blue, black)},
+        {lightShade, attr(blue, black)},      {' ', attr(blue, black)},
+    };
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            im.at(c, r) = band[(c + r) % std::size(band)];
+}
+
 // ---------------------------------------------------------------- pictures
+
+// The title picture: a ringed planet rising over ranges of hills that fade
+// into the glow of the horizon, nearest darkest.
+void titlePicture(Image& im) {
+    enum { sky, planet, ring, ridges };
+    const std::vector<Material> materials = {
+        {{black, blue, magenta, lightMagenta}},
+        {{black, blue, cyan, lightCyan, white}},
+        {{black, red, brown, yellow, white}},
+        {{magenta}},
+        {{blue}},
+        {{darkGrey}},
+        {{black}},
+        {{lightMagenta}},
+        {{lightBlue}},
+        {{lightGrey}},
+        {{darkGrey}},
+    };
+    const double cx = 21, cy = 12, radius = 8.5;
+    const double tilt = -0.12;
+    struct Range {
+        double base, amplitude, frequency, phase;
+    };
+    // From the farthest to the nearest.
+    static const Range ranges[] = {
+        {25, 3.0, 0.21, 0.5},
+        {30, 3.5, 0.15, 2.4},
+        {35, 3.0, 0.19, 4.0},
+        {39.5, 2.0, 0.27, 1.0},
+    };
+    auto rangeTop = [](const Range& r, double x) {
+        return r.base - r.amplitude * std::sin(x * r.frequency + r.phase) -
+               0.35 * r.amplitude * std::sin(x * r.frequency * 2.7 + r.phase * 1.7);
+    };
+    paint(im, 1, 3, 47, 23, materials, [&](double x, double y) -> Sample {
+        for (int i = static_cast<int>(std::size(ranges)) - 1; i >= 0; --i)
+            if (y >= rangeTop(ranges[i], x)) {
+                // The crest catches the glow behind it.
+                const bool crest = y < rangeTop(ranges[i], x) + 0.9;
+                return {ridges + i + (crest ? 4 : 0), 0.0};
+            }
+        const double dx = x - cx, dy = y - cy;
+        const double rx = dx * std::cos(tilt) + dy * std::sin(tilt);
+        const double ry = -dx * std::sin(tilt) + dy * std::cos(tilt);
+        const double e = std::hypot(rx / radius, ry / (0.36 * radius));
+        const bool inPlanet = std::hypot(dx, dy) <= radius;
+        const bool onRing = e >= 1.3 && e <= 2.0 && std::abs(e - 1.66) > 0.08;
+        if (onRing && (ry > 0 || !inPlanet)) {
+            const double lit = e < 1.66 ? 0.75 : 0.55;
+            return {ring, ry > 0 ? lit : lit - 0.25};
+        }
+        if (inPlanet) {
+            // Shading in rings round the highlight, the old way of drawing a
+            // sphere in text mode.
+            const double hx = cx + 0.4 * radius, hy = cy - 0.45 * radius;
+            const double d = std::hypot(x - hx, y - hy) / (1.6 * radius);
+            double level = std::clamp(1.05 - d, 0.0, 1.0);
+            // The ring's shadow falls across the face just above it.
+            if (ry < 0 && e > 1.15 && e < 1.75)
+                level *= 0.55;
+            return {planet, level};
+        }
+        return {sky, smoothstep(4, 26, y)};
+    });
+    // Stars in the dark sky.
+    for (int r = 3; r <= 12; ++r) {
+        for (int c = 1; c <= 47; ++c) {
+            Cell& cell = im.at(c, r);
+            if (cell.ch != ' ')
+                continue;
+            const double h = hash(c, r);
+            if (h < 0.035)
+                cell = {'.', attr(lightGrey, black)};
+            else if (h < 0.05)
+                cell = {'.', attr(darkGrey, black)};
+            else if (h < 0.056)
+                cell = {'+', attr(white, black)};
+            else if (h < 0.06)
+                cell = {'*', attr(lightCyan, black)};
+        }
+    }
+}
 
 // The title screen: blank top and bottom rows and last column, dark grey
 // borders on rows 2 and 24, the picture on the left, the logo and the menu
@@ -234,26 +612,59 @@ Image titleScreen() {
         im.put(x, 24, upperHalf, frameAttr);
     }
     im.fill(1, 3, 79, 23, {' ', labelAttr});
+    titlePicture(im);
+
+    drawHalfCells(
+        im, 49, 3, 79, 6,
+        layOutLogo(smallLetters, 1, {},
+                   {lightCyan, lightCyan, lightCyan, cyan, cyan, lightBlue, lightBlue, blue}, -1),
+        {{fullBlock, attr(lightCyan, black)},
+         {darkShade, attr(lightCyan, cyan)},
+         {darkShade, attr(lightBlue, cyan)},
+         {darkShade, attr(lightBlue, blue)}});
+
+    // The menu panel: two dark grey pillars, open at the top between them.
     for (int r = 7; r <= 23; ++r) {
-        for (int x : {49, 50, 51, 77, 78, 79})
-            im.put(x, r, fullBlock, frameAttr);
+        const bool cap = r == 7;
+        im.put(49, r, cap ? lowerHalf : lightShade, frameAttr);
+        im.put(50, r, cap ? lowerHalf : darkShade, frameAttr);
+        im.put(51, r, cap ? lowerHalf : fullBlock, frameAttr);
+        im.put(77, r, cap ? lowerHalf : fullBlock, frameAttr);
+        im.put(78, r, cap ? lowerHalf : darkShade, frameAttr);
+        im.put(79, r, cap ? lowerHalf : lightShade, frameAttr);
     }
-    for (int r = 14; r <= 23; ++r)
-        for (int x = 52; x <= 76; ++x)
-            im.put(x, r, lightShade, attr(blue, black));
+    bluePattern(im, 52, 14, 76, 23);
     return im;
 }
 
-// The banner above every form: a dark grey frame round the logo.
+// The banner above every form: the logo in blues and cyans inside a dark grey
+// frame.
 Image headerBanner() {
     Image im(8);
     for (int x = 2; x <= 79; ++x) {
         im.put(x, 1, lowerHalf, frameAttr);
         im.put(x, 8, upperHalf, frameAttr);
     }
-    for (int r = 2; r <= 7; ++r)
-        for (int x : {2, 3, 4, 77, 78, 79})
-            im.put(x, r, fullBlock, frameAttr);
+    for (int r = 2; r <= 7; ++r) {
+        im.put(2, r, lightShade, frameAttr);
+        im.put(3, r, darkShade, frameAttr);
+        im.put(4, r, fullBlock, frameAttr);
+        im.put(77, r, fullBlock, frameAttr);
+        im.put(78, r, darkShade, frameAttr);
+        im.put(79, r, lightShade, frameAttr);
+    }
+    const HalfCells logo = layOutLogo(largeLetters, 3, {1, 2},
+                                      {lightCyan, lightCyan, lightCyan, cyan, cyan, cyan, lightBlue,
+                                       lightBlue, lightBlue, blue, blue, blue},
+                                      -1);
+    drawHalfCells(im, 5 + (72 - logo.width) / 2, 2, 76, 7, logo,
+                  {{fullBlock, attr(lightCyan, black)},
+                   {darkShade, attr(lightCyan, cyan)},
+                   {lightShade, attr(lightCyan, cyan)},
+                   {darkShade, attr(lightBlue, cyan)},
+                   {darkShade, attr(lightBlue, blue)},
+                   {lightShade, attr(lightBlue, blue)}});
+    restrictAttributes(im, 5, 2, 76, 7, {0x01, 0x03, 0x09, 0x0B, 0x19, 0x39, 0x3B});
     return im;
 }
 
@@ -265,6 +676,64 @@ const char* const closingText[] = {
     "coded  by  plimb    art  by  mordant.",
 };
 
+// The closing picture: the sun going down over the sea, its lower half cut
+// into bands, its light broken on the water, a palm against the evening sky.
+void closingPicture(Image& im) {
+    enum { sky, sun, sea, glitter, palm };
+    const std::vector<Material> materials = {
+        {{black, blue, magenta}},
+        {{red, brown, yellow}},
+        {{black, blue, lightBlue}},
+        {{red, brown, yellow}},
+        {{black}},
+    };
+    const double horizon = 21;
+    const double sx = 20, sy = 14.5, sr = 10;
+    paint(im, 4, 2, 37, 17, materials, [&](double x, double y) -> Sample {
+        // The palm: a bent trunk and drooping fronds from its crown.
+        const double trunkX = 4.5 + 0.011 * (32 - y) * (32 - y);
+        if (y > 9 && std::abs(x - trunkX) < 0.55 + (y - 9) * 0.018)
+            return {palm, 0};
+        const double topX = 4.5 + 0.011 * 23 * 23, topY = 9;
+        struct Frond {
+            double dx, dy, droop;
+        };
+        static const Frond fronds[] = {{-8, -1.5, 5},  {-4.5, -5, 3.5}, {2, -5.5, 3},
+                                       {6.5, -3, 4.5}, {8.5, 0.5, 5},   {-6, 2, 4}};
+        if (std::hypot(x - topX, (y - topY) * 0.8) < 1.3)
+            return {palm, 0};
+        for (const Frond& f : fronds) {
+            // Each frond arches up from the crown and hangs down to a thin tip.
+            const double mx = topX + f.dx * 0.55, my = topY + f.dy * 0.55 - 1.0;
+            const double ex = topX + f.dx, ey = topY + f.dy + f.droop;
+            const double d1 = distanceToSegment(x, y, topX, topY, mx, my);
+            const double d2 = distanceToSegment(x, y, mx, my, ex, ey);
+            const double along = std::hypot(x - topX, y - topY) / std::hypot(ex - topX, ey - topY);
+            if (std::min(d1, d2) < 1.0 - 0.6 * std::clamp(along, 0.0, 1.0))
+                return {palm, 0};
+        }
+        if (y < horizon) {
+            if (std::hypot(x - sx, y - sy) <= sr) {
+                // Below its middle the sun is cut by bands of sky in the
+                // lower half of every row.
+                const bool band = y > sy && static_cast<int>(y) % 2 == 1;
+                if (!band)
+                    return {sun, std::clamp(1.05 - (y - (sy - sr)) / (1.6 * sr), 0.0, 1.0)};
+            }
+            return {sky, smoothstep(-4, horizon, y)};
+        }
+        // The water: the sun's light broken into streaks in the top half of
+        // every row, narrowing towards the front.
+        const int line = static_cast<int>(y);
+        const double depth = (y - horizon) / (32 - horizon);
+        const double width = sr * (0.75 - 0.3 * depth) * (0.7 + 0.6 * hash(line, 7));
+        const double offset = (hash(line, 3) - 0.5) * 3;
+        if (line % 2 == 0 && std::abs(x - sx - offset) < width)
+            return {glitter, std::clamp(0.9 - depth, 0.0, 1.0)};
+        return {sea, 0.35 + 0.35 * (1 - depth)};
+    });
+}
+
 // The closing screen: framed picture on the left, logo, text block and blue
 // pattern on the right, rows 19 to 25 blank for the shell that follows.
 Image closingScreen() {
@@ -275,14 +744,31 @@ Image closingScreen() {
             im.put(x, 1, lowerHalf, frameAttr);
         im.put(x, 18, upperHalf, frameAttr);
     }
-    for (int r = 2; r <= 17; ++r)
-        for (int x : {1, 2, 3, 38, 39, 40})
-            im.put(x, r, fullBlock, frameAttr);
+    for (int r = 2; r <= 17; ++r) {
+        im.put(1, r, lightShade, frameAttr);
+        im.put(2, r, darkShade, frameAttr);
+        im.put(3, r, fullBlock, frameAttr);
+        im.put(38, r, fullBlock, frameAttr);
+        im.put(39, r, darkShade, frameAttr);
+        im.put(40, r, lightShade, frameAttr);
+    }
+    closingPicture(im);
+
+    const HalfCells logo = layOutLogo(
+        largeLetters, 1, {},
+        {yellow, yellow, yellow, brown, brown, brown, lightRed, lightRed, lightRed, red, red, red},
+        -1);
+    drawHalfCells(im, 41 + (40 - logo.width) / 2, 1, 80, 6, logo,
+                  {{fullBlock, attr(yellow, black)},
+                   {darkShade, attr(yellow, brown)},
+                   {lightShade, attr(yellow, brown)},
+                   {darkShade, attr(lightRed, brown)},
+                   {darkShade, attr(lightRed, red)},
+                   {lightShade, attr(lightRed, red)}});
+
     for (int i = 0; i < 7; ++i)
         im.text(43, 7 + i, closingText[i], labelAttr);
-    for (int r = 14; r <= 17; ++r)
-        for (int x = 41; x <= 80; ++x)
-            im.put(x, r, lightShade, attr(blue, black));
+    bluePattern(im, 41, 14, 80, 17);
     return im;
 }
 

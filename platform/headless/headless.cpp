@@ -20,9 +20,11 @@ namespace {
 constexpr std::uint64_t nsPerMs = 1'000'000;
 // A loop that polls without waiting moves the clock on by this much a pass.
 constexpr std::uint64_t idleStepNs = nsPerMs;
-// A polling loop that gets no input for this long, with nothing left in the
-// script, has run out of script.
-constexpr std::uint64_t exhaustedAfterIdleNs = 30'000 * nsPerMs;
+// A program that runs on for this long with nothing left in the script (a
+// polling loop, a spinner waiting for a key) has run out of script. Tests in
+// process may let the clock run much longer on purpose.
+constexpr std::uint64_t wholeRunPatienceNs = 30'000 * nsPerMs;
+constexpr std::uint64_t inProcessPatienceNs = 300'000 * nsPerMs;
 
 struct Scheduled {
     std::uint64_t time;
@@ -73,6 +75,7 @@ class HeadlessBackend final : public Backend {
 
   private:
     [[noreturn]] void exhausted();
+    void noteTimeWithoutInput(std::uint64_t from, std::uint64_t to);
 };
 
 HeadlessBackend& theBackend() {
@@ -152,6 +155,19 @@ void HeadlessBackend::exhausted() {
     machine().requestExit(3);
 }
 
+void HeadlessBackend::noteTimeWithoutInput(std::uint64_t from, std::uint64_t to) {
+    if (!script_.empty()) {
+        idleWithoutInput_ = 0;
+        return;
+    }
+    idleWithoutInput_ += to > from ? to - from : 0;
+    const std::uint64_t patience =
+        options_.throwWhenExhausted ? inProcessPatienceNs : wholeRunPatienceNs;
+    if (idleWithoutInput_ > patience) {
+        exhausted();
+    }
+}
+
 void HeadlessBackend::wait(std::uint64_t deadline) {
     std::uint64_t until = deadline;
     if (!script_.empty() && script_.front().time < until) {
@@ -161,23 +177,17 @@ void HeadlessBackend::wait(std::uint64_t deadline) {
         exhausted();
     }
     if (until > clock_) {
+        noteTimeWithoutInput(clock_, until);
         clock_ = until;
     }
 }
 
 void HeadlessBackend::idle() {
     std::uint64_t until = clock_ + idleStepNs;
-    if (!script_.empty()) {
-        idleWithoutInput_ = 0;
-        if (script_.front().time < until) {
-            until = std::max(clock_, script_.front().time);
-        }
-    } else {
-        idleWithoutInput_ += idleStepNs;
-        if (idleWithoutInput_ > exhaustedAfterIdleNs) {
-            exhausted();
-        }
+    if (!script_.empty() && script_.front().time < until) {
+        until = std::max(clock_, script_.front().time);
     }
+    noteTimeWithoutInput(clock_, until);
     clock_ = until;
 }
 

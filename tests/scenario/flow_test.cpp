@@ -152,6 +152,20 @@ TEST(Flow, QuitScrollsAwayBehindMagentaRowsIntoTheClosingScreen) {
         expectedAway.push_back(r);
     }
     EXPECT_EQ(away, expectedAway);
+    ASSERT_FALSE(awayAt.empty());
+    // The flash ends on the resting highlight, which stands 30 ms before
+    // Enter is read; the first pass then takes its 10 ms without changing a
+    // cell, so the menu stays in view 40 ms in all.
+    std::size_t rest = menuEnd;
+    while (rest > 0 && WholeRun::attribute(run.frames[rest - 1], menuColumn, 11) == highlight) {
+        --rest;
+    }
+    ASSERT_GT(rest, 0u);
+    EXPECT_EQ(WholeRun::attribute(run.frames[rest - 1], menuColumn, 11), 0x57);
+    EXPECT_NEAR(static_cast<double>(awayAt[0] - run.frames[rest].timeNs), 40e6, 1e5);
+    for (std::size_t k = rest; k <= menuEnd; ++k) {
+        EXPECT_TRUE(run.frames[k].cells == saved.cells) << "frame " << k;
+    }
     for (std::size_t k = 1; k < awayAt.size(); ++k) {
         EXPECT_NEAR(static_cast<double>(awayAt[k] - awayAt[k - 1]), 10e6, 1e5);
     }
@@ -159,6 +173,7 @@ TEST(Flow, QuitScrollsAwayBehindMagentaRowsIntoTheClosingScreen) {
     // The closing screen: pass k shows its first k rows in the bottom k rows
     // over a light grey on black screen.
     std::vector<int> in;
+    std::vector<std::uint64_t> inAt;
     for (; i < run.frames.size(); ++i) {
         const Frame& f = run.frames[i];
         int shown = 0;
@@ -179,12 +194,17 @@ TEST(Flow, QuitScrollsAwayBehindMagentaRowsIntoTheClosingScreen) {
             break;
         }
         in.push_back(shown);
+        inAt.push_back(f.timeNs);
     }
     ASSERT_FALSE(in.empty());
     EXPECT_EQ(in.front(), 1);
     EXPECT_EQ(in.back(), 25);
     EXPECT_TRUE(std::is_sorted(in.begin(), in.end()));
     EXPECT_EQ(std::adjacent_find(in.begin(), in.end()), in.end());
+    // 25 passes, 10 ms between them and none after the last: the run ends
+    // as the closing screen is complete.
+    EXPECT_NEAR(static_cast<double>(inAt.back() - inAt.front()), 240e6, 1e5);
+    EXPECT_LT(run.endTimeNs - inAt.back(), 1'000'000u);
 }
 
 // Key sequences through the keyboard menu, each ending on quit so the run
@@ -216,7 +236,8 @@ TEST(Flow, MenuKeysReachQuitByEveryRoute) {
 }
 
 // The highlight that each key sequence leaves, read from the last picture of
-// the menu; the run goes on into that role's form.
+// the menu; the run goes on through that role's form, every field answered
+// with "ab".
 TEST(Flow, MenuKeysLeaveTheHighlightOnTheChoice) {
     struct Case {
         const char* name;
@@ -232,10 +253,17 @@ TEST(Flow, MenuKeysLeaveTheHighlightOnTheChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const WholeRun run = runWholeProgram(quitRun(c.script));
+        std::string script = c.script;
+        for (int field = 0; field < 16; ++field) {
+            script += "text ab\nenter\n";
+        }
+        const WholeRun run = runWholeProgram(quitRun(script));
+        ASSERT_FALSE(run.scriptExhausted);
         const std::size_t menuEnd = lastMenuFrame(run);
         ASSERT_LT(menuEnd, run.frames.size());
         EXPECT_EQ(highlightedItem(run.frames[menuEnd]), c.item);
+        EXPECT_EQ(run.files.count("ab-ZORV.APP"), 1u);
+        expectClosingScreen(run.finalFrame);
     }
 }
 
@@ -323,15 +351,17 @@ TEST(Flow, CursorHiddenFromTheFadeToTheClosingScreen) {
     }
     EXPECT_EQ(visible, (std::vector<bool>{false, true}));
     const auto& found = biosDefaultDac;
+    bool hiddenSeen = false;
     bool shownAgain = false;
     for (const Frame& f : run.frames) {
         const bool fading = !std::equal(found.begin(), found.end(), f.dac.begin());
         if (fading || showsMenu(f)) {
             EXPECT_FALSE(f.cursorVisible);
         }
+        hiddenSeen = hiddenSeen || !f.cursorVisible;
         // The first frame with the cursor back is a pass of the scroll-in:
         // nothing above the closing screen's rows but the cleared screen.
-        if (f.cursorVisible && f.timeNs > 0 && !shownAgain && &f != &run.frames.front()) {
+        if (hiddenSeen && f.cursorVisible && !shownAgain) {
             shownAgain = true;
             EXPECT_TRUE(rowBlankIn(f, 1, 0x07));
             EXPECT_FALSE(rowBlankIn(f, 25, 0x07));
@@ -397,7 +427,10 @@ TEST(Flow, RedirectedMouseReportStaysOffTheScreen) {
     RunOptions options = quitRun("ext 81\nenter\n", "bus");
     options.stdoutRedirected = true;
     const WholeRun run = runWholeProgram(options);
-    EXPECT_EQ(run.redirectedStdout, "\nBus mouse found    ");
+    // Whether the line feed goes out as CR LF is the stream's business.
+    std::string report = run.redirectedStdout;
+    report.erase(std::remove(report.begin(), report.end(), '\r'), report.end());
+    EXPECT_EQ(report, "\nBus mouse found    ");
     const auto& found = biosDefaultDac;
     auto fading = std::find_if(run.frames.begin(), run.frames.end(), [&](const Frame& f) {
         return !std::equal(found.begin(), found.end(), f.dac.begin());

@@ -71,3 +71,25 @@ TEST(ShiftFlags, ReachTheDataAreaWhenDelivered) {
 }
 
 } // namespace
+
+namespace {
+
+// Waits end at every tick boundary, whatever the time of day: the tick times
+// and the tick count are two conversions of one clock and must agree.
+TEST(BiosTicks, ShortWaitsAlwaysEndAndTicksKeepTheirRate) {
+    for (double start : {0.0, 1234.5678, 43210.987654321, 86399.99}) {
+        SCOPED_TRACE(start);
+        headless::Options options;
+        options.machine.startTimeOfDay = start;
+        headless::reset(options);
+        ticksSeen = 0;
+        setInterruptVector(UserTimerTick, countTick);
+        for (int i = 0; i < 20'000; ++i) {
+            delayMs(5);
+        }
+        EXPECT_GE(ticksSeen, 1820);
+        EXPECT_LE(ticksSeen, 1822);
+    }
+}
+
+} // namespace

@@ -102,7 +102,7 @@ TEST_F(Console, RedirectedStandardOutputGoesThereAndNotToTheScreen) {
     headless::reset(options);
     consoleGoto(3, 3);
     ttyPrint("\nNo mouse found!");
-    EXPECT_EQ(headless::redirectedStdout(), "\r\nNo mouse found!");
+    EXPECT_EQ(headless::redirectedStdout(), "\nNo mouse found!");
     EXPECT_EQ(headless::screenRow(4).substr(0, 8), std::string(8, ' '));
     EXPECT_EQ(consoleCursorColumn(), 3);
     EXPECT_EQ(consoleCursorRow(), 3);

@@ -118,6 +118,9 @@ TEST_F(PaletteTest, FadeFramesFollowOneUnitAStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         headless::reset();
+        // The fade starts from what the DAC shows, as in the program.
+        setPalette(uniform(c.from));
+        headless::pc().presentIfChanged();
         headless::clearFrames();
         const std::uint64_t start = headless::nowNs();
         fadePalette(uniform(c.from), uniform(c.to));

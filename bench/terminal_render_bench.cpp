@@ -1,0 +1,103 @@
+// Bytes the terminal renderer writes per frame, against the naive encoding
+// (every cell with its own position and full colours), on the title screen.
+// Each benchmark reports bytes_per_frame, naive_bytes and ratio (ours over
+// naive) as counters.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "app/art/art.h"
+#include "platform/terminal/renderer.h"
+#include "tests/terminal/frames.h"
+
+namespace {
+
+// The title screen with the menu drawn in it, colours as found.
+Frame titleFrame() {
+    Frame f = frames::defaultFrame();
+    std::memcpy(f.cells.data(), titleImage, f.cells.size());
+    frames::text(f, 54, 8, "(artist             )", 0x5B);
+    frames::text(f, 54, 9, "(coder              )", 0x0B);
+    frames::text(f, 54, 10, "(courier            )", 0x0B);
+    frames::text(f, 54, 11, "(quit               )", 0x0B);
+    return f;
+}
+
+// Renders `before`, then measures presenting `after` on top of it.
+void measure(benchmark::State& state, const Frame& before, const Frame& after, ColourDepth depth) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Renderer renderer(depth);
+        renderer.render(before);
+        state.ResumeTiming();
+        std::string out = renderer.render(after);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    const std::size_t naive = renderNaive(after, depth).size();
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+    state.counters["naive_bytes"] = static_cast<double>(naive);
+    state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(naive);
+}
+
+ColourDepth depthOf(const benchmark::State& state) {
+    return static_cast<ColourDepth>(state.range(0));
+}
+
+void FullScreenPaletteChange(benchmark::State& state) {
+    const Frame title = titleFrame();
+    measure(state, title, frames::fadedTowardsGrey(title, 50), depthOf(state));
+}
+
+void SingleChangedCell(benchmark::State& state) {
+    const Frame title = titleFrame();
+    Frame after = title;
+    // The menu's highlight colour on one more cell, with a new glyph.
+    const int i = ((9 - 1) * 80 + (55 - 1)) * 2;
+    after.cells[i] = 0xB1;
+    after.cells[i + 1] = static_cast<std::uint8_t>((title.cells[i + 1] & 0xF0) | 0x0E);
+    measure(state, title, after, depthOf(state));
+}
+
+void SingleCellBothColoursNew(benchmark::State& state) {
+    const Frame title = titleFrame();
+    Frame after = title;
+    frames::put(after, 40, 12, 0xB1, 0x4E);
+    measure(state, title, after, depthOf(state));
+}
+
+void ScrollPass(benchmark::State& state) {
+    const Frame title = titleFrame();
+    measure(state, frames::scrolledDown(title, 4, 0x5B), frames::scrolledDown(title, 5, 0x5B),
+            depthOf(state));
+}
+
+void FirstFullDraw(benchmark::State& state) {
+    Frame nothing = titleFrame();
+    std::size_t bytes = 0;
+    const ColourDepth depth = depthOf(state);
+    for (auto _ : state) {
+        Renderer renderer(depth);
+        std::string out = renderer.render(nothing);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    const std::size_t naive = renderNaive(nothing, depth).size();
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+    state.counters["naive_bytes"] = static_cast<double>(naive);
+    state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(naive);
+}
+
+constexpr int trueColour = static_cast<int>(ColourDepth::TrueColour);
+constexpr int palette256 = static_cast<int>(ColourDepth::Palette256);
+
+} // namespace
+
+BENCHMARK(FullScreenPaletteChange)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(SingleChangedCell)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(SingleCellBothColoursNew)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(ScrollPass)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(FirstFullDraw)->Arg(trueColour)->Arg(palette256);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,92 @@
+// Turns the bytes a terminal sends into what a PC's keyboard and mouse would
+// have given. Pure: bytes and the time they arrived in, events out; it never
+// touches the terminal, so every sequence and every timing is testable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "../backend.h"
+
+struct DecodedInput {
+    enum class Kind : std::uint8_t {
+        Host,    // `host` goes to the machine
+        Suspend, // Ctrl+Z: the back end suspends the program (job control)
+    };
+    Kind kind = Kind::Host;
+    HostInput host{};
+};
+
+class InputDecoder {
+  public:
+    // An Escape with nothing after it for this long is the Escape key; a
+    // sequence that stops this long is abandoned.
+    static constexpr std::uint64_t escapeTimeoutNs = 50'000'000;
+    // A bracketed paste whose end marker never comes ends after this quiet.
+    static constexpr std::uint64_t pasteTimeoutNs = 500'000'000;
+    // Events kept waiting at most (a huge paste loses its tail, not the
+    // program's memory).
+    static constexpr std::size_t maxQueued = 4096;
+
+    void feed(std::string_view bytes, std::uint64_t nowNs);
+    // Settle what the passing of time decides (Escape alone, a stalled
+    // sequence). Call before take() when no bytes came.
+    void advance(std::uint64_t nowNs);
+    // When advance() would next decide something; UINT64_MAX for never.
+    std::uint64_t deadline() const;
+
+    bool take(DecodedInput& out);
+    bool empty() const { return queue_.empty(); }
+    // Whether a Ctrl+C is among the events waiting.
+    bool breakQueued() const;
+
+  private:
+    enum class State : std::uint8_t {
+        Ground,
+        Escape,           // ESC seen
+        Csi,              // ESC [ and parameters
+        LinuxFunctionKey, // ESC [ [
+        Ss3,              // ESC O
+        X10Mouse,         // ESC [ M and its three raw bytes
+        Utf8,             // inside a multi-byte character
+        SkipCsi,          // an over-long sequence, dropped up to its final byte
+    };
+
+    void byte(std::uint8_t b);
+    void ground(std::uint8_t b);
+    void controlOrPrintable(std::uint8_t b);
+    void csiFinal(std::uint8_t final);
+    void ss3Final(std::uint8_t final);
+    void tildeKey(int code);
+    void sgrMouse(bool release);
+    void mouseReport(int buttonCode, int column, int row, bool release);
+    void pasteByte(std::uint8_t b);
+    void codePoint(char32_t c);
+
+    void key(std::uint8_t ascii, std::uint8_t scan);
+    void extendedKey(std::uint8_t scan);
+    void push(const DecodedInput& input);
+
+    State state_ = State::Ground;
+    std::string sequence_; // parameter and intermediate bytes of the current sequence
+    std::uint32_t utf8Value_ = 0;
+    int utf8Remaining_ = 0;
+    int utf8Length_ = 0;
+    std::uint8_t x10Bytes_[3] = {};
+    int x10Count_ = 0;
+    bool pasting_ = false;
+    std::string pasteMatch_; // the part of the paste's end marker seen so far
+    bool pasteLastWasCr_ = false;
+    std::uint64_t lastByteNs_ = 0;
+
+    // What the mouse reports have told so far.
+    std::uint8_t buttons_ = 0;
+    std::int32_t mouseX_ = -1;
+    std::int32_t mouseY_ = -1;
+    std::uint8_t shiftFlags_ = 0;
+
+    std::deque<DecodedInput> queue_;
+};

@@ -1,0 +1,419 @@
+// The terminal machine: the emulated PC on the real terminal the program was
+// started from. The clock is real time, input is what the terminal sends,
+// and each presented frame becomes the bytes that bring the terminal up to
+// date.
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "../backend.h"
+#include "../machine.h"
+#include "input_decoder.h"
+#include "renderer.h"
+#include "tty.h"
+
+namespace {
+
+constexpr std::uint64_t nsPerMs = 1'000'000;
+// Port-access time is slept off once this much is owed, so a fade's 256
+// steps of about 1 ms each pass at their own pace without a sleep per write.
+constexpr std::uint64_t spendChunkNs = 2 * nsPerMs;
+// A loop polling without waiting rests this long per idle(): it costs a few
+// per cent of a core and input still arrives within a couple of ms.
+constexpr std::uint64_t idleRestNs = 1 * nsPerMs;
+// At safe points the terminal is read at most this often.
+constexpr std::uint64_t readIntervalNs = 500'000;
+constexpr int minimumColumns = 80;
+constexpr int minimumRows = 25;
+constexpr int exitStatusBase = 128;
+constexpr char tooSmallMessage[] = "zorvapp needs a terminal of at least 80 columns and 25 rows";
+
+std::uint64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u +
+           static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+timespec toTimespec(std::uint64_t ns) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000u);
+    ts.tv_nsec = static_cast<long>(ns % 1'000'000'000u);
+    return ts;
+}
+
+// The controlling terminal's device number, from /proc/self/stat (tty_nr,
+// the seventh field, in the kernel's encoding); 0 when unknown.
+dev_t controllingTerminal() {
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) {
+        return 0;
+    }
+    char buf[1024] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // The command name in field 2 may hold blanks: count fields after its ')'.
+    const char* p = std::strrchr(buf, ')');
+    unsigned long ppid = 0, pgrp = 0, session = 0, ttyNr = 0;
+    char stateChar = 0;
+    if (!p || std::sscanf(p + 1, " %c %lu %lu %lu %lu", &stateChar, &ppid, &pgrp, &session,
+                          &ttyNr) != 5) {
+        return 0;
+    }
+    const unsigned major = (ttyNr >> 8) & 0xFFF;
+    const unsigned minor = (ttyNr & 0xFF) | ((ttyNr >> 12) & 0xFFF00);
+    return makedev(major, minor);
+}
+
+// Standard output is the console when it is the terminal we draw on. The
+// descriptor we draw on is /dev/tty, which names no device of its own, so
+// the terminal behind it is the process's controlling terminal.
+bool stdoutIsTheTerminal(int ttyFd) {
+    struct stat out {};
+    if (!isatty(STDOUT_FILENO) || fstat(STDOUT_FILENO, &out) != 0 || !S_ISCHR(out.st_mode)) {
+        return false;
+    }
+    struct stat tty {};
+    if (fstat(ttyFd, &tty) == 0 && S_ISCHR(tty.st_mode) && tty.st_rdev == out.st_rdev) {
+        return true;
+    }
+    const dev_t controlling = controllingTerminal();
+    return controlling == 0 || controlling == out.st_rdev;
+}
+
+class TerminalBackend final : public Backend {
+  public:
+    TerminalBackend() : renderer_(colourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+        fd_ = tty::open();
+        if (fd_ < 0) {
+            std::fprintf(stderr,
+                         "zorvapp: no terminal to run on (/dev/tty: %s); start it from a "
+                         "terminal\n",
+                         std::strerror(errno));
+            std::fflush(nullptr);
+            // Not std::exit: this runs while the machine itself is being
+            // built, and nothing has been set up that would need undoing.
+            _exit(1);
+        }
+        startNs_ = monotonicNs();
+        payUntilNs_ = startNs_;
+        stdoutIsConsole_ = stdoutIsTheTerminal(fd_);
+        tty::installSignalHandlers(fd_);
+        enter();
+        // The machine gives the terminal back through shutdown(); this is for
+        // an exit before the machine was ever built.
+        std::atexit([] { terminal().finish(); });
+    }
+
+    static TerminalBackend& terminal();
+
+    std::uint64_t now() override {
+        const std::uint64_t real = monotonicNs();
+        // Port time not yet slept off already counts: the clock never lags
+        // the work the machine has done.
+        return (payUntilNs_ > real ? payUntilNs_ : real) - startNs_;
+    }
+
+    void spend(std::uint64_t ns) override {
+        const std::uint64_t real = monotonicNs();
+        if (payUntilNs_ < real)
+            payUntilNs_ = real;
+        payUntilNs_ += ns;
+        if (payUntilNs_ - real >= spendChunkNs) {
+            // Sleeping to an absolute time keeps oversleeping from adding up.
+            timespec until = toTimespec(payUntilNs_);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+            }
+        }
+    }
+
+    void wait(std::uint64_t deadline) override {
+        for (;;) {
+            readTerminal();
+            decoder_.advance(monotonicNs());
+            handleNotedSignals();
+            // An exit is acted on by the machine at its next safe point.
+            if (!decoder_.empty() || tty::pendingTermination() != 0)
+                return;
+            const std::uint64_t machineNow = now();
+            if (deadline != UINT64_MAX && machineNow >= deadline)
+                return;
+            std::uint64_t timeout = UINT64_MAX;
+            if (deadline != UINT64_MAX)
+                timeout = deadline - machineNow;
+            const std::uint64_t decoderDeadline = decoder_.deadline();
+            if (decoderDeadline != UINT64_MAX) {
+                const std::uint64_t real = monotonicNs();
+                const std::uint64_t untilDecoder =
+                    decoderDeadline > real ? decoderDeadline - real : 0;
+                if (untilDecoder < timeout)
+                    timeout = untilDecoder;
+            }
+            pollTerminal(timeout);
+        }
+    }
+
+    void idle() override {
+        pollTerminal(idleRestNs);
+        readTerminal();
+        handleNotedSignals();
+    }
+
+    bool takeInput(HostInput& input) override {
+        const std::uint64_t real = monotonicNs();
+        if (real - lastReadNs_ >= readIntervalNs)
+            readTerminal();
+        decoder_.advance(real);
+        DecodedInput decoded;
+        while (decoder_.take(decoded)) {
+            if (decoded.kind == DecodedInput::Kind::Suspend) {
+                suspend();
+                continue;
+            }
+            input = decoded.host;
+            return true;
+        }
+        return false;
+    }
+
+    void present(const Frame& frame) override {
+        lastFrame_ = frame;
+        haveFrame_ = true;
+        tty::setLeavePosition(frame.cursorColumn, frame.cursorRow);
+        // The size check (first frame, resize) and a resume draw this frame
+        // in full; what follows then finds nothing left to write.
+        handleNotedSignals();
+        if (tooSmall_ || gone_)
+            return;
+        std::string bytes = renderer_.render(frame);
+        // After the exit sequence has run (a frame presented by a later
+        // destructor), give the terminal back again behind it.
+        if (finished_)
+            bytes += tty::leaveSequence();
+        write(bytes);
+    }
+
+    bool stdoutIsConsole() override { return stdoutIsConsole_; }
+
+    void writeRedirectedStdout(const char* bytes, std::size_t count) override {
+        tty::writeAll(STDOUT_FILENO, bytes, count);
+    }
+
+    void bell() override { write("\a"); }
+
+    void atSafePoint() override {
+        if (const int sig = tty::pendingTermination(); sig != 0) {
+            constexpr int breakStatus = 130;
+            machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
+        }
+        handleNotedSignals();
+    }
+
+    // The BIOS clock starts at the host's local time of day.
+    double startTimeOfDay() override {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        std::tm local{};
+        localtime_r(&ts.tv_sec, &local);
+        return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec * 1e-9;
+    }
+
+    // Mouse reports only when the machine has a mouse driver: without one the
+    // terminal keeps its own use of the mouse (selecting text).
+    void configure(MachineConfig& config) override {
+        if (config.mouseDriverLoaded && !mouse_) {
+            mouse_ = true;
+            write(tty::enterSequence(true));
+        }
+    }
+
+    void shutdown() override { finish(); }
+
+    // Gives the terminal back as it was found. Runs at exit.
+    void finish() {
+        if (finished_)
+            return;
+        finished_ = true;
+        if (!gone_)
+            tty::giveBack();
+    }
+
+  private:
+    // Suspend, continue and resize: acted on wherever the machine lets the
+    // back end run. Termination is left to atSafePoint().
+    void handleNotedSignals() {
+        if (!tty::anyNoted() && !sizeUnchecked_)
+            return;
+        tty::drainWake();
+        if (tty::takeSuspend())
+            suspend();
+        if (tty::takeContinued())
+            resume();
+        if (tty::takeResize() || sizeUnchecked_)
+            checkSize();
+    }
+
+    void enter() {
+        tty::enterRaw(fd_);
+        write(tty::enterSequence(mouse_));
+        renderer_.invalidate();
+    }
+
+    void write(const std::string& bytes) {
+        if (gone_ || bytes.empty())
+            return;
+        if (!tty::writeAll(fd_, bytes.data(), bytes.size()) && errno == EIO)
+            gone_ = true;
+    }
+
+    void readTerminal() {
+        lastReadNs_ = monotonicNs();
+        if (gone_)
+            return;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicNs());
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EIO)
+                hangUp();
+            return;
+        }
+    }
+
+    // The terminal went away without a SIGHUP reaching us: end as if it had.
+    void hangUp() {
+        gone_ = true;
+        raise(SIGHUP);
+    }
+
+    // Blocks up to `timeoutNs` (UINT64_MAX: no limit) for terminal input or a
+    // noted signal.
+    void pollTerminal(std::uint64_t timeoutNs) {
+        pollfd fds[2] = {{gone_ ? -1 : fd_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+        timespec ts = toTimespec(timeoutNs);
+        const int ready = ppoll(fds, 2, timeoutNs == UINT64_MAX ? nullptr : &ts, nullptr);
+        if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+            !(fds[0].revents & POLLIN))
+            hangUp();
+    }
+
+    void suspend() {
+        finishForNow();
+        tty::stopSelf();
+        tty::takeContinued();
+        resume();
+    }
+
+    void finishForNow() {
+        if (!gone_)
+            tty::giveBack();
+    }
+
+    void resume() {
+        enter();
+        checkSize();
+    }
+
+    void redraw() {
+        if (haveFrame_ && !tooSmall_)
+            present(lastFrame_);
+    }
+
+    // Below 80x25 the picture cannot be shown: say so and hold the program
+    // until the terminal is large enough (or the run is ended), then draw
+    // everything anew.
+    void checkSize() {
+        tty::drainWake();
+        sizeUnchecked_ = false;
+        if (gone_)
+            return;
+        bool wasSmall = tooSmall_;
+        tooSmall_ = isTooSmall();
+        if (!tooSmall_) {
+            renderer_.invalidate();
+            if (wasSmall || haveFrame_)
+                redraw();
+            return;
+        }
+        showTooSmall();
+        while (tooSmall_ && !gone_) {
+            pollTerminal(UINT64_MAX);
+            readTerminal();
+            if (tty::pendingTermination() != 0 || decoder_.breakQueued())
+                return; // the run ends; the terminal is given back on the way out
+            if (tty::takeSuspend()) {
+                finishForNow();
+                tty::stopSelf();
+                tty::takeContinued();
+                enter();
+            }
+            tty::takeContinued();
+            tty::takeResize();
+            tty::drainWake();
+            tooSmall_ = isTooSmall();
+            if (tooSmall_)
+                showTooSmall();
+        }
+        renderer_.invalidate();
+        redraw();
+    }
+
+    bool isTooSmall() const {
+        const tty::Size s = tty::size(fd_);
+        // A terminal that reports no size is taken to be large enough.
+        if (s.columns == 0 && s.rows == 0)
+            return false;
+        return s.columns < minimumColumns || s.rows < minimumRows;
+    }
+
+    void showTooSmall() {
+        std::string s = "\x1b[0m\x1b[H\x1b[2J";
+        s += tooSmallMessage;
+        write(s);
+    }
+
+    int fd_ = -1;
+    Renderer renderer_;
+    InputDecoder decoder_;
+    std::uint64_t startNs_ = 0;
+    std::uint64_t payUntilNs_ = 0;
+    std::uint64_t lastReadNs_ = 0;
+    Frame lastFrame_{};
+    bool haveFrame_ = false;
+    bool stdoutIsConsole_ = false;
+    bool mouse_ = false;
+    bool tooSmall_ = false;
+    bool sizeUnchecked_ = true;
+    bool gone_ = false;
+    bool finished_ = false;
+};
+
+TerminalBackend& TerminalBackend::terminal() {
+    // Never destroyed: static destructors that run after ours still reach
+    // the machine, and through it this back end.
+    static TerminalBackend* const instance = new TerminalBackend();
+    return *instance;
+}
+
+} // namespace
+
+Backend& backend() {
+    return TerminalBackend::terminal();
+}

@@ -1,0 +1,407 @@
+// The whole program through a role form: the menu chooses the role, the form
+// is typed in, and the application file is judged by its bytes, the screen by
+// the frames.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/whole_run.h"
+
+namespace {
+
+constexpr std::uint8_t lightCyan = 0x0B;
+constexpr std::uint8_t brightWhite = 0x0F;
+constexpr std::uint8_t lightGrey = 0x07;
+
+const std::string trailer = "---> code plimb zorv productions <---\r\n";
+
+// A script typed a key at a time, 20 ms apart, so that the editors' spinners
+// turn between keys and the keyboard buffer never overflows. It starts once
+// the title has faded in.
+class Script {
+  public:
+    Script() { text_ = "wait 3000\n"; }
+
+    Script& keys(std::string_view bytes) {
+        for (const char byte : bytes) {
+            key(static_cast<std::uint8_t>(byte));
+        }
+        return *this;
+    }
+    Script& key(std::uint8_t byte) {
+        text_ += "wait 20\nkey " + std::to_string(byte) + "\n";
+        return *this;
+    }
+    Script& ext(std::uint8_t scan) {
+        text_ += "wait 20\next " + std::to_string(scan) + "\n";
+        return *this;
+    }
+    Script& answer(std::string_view bytes) { return keys(bytes).key(13); }
+    Script& line(const std::string& command) {
+        text_ += command + "\n";
+        return *this;
+    }
+    // The menu: Down moves the highlight one role on, Enter takes it.
+    Script& role(int role) {
+        for (int i = 0; i < role; ++i) {
+            ext(80);
+        }
+        return key(13);
+    }
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+WholeRun run(const Script& script, bool stdoutRedirected = false,
+             std::vector<std::pair<std::string, std::string>> files = {}) {
+    RunOptions options;
+    options.script = script.text();
+    options.mouse = "none";
+    options.stdoutRedirected = stdoutRedirected;
+    options.files = std::move(files);
+    return runWholeProgram(options);
+}
+
+std::size_t count(const std::string& bytes, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = bytes.find(what); at != std::string::npos;
+         at = bytes.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// Every line feed on disk comes after a carriage return.
+void expectCrLfLines(const std::string& bytes, std::size_t lines) {
+    EXPECT_EQ(count(bytes, "\n"), lines);
+    EXPECT_EQ(count(bytes, "\r\n"), lines);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n');
+}
+
+std::string rowOf(const Frame& frame, int row) {
+    return WholeRun::row(frame, row);
+}
+
+bool anyFrameRowStartsWith(const WholeRun& r, int row, const std::string& text) {
+    for (const Frame& frame : r.frames) {
+        if (rowOf(frame, row).rfind(text, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The courier of the worked example: a handle, q z, ten digits, two
+// references and an address, no experience or affiliations, a closing text,
+// two free lines and four empty ones.
+Script courierExample() {
+    Script s;
+    s.role(2)
+        .answer("plimb")
+        .answer("qz")
+        .answer("5551234567")
+        .answer("the board")
+        .answer("the other board")
+        .answer("plimb@zorv.example")
+        .answer("")
+        .answer("")
+        .answer("i carry and i code")
+        .answer("first free line")
+        .answer("second free line");
+    for (int k = 0; k < 4; ++k) {
+        s.answer("");
+    }
+    return s;
+}
+
+const std::string courierExampleFile = "zorv application: plimb (courier)\r\n"
+                                       "phone number: 5551234567\r\n"
+                                       "user refs[001]: the board\r\n"
+                                       "         [002]: the other board\r\n"
+                                       "internet address: plimb@zorv.example\r\n"
+                                       "experience: \r\n"
+                                       "affilliations: \r\n"
+                                       "closing: i carry and i code\r\n"
+                                       "first free line\r\n"
+                                       "second free line\r\n"
+                                       "\r\n\r\n\r\n\r\n" +
+                                       trailer;
+
+TEST(FormRun, CourierWorkedExampleGivesItsFifteenLines) {
+    const WholeRun r = run(courierExample());
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.exitStatus, 0);
+    ASSERT_EQ(r.files.size(), 1u);
+    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
+    const std::string& file = r.files.at("qz-ZORV.APP");
+    EXPECT_EQ(file, courierExampleFile);
+    expectCrLfLines(file, 15);
+}
+
+// Tab's word and space reach the file as typed, and an empty second
+// reference leaves the artist's and coder's line 3 ending in " , ".
+TEST(FormRun, ArtistAndCoderFilesCarryTheirLabelsAndSuffixes) {
+    struct Case {
+        int role;
+        std::vector<std::string> answers;
+        std::string file;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {0,
+         {"\tx", "ab", "0123456789", "ref one", "", "ten years", "a@b.example", "none", "bye", "",
+          "", "", "", "", "free six"},
+         "zorv application: zorv!x (artist)\r\n"
+         "phone number: 0123456789\r\n"
+         "user refs[2]: ref one , \r\n"
+         "experience: ten years\r\n"
+         "internet address: a@b.example\r\n"
+         "affilliations: none\r\n"
+         "closing: bye\r\n"
+         "\r\n\r\n\r\n\r\n\r\n"
+         "free six\r\n" +
+             trailer,
+         14},
+        {1,
+         {"abcdefghi\t", "cd", "98", "r1", "r2", "", "c@d.example", "c++ and asm", "", "so long",
+          "one", "", "", "", "", "six"},
+         "zorv application: abcdefghizorv! (coder)\r\n"
+         "phone number: 98\r\n"
+         "user refs[2]: r1 , r2\r\n"
+         "experience: \r\n"
+         "internet address: c@d.example\r\n"
+         "languages: c++ and asm\r\n"
+         "affilliations: \r\n"
+         "closing: so long\r\n"
+         "one\r\n\r\n\r\n\r\n\r\n"
+         "six\r\n" +
+             trailer,
+         15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        Script s;
+        s.role(c.role);
+        for (const std::string& a : c.answers) {
+            s.answer(a);
+        }
+        const WholeRun r = run(s);
+        ASSERT_FALSE(r.scriptExhausted);
+        const std::string name = c.answers[1].substr(0, 2) + "-ZORV.APP";
+        ASSERT_EQ(r.files.count(name), 1u);
+        EXPECT_EQ(r.files.at(name), c.file);
+        expectCrLfLines(r.files.at(name), c.lines);
+    }
+}
+
+// Enter alone, one character, or the zero byte of an extended key: the
+// abbreviation is asked again at its first cell, the dot that Enter left in
+// the second cell staying until the new spinner reaches it.
+TEST(FormRun, ShortAbbreviationIsAskedAgain) {
+    Script s;
+    s.role(2).answer("hnd").answer("").answer("q");
+    s.line("wait 200");
+    s.ext(72).answer("a").answer("zx");
+    for (int k = 0; k < 13; ++k) {
+        s.answer("");
+    }
+    const WholeRun r = run(s);
+    ASSERT_FALSE(r.scriptExhausted);
+    ASSERT_EQ(r.files.size(), 1u);
+    ASSERT_EQ(r.files.count("zx-ZORV.APP"), 1u);
+    EXPECT_EQ(r.files.at("zx-ZORV.APP").rfind("zorv application: hnd (courier)\r\n", 0), 0u);
+
+    bool sawRetry = false;
+    for (const Frame& frame : r.frames) {
+        sawRetry |= rowOf(frame, 12).substr(22, 4) == "(%.)" &&
+                    WholeRun::attribute(frame, 24, 12) == lightCyan &&
+                    WholeRun::attribute(frame, 25, 12) == brightWhite;
+    }
+    EXPECT_TRUE(sawRetry);
+}
+
+TEST(FormRun, LineFeedInAnAnswerSplitsItsLine) {
+    Script s = courierExample();
+    Script split;
+    split.role(2).answer("plimb").answer("qz").answer("5551234567").answer("the board");
+    split.answer("the other board").answer("plimb@zorv.example").answer("").answer("");
+    split.keys("i carry").key(10).answer("and i code");
+    split.answer("first free line").answer("second free line");
+    for (int k = 0; k < 4; ++k) {
+        split.answer("");
+    }
+    const WholeRun r = run(split);
+    ASSERT_FALSE(r.scriptExhausted);
+    std::string expected = courierExampleFile;
+    const std::string closing = "closing: i carry and i code\r\n";
+    expected.replace(expected.find(closing), closing.size(), "closing: i carry\r\nand i code\r\n");
+    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
+    EXPECT_EQ(r.files.at("qz-ZORV.APP"), expected);
+    expectCrLfLines(r.files.at("qz-ZORV.APP"), 16);
+}
+
+TEST(FormRun, ExistingFileIsReplaced) {
+    const WholeRun r =
+        run(courierExample(), false,
+            {{"qz-ZORV.APP", std::string(5000, 'o')}, {"qy-ZORV.APP", "another applicant"}});
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.files.at("qz-ZORV.APP"), courierExampleFile);
+    EXPECT_EQ(r.files.at("qy-ZORV.APP"), "another applicant");
+}
+
+// Redirected standard output gets every echo, in order, after the mouse
+// report; the screen still shows the spinners
+// and keeps its dots.
+TEST(FormRun, RedirectedStandardOutputGetsTheEchoesAndTheSpinnerStillShows) {
+    Script s;
+    s.role(2).answer("p\tq").answer("qz").answer("5\t5");
+    for (int k = 0; k < 12; ++k) {
+        s.answer(k == 0 ? "ref" : "");
+    }
+    const WholeRun r = run(s, true);
+    ASSERT_FALSE(r.scriptExhausted);
+    const std::string report = "No mouse found!";
+    const std::size_t echoes = r.redirectedStdout.find(report);
+    ASSERT_NE(echoes, std::string::npos);
+    EXPECT_EQ(r.redirectedStdout.substr(echoes + report.size()), "pzorv!qqz515ref");
+    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
+    EXPECT_EQ(r.files.at("qz-ZORV.APP").substr(0, 65),
+              "zorv application: pzorv!q (courier)\r\nphone number: 515\r\nuser refs");
+
+    bool spinnerOnHandle = false;
+    bool dotsAfterHandle = false;
+    for (const Frame& frame : r.frames) {
+        if (rowOf(frame, 9).rfind("(courier application)", 0) != 0) {
+            continue;
+        }
+        spinnerOnHandle |=
+            rowOf(frame, 11)[11] == '%' && WholeRun::attribute(frame, 12, 11) == lightCyan;
+        dotsAfterHandle |= rowOf(frame, 11).substr(10, 16) == "(..............)" &&
+                           rowOf(frame, 13).substr(12, 13) == "(...)...-....";
+    }
+    EXPECT_TRUE(spinnerOnHandle);
+    EXPECT_TRUE(dotsAfterHandle);
+}
+
+// The scroll-away clears with the attribute the last editor left: bright
+// white after Enter's dot, light cyan when the last free line was typed full
+// and Enter wrote nothing.
+TEST(FormRun, ScrollAwayOpensBlackRowsInTheLastEditorsColour) {
+    struct Case {
+        std::string lastLine;
+        std::uint8_t attr;
+    };
+    for (const Case& c : {Case{"", brightWhite}, Case{"short", brightWhite},
+                          Case{std::string(76, 'w'), lightCyan}}) {
+        SCOPED_TRACE(c.lastLine.size());
+        Script s;
+        s.role(0).answer("hnd").answer("qz");
+        for (int k = 0; k < 12; ++k) {
+            s.answer("");
+        }
+        s.answer(c.lastLine);
+        const WholeRun r = run(s);
+        ASSERT_FALSE(r.scriptExhausted);
+
+        // The form as it stood when the last field ended, then the first pass
+        // that has moved it down a row.
+        std::size_t formFrame = r.frames.size();
+        for (std::size_t i = 0; i < r.frames.size(); ++i) {
+            if (rowOf(r.frames[i], 9).rfind("(artist application)", 0) == 0) {
+                formFrame = i;
+            }
+        }
+        ASSERT_LT(formFrame, r.frames.size());
+        const Frame& form = r.frames[formFrame];
+        ASSERT_LT(formFrame + 1, r.frames.size());
+        const Frame& moved = r.frames[formFrame + 1];
+        EXPECT_EQ(rowOf(moved, 10).substr(0, 21), "(artist application):");
+        EXPECT_EQ(rowOf(moved, 23), rowOf(form, 22));
+        EXPECT_EQ(rowOf(moved, 1), std::string(80, ' '));
+        for (int column = 1; column <= 80; ++column) {
+            ASSERT_EQ(WholeRun::attribute(moved, column, 1), c.attr) << column;
+        }
+    }
+}
+
+// A '/' in the abbreviation would put the file outside the current
+// directory: a note says so under the form and the abbreviation is asked
+// again; once a file is open the note is gone.
+TEST(FormRun, AbbreviationWithASlashIsAskedAgain) {
+    Script s;
+    s.role(2).answer("hnd").answer("/q");
+    s.line("wait 300");
+    s.answer("qz");
+    for (int k = 0; k < 13; ++k) {
+        s.answer("");
+    }
+    const WholeRun r = run(s);
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_FALSE(std::filesystem::exists("/q-ZORV.APP"));
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files.count("qz-ZORV.APP"), 1u);
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "/q-ZORV.APP would not be in this directory"));
+
+    // The form's last frame has no note left under it.
+    const Frame* last = nullptr;
+    for (const Frame& frame : r.frames) {
+        if (rowOf(frame, 9).rfind("(courier application)", 0) == 0) {
+            last = &frame;
+        }
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(rowOf(*last, 24), std::string(80, ' '));
+    EXPECT_EQ(WholeRun::attribute(*last, 1, 24), lightGrey);
+}
+
+// A directory the program may not write: the reason is shown under the form,
+// the abbreviation is asked again, and no file appears.
+TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write into a read-only directory";
+    }
+    Script s;
+    s.role(1).answer("hnd").answer("qz");
+    s.line("wait 300");
+    s.answer("qy");
+    RunOptions options;
+    options.script = s.text();
+    options.mouse = "none";
+    options.readOnlyDirectory = true;
+    const WholeRun r = runWholeProgram(options);
+    EXPECT_TRUE(r.scriptExhausted);
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP (Permission denied)"));
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qy-ZORV.APP (Permission denied)"));
+    // Still asking: the spinner is back on the abbreviation's first cell.
+    EXPECT_EQ(r.frames.back().cursorColumn, 24);
+    EXPECT_EQ(r.frames.back().cursorRow, 12);
+}
+
+// Ctrl+Break in the middle of the form ends the program; every label and
+// answer finished so far is in the file.
+TEST(FormRun, BreakMidFormKeepsTheFinishedAnswers) {
+    Script s;
+    s.role(2).answer("plimb").answer("qz").answer("5551234567").answer("the board");
+    s.keys("half typed");
+    s.line("wait 20\nbreak");
+    const WholeRun r = run(s);
+    EXPECT_NE(r.exitStatus, 0);
+    EXPECT_TRUE(r.timerVectorAsFound);
+    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
+    EXPECT_EQ(r.files.at("qz-ZORV.APP"), "zorv application: plimb (courier)\r\n"
+                                         "phone number: 5551234567\r\n"
+                                         "user refs[001]: the board\r\n"
+                                         "         [002]: ");
+}
+
+} // namespace

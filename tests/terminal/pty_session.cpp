@@ -1,0 +1,157 @@
+#include "pty_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+PtySession::PtySession(const std::string& program, const Options& options)
+    : screen_(options.rows, options.columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    int go[2];
+    if (pipe(go) != 0)
+        return;
+    child_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (child_ == 0) {
+        ::close(go[1]);
+        char byte;
+        // Start only once the parent has read the terminal's modes.
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        if (!options.stdoutFile.empty()) {
+            const int out = ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            ::close(out);
+        }
+        for (const auto& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(go[0]);
+    tcgetattr(master_, &before_);
+    [[maybe_unused]] ssize_t ignored = ::write(go[1], "g", 1);
+    ::close(go[1]);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+    if (child_ > 0 && !exited_) {
+        kill(child_, SIGKILL);
+        reap(true);
+    }
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+void PtySession::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                pump(1);
+                continue;
+            }
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void PtySession::signal(int sig) {
+    kill(child_, sig);
+}
+
+void PtySession::resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    screen_.resize(rows, columns);
+    ioctl(master_, TIOCSWINSZ, &size); // the kernel sends SIGWINCH
+}
+
+bool PtySession::pump(int timeoutMs) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0)
+        return false;
+    char buffer[8192];
+    bool any = false;
+    for (;;) {
+        ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        any = true;
+    }
+    return any;
+}
+
+bool PtySession::reap(bool block) {
+    if (exited_)
+        return true;
+    int status = 0;
+    pid_t r = waitpid(child_, &status, block ? 0 : WNOHANG);
+    if (r != child_)
+        return false;
+    exited_ = true;
+    if (WIFEXITED(status)) {
+        exitStatus_ = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        exitStatus_ = -1;
+        exitSignal_ = WTERMSIG(status);
+    }
+    return true;
+}
+
+bool PtySession::waitFor(const std::function<bool(VtScreen&)>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done(screen_)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1;
+        if (!pump(static_cast<int>(std::min<long long>(left, 20))) && reap(false)) {
+            pump(0);
+            return done(screen_);
+        }
+    }
+    return true;
+}
+
+bool PtySession::waitForExit(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!reap(false)) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        pump(20);
+    }
+    // What it wrote last is still in the pty.
+    while (pump(50)) {
+    }
+    return true;
+}
+
+termios PtySession::modesNow() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+}
+
+bool sameTerminalModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}

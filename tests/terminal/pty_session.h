@@ -1,0 +1,62 @@
+// The built zorvapp on a pseudo-terminal, its output read through libvterm:
+// what a user's terminal would show, and the terminal's modes it leaves.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include "vterm_screen.h"
+
+class PtySession {
+  public:
+    struct Options {
+        std::vector<std::pair<std::string, std::string>> environment;
+        int rows = 25;
+        int columns = 80;
+        std::string stdoutFile; // standard output redirected there when set
+    };
+
+    PtySession(const std::string& program, const Options& options);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    void send(const std::string& bytes);
+    void signal(int sig);
+    void resize(int rows, int columns);
+
+    // Reads output into the screen until `done` holds or `timeoutMs` passes.
+    bool waitFor(const std::function<bool(VtScreen&)>& done, int timeoutMs);
+    // Reads output until the program has ended; false on timeout.
+    bool waitForExit(int timeoutMs);
+
+    VtScreen& screen() { return screen_; }
+    const std::string& output() const { return output_; }
+    int exitStatus() const { return exitStatus_; } // -1 when ended by a signal
+    int exitSignal() const { return exitSignal_; }
+    pid_t pid() const { return child_; }
+    // The terminal's modes before the program started and now.
+    const termios& modesBefore() const { return before_; }
+    termios modesNow() const;
+
+  private:
+    bool pump(int timeoutMs);
+    bool reap(bool block);
+
+    int master_ = -1;
+    pid_t child_ = -1;
+    bool exited_ = false;
+    int exitStatus_ = -1;
+    int exitSignal_ = 0;
+    termios before_{};
+    std::string output_;
+    VtScreen screen_;
+};
+
+// Whether the modes that raw mode changes are as they were.
+bool sameTerminalModes(const termios& a, const termios& b);

@@ -1,0 +1,314 @@
+// The renderer's output by its effect: replayed through libvterm, every cell
+// must show the frame's glyph, colours and blink.
+#include "platform/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "platform/terminal/cp437.h"
+#include "vterm_screen.h"
+
+namespace {
+
+std::string depthName(ColourDepth d) {
+    switch (d) {
+    case ColourDepth::TrueColour:
+        return "24-bit";
+    case ColourDepth::Palette256:
+        return "256";
+    case ColourDepth::Ansi16:
+        break;
+    }
+    return "16";
+}
+
+// What libvterm holds for a colour, in the renderer's terms (a palette
+// index or 0xRRGGBB); the terminal's own default is none of them.
+TerminalColour shown(std::uint32_t value, bool isDefault) {
+    return isDefault ? 0xFFFFFFFF : value;
+}
+
+// Every cell of `vt` against `frame`; stops at the first few differences.
+void expectScreenShows(const VtScreen& vt, const Frame& frame, ColourDepth depth) {
+    int failures = 0;
+    for (int row = 1; row <= 25 && failures < 5; ++row) {
+        for (int column = 1; column <= 80 && failures < 5; ++column) {
+            const int i = ((row - 1) * 80 + (column - 1)) * 2;
+            const std::uint8_t ch = frame.cells[i];
+            const std::uint8_t attr = frame.cells[i + 1];
+            const bool blink = frame.blinkEnabled && (attr & 0x80);
+            const int background = frame.blinkEnabled ? (attr >> 4) & 7 : attr >> 4;
+            const VtScreen::Cell c = vt.cell(column, row);
+            const char32_t glyph = cp437::toUnicode(ch);
+            const TerminalColour fg = terminalColour(frameColour(frame, attr & 15), depth);
+            const TerminalColour bg = terminalColour(frameColour(frame, background), depth);
+            const bool same = c.ch == glyph && c.width == 1 && c.blink == blink &&
+                              shown(c.foreground, c.defaultForeground) == fg &&
+                              shown(c.background, c.defaultBackground) == bg;
+            if (!same) {
+                ++failures;
+                ADD_FAILURE() << "cell (" << column << ", " << row << "): glyph U+" << std::hex
+                              << static_cast<unsigned>(c.ch) << " want U+"
+                              << static_cast<unsigned>(glyph) << ", fg " << c.foreground << " want "
+                              << fg << ", bg " << c.background << " want " << bg << ", blink "
+                              << c.blink << " want " << blink;
+            }
+        }
+    }
+}
+
+struct FrameCase {
+    const char* name;
+    // Frames presented in order; the screen is checked after each.
+    std::function<std::vector<Frame>()> frames;
+};
+
+const FrameCase frameCases[] = {
+    {"blank", [] { return std::vector<Frame>{frames::defaultFrame()}; }},
+    {"NUL and FF cells are blank",
+     [] {
+         Frame f = frames::defaultFrame();
+         frames::put(f, 1, 1, 0x00, 0x1F);
+         frames::put(f, 2, 1, 0xFF, 0x2F);
+         return std::vector<Frame>{f};
+     }},
+    {"title-like full screen", [] { return std::vector<Frame>{frames::titleLikeFrame()}; }},
+    {"single changed cell",
+     [] {
+         Frame a = frames::titleLikeFrame();
+         Frame b = a;
+         frames::put(b, 40, 12, '*', 0x4E);
+         return std::vector<Frame>{a, b};
+     }},
+    {"palette change",
+     [] {
+         Frame a = frames::titleLikeFrame();
+         return std::vector<Frame>{a, frames::fadedTowardsGrey(a, 30),
+                                   frames::fadedTowardsGrey(a, 100), a};
+     }},
+    {"attribute palette register moved",
+     [] {
+         Frame a = frames::titleLikeFrame();
+         Frame b = a;
+         b.palette[1] = 4;
+         return std::vector<Frame>{a, b};
+     }},
+    {"blink, then bright backgrounds",
+     [] {
+         Frame a = frames::defaultFrame();
+         frames::text(a, 10, 5, "blinking", 0x8E);
+         frames::text(a, 10, 6, "steady", 0x0E);
+         frames::text(a, 10, 7, "bright bg", 0xF1);
+         Frame b = a;
+         b.blinkEnabled = false;
+         return std::vector<Frame>{a, b};
+     }},
+    {"every glyph, the control pictures among them",
+     [] {
+         Frame f = frames::defaultFrame();
+         for (int b = 0; b < 256; ++b)
+             frames::put(f, 1 + b % 64, 3 + b / 64, static_cast<std::uint8_t>(b), 0x1E);
+         Frame g = f;
+         for (int b = 0; b < 32; ++b)
+             frames::put(g, 1 + 2 * b, 10, static_cast<std::uint8_t>(b), 0x0A);
+         return std::vector<Frame>{f, g};
+     }},
+    {"last column and last row",
+     [] {
+         Frame a = frames::defaultFrame();
+         frames::put(a, 80, 1, 0x01, 0x4F);
+         frames::put(a, 80, 25, 'Z', 0x2F);
+         frames::put(a, 1, 25, 'A', 0x3F);
+         Frame b = a;
+         frames::put(b, 80, 24, 'Y', 0x5F);
+         frames::put(b, 1, 2, 'B', 0x5F);
+         return std::vector<Frame>{a, b};
+     }},
+    {"scroll-away passes",
+     [] {
+         Frame a = frames::titleLikeFrame();
+         return std::vector<Frame>{a, frames::scrolledDown(a, 1, 0x5B),
+                                   frames::scrolledDown(a, 2, 0x5B),
+                                   frames::scrolledDown(a, 24, 0x5B)};
+     }},
+};
+
+TEST(Renderer, ReplayedOutputShowsEveryCellOfEachFrame) {
+    for (ColourDepth depth :
+         {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+        for (const FrameCase& c : frameCases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + depthName(depth) + " colours");
+            Renderer renderer(depth);
+            renderer.invalidate();
+            VtScreen vt;
+            for (const Frame& frame : c.frames()) {
+                vt.feed(renderer.render(frame));
+                expectScreenShows(vt, frame, depth);
+            }
+        }
+    }
+}
+
+TEST(Renderer, GraphicsModeShowsABlankScreen) {
+    Renderer renderer(ColourDepth::TrueColour);
+    VtScreen vt;
+    Frame title = frames::titleLikeFrame();
+    vt.feed(renderer.render(title));
+    Frame graphics = title;
+    graphics.videoMode = 0x10; // the planes are not in a frame; text memory is not shown
+    vt.feed(renderer.render(graphics));
+    Frame blank = frames::defaultFrame();
+    for (int i = 0; i < 80 * 25; ++i)
+        blank.cells[2 * i + 1] = 0x00;
+    expectScreenShows(vt, blank, ColourDepth::TrueColour);
+}
+
+TEST(Renderer, RedrawAfterInvalidateRepairsAScreenSomeoneElseWroteOn) {
+    Renderer renderer(ColourDepth::TrueColour);
+    VtScreen vt;
+    const Frame frame = frames::titleLikeFrame();
+    vt.feed(renderer.render(frame));
+    vt.feed("\x1b[1;1H\x1b[31mgarbage\x1b[10;10Hmore\x1b[0m");
+    renderer.invalidate();
+    vt.feed(renderer.render(frame));
+    expectScreenShows(vt, frame, ColourDepth::TrueColour);
+}
+
+TEST(Renderer, WritesNothingWhenNothingChanged) {
+    Renderer renderer(ColourDepth::TrueColour);
+    Frame frame = frames::titleLikeFrame();
+    frame.cursorVisible = true;
+    frame.cursorColumn = 7;
+    frame.cursorRow = 19;
+    renderer.render(frame);
+    EXPECT_EQ(renderer.render(frame), "");
+}
+
+// A cell that takes a new glyph and foreground (a spinner's turn, an echoed
+// character, a highlight) costs its position, one colour and the glyph.
+TEST(Renderer, OneChangedCellCostsFewBytes) {
+    for (ColourDepth depth :
+         {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+        SCOPED_TRACE(depthName(depth));
+        Renderer renderer(depth);
+        Frame a = frames::titleLikeFrame();
+        renderer.render(a);
+        Frame b = a;
+        const int i = ((12 - 1) * 80 + (40 - 1)) * 2;
+        frames::put(b, 40, 12, 0xB1, static_cast<std::uint8_t>((a.cells[i + 1] & 0xF0) | 0x0E));
+        EXPECT_LT(renderer.render(b).size(), 40u);
+    }
+}
+
+TEST(Renderer, FullScreenColourChangeCostsAtMostHalfTheNaiveBytes) {
+    for (ColourDepth depth :
+         {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+        SCOPED_TRACE(depthName(depth));
+        Renderer renderer(depth);
+        const Frame a = frames::titleLikeFrame();
+        renderer.render(a);
+        const Frame b = frames::fadedTowardsGrey(a, 50);
+        EXPECT_LE(renderer.render(b).size() * 2, renderNaive(b, depth).size());
+    }
+}
+
+// Terminals draw some of the control pictures (☺, ♥, ♪ ...) as wide emoji;
+// whatever they do, the next cell must land in its own column.
+TEST(Renderer, GlyphOfUncertainWidthIsFollowedByAnExplicitPosition) {
+    Renderer renderer(ColourDepth::TrueColour);
+    Frame f = frames::defaultFrame();
+    for (int column = 1; column <= 80; ++column)
+        frames::put(f, column, 3, static_cast<std::uint8_t>(1 + column % 31), 0x0E);
+    const std::string out = renderer.render(f);
+    for (std::uint8_t b = 1; b < 32; ++b) {
+        SCOPED_TRACE(static_cast<int>(b));
+        const std::string glyph(cp437::toUtf8(b));
+        for (std::size_t at = out.find(glyph); at != std::string::npos;
+             at = out.find(glyph, at + 1)) {
+            const std::string after = out.substr(at + glyph.size(), 12);
+            if (after.empty())
+                continue;
+            ASSERT_EQ(after.rfind("\x1b[", 0), 0u) << "glyph followed by " << after;
+            const std::size_t final = after.find_first_of("GHm");
+            ASSERT_NE(final, std::string::npos);
+            if (after[final] == 'm') { // a colour change may come first, then the position
+                const std::string next = after.substr(final + 1);
+                EXPECT_TRUE(next.empty() || next.rfind("\x1b[", 0) == 0);
+            }
+        }
+    }
+}
+
+TEST(Renderer, CursorFollowsTheConsoleCursor) {
+    Renderer renderer(ColourDepth::TrueColour);
+    VtScreen vt;
+    Frame f = frames::defaultFrame();
+    f.cursorVisible = false;
+    vt.feed(renderer.render(f));
+    EXPECT_FALSE(vt.cursorVisible());
+    f.cursorVisible = true;
+    f.cursorColumn = 1;
+    f.cursorRow = 19;
+    vt.feed(renderer.render(f));
+    EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(vt.cursorColumn(), 1);
+    EXPECT_EQ(vt.cursorRow(), 19);
+    frames::put(f, 70, 3, 'x', 0x07);
+    f.cursorColumn = 12;
+    f.cursorRow = 4;
+    vt.feed(renderer.render(f));
+    EXPECT_EQ(vt.cursorColumn(), 12);
+    EXPECT_EQ(vt.cursorRow(), 4);
+}
+
+TEST(Renderer, DrawsInTheTopLeftOfALargerTerminal) {
+    Renderer renderer(ColourDepth::TrueColour);
+    VtScreen vt(40, 132);
+    const Frame f = frames::titleLikeFrame();
+    vt.feed(renderer.render(f));
+    expectScreenShows(vt, f, ColourDepth::TrueColour);
+    EXPECT_EQ(vt.cell(81, 1).ch, 0u);
+    EXPECT_TRUE(vt.cell(81, 1).defaultBackground);
+    EXPECT_EQ(vt.cell(1, 26).ch, 0u);
+}
+
+TEST(ColourDepth, ChosenFromTheEnvironment) {
+    struct Case {
+        const char* colorterm;
+        const char* term;
+        ColourDepth depth;
+    };
+    const Case cases[] = {
+        {"truecolor", "xterm-256color", ColourDepth::TrueColour},
+        {"24bit", "xterm", ColourDepth::TrueColour},
+        {nullptr, "xterm-direct", ColourDepth::TrueColour},
+        {nullptr, "xterm-kitty", ColourDepth::TrueColour},
+        {nullptr, "xterm-256color", ColourDepth::Palette256},
+        {nullptr, "tmux-256color", ColourDepth::Palette256},
+        {"", "screen-256color", ColourDepth::Palette256},
+        {nullptr, "xterm", ColourDepth::Ansi16},
+        {nullptr, "linux", ColourDepth::Ansi16},
+        {nullptr, nullptr, ColourDepth::Ansi16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "(unset)") + " / " +
+                     (c.term ? c.term : "(unset)"));
+        EXPECT_EQ(colourDepthFor(c.colorterm, c.term), c.depth);
+    }
+}
+
+TEST(ColourDepth, DefaultTextColoursKeepTheirAnsiMeaning) {
+    const Frame f = frames::defaultFrame();
+    // VGA order is blue before red; ANSI's is red before blue.
+    constexpr TerminalColour ansiOfVga[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int n = 0; n < 16; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(terminalColour(frameColour(f, n), ColourDepth::Ansi16), ansiOfVga[n]);
+    }
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+// The built zorvapp on a pseudo-terminal of 80x25, read back through
+// libvterm: what it shows, how keys and mouse reports reach it, and that
+// every way out gives the terminal back as it was found.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include "pty_session.h"
+
+namespace {
+
+constexpr int startTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
+constexpr int exitTimeoutMs = 20000;
+
+const std::string program = ZORVAPP_PATH;
+
+PtySession::Options withMouse(const char* mouse) {
+    PtySession::Options o;
+    o.environment = {
+        {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"ZORVAPP_MOUSE", mouse}};
+    return o;
+}
+
+bool rowHas(VtScreen& vt, int row, const std::string& text) {
+    return vt.rowText(row).find(text) != std::string::npos;
+}
+
+// The menu is up and its colours have come back out of the grey: the
+// highlighted artist row is light cyan on magenta.
+bool menuShown(VtScreen& vt) {
+    if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
+        return false;
+    const VtScreen::Cell c = vt.cell(55, 8);
+    return !c.defaultBackground && c.background == 0xAA00AA && c.foreground == 0x55FFFF;
+}
+
+bool closingShown(VtScreen& vt) {
+    return rowHas(vt, 7, "zorv application generator version 2.") &&
+           rowHas(vt, 9, "least  three  samples of  your  work.");
+}
+
+// The terminal after the program: modes, mouse reporting, cursor and pen as
+// before it started.
+void expectTerminalGivenBack(PtySession& s) {
+    EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
+    VtScreen& vt = s.screen();
+    EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
+    EXPECT_TRUE(vt.cursorVisible());
+    const VtScreen::Cell pen = vt.penProbe();
+    EXPECT_TRUE(pen.defaultForeground);
+    EXPECT_TRUE(pen.defaultBackground);
+    EXPECT_FALSE(pen.blink);
+    // Autowrap is back: text written at the last column wraps.
+    vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
+    EXPECT_EQ(vt.cell(1, 6).ch, U'b');
+}
+
+TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
+    PtySession s(program, withMouse("none"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    EXPECT_EQ(s.screen().mouseMode(), VTERM_PROP_MOUSE_NONE); // no driver: the terminal keeps it
+    EXPECT_FALSE(s.screen().cursorVisible());
+    s.send("\x1b[A"); // Up from artist wraps to quit
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) {
+            const VtScreen::Cell c = vt.cell(55, 11);
+            return c.background == 0xAA00AA && vt.cell(55, 8).background != 0xAA00AA;
+        },
+        startTimeoutMs));
+    s.send("\r");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(closingShown(s.screen())) << s.screen().screenText();
+    // The shell goes on under the closing screen's art.
+    EXPECT_EQ(s.screen().cursorRow(), 19);
+    EXPECT_EQ(s.screen().cursorColumn(), 1);
+    expectTerminalGivenBack(s);
+}
+
+TEST(TerminalRun, MouseClickOnQuitEndsTheRun) {
+    PtySession s(program, withMouse("ps2"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    EXPECT_EQ(s.screen().mouseMode(), VTERM_PROP_MOUSE_MOVE);
+    // Move over the quit row (cell 60, 11) and wait for the driver's cursor
+    // there: the menu has set the mouse up. Then press and release.
+    s.send("\x1b[<35;60;11M");
+    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.cell(60, 11).background != 0x000000; },
+                          startTimeoutMs))
+        << s.screen().screenText();
+    s.send("\x1b[<0;60;11M");
+    s.send("\x1b[<0;60;11m");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(closingShown(s.screen()));
+    expectTerminalGivenBack(s);
+}
+
+TEST(TerminalRun, EndingSignalsAndCtrlCGiveTheTerminalBack) {
+    struct Case {
+        const char* name;
+        int signal; // 0: Ctrl+C typed
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, 128 + SIGHUP},
+        {"SIGQUIT", SIGQUIT, 128 + SIGQUIT},
+        {"Ctrl+C", 0, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession s(program, withMouse("ps2"));
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+        if (c.signal != 0)
+            s.signal(c.signal);
+        else
+            s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        EXPECT_EQ(s.exitStatus(), c.status);
+        // The last frame stays.
+        EXPECT_TRUE(rowHas(s.screen(), 8, "(artist             )"));
+        expectTerminalGivenBack(s);
+    }
+}
+
+TEST(TerminalRun, ACrashGivesTheTerminalBack) {
+    PtySession s(program, withMouse("ps2"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    s.signal(SIGSEGV);
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+    EXPECT_NE(s.exitStatus(), 0);
+    expectTerminalGivenBack(s);
+}
+
+TEST(TerminalRun, TooSmallTerminalWaitsThenDrawsInFull) {
+    PtySession::Options o = withMouse("none");
+    o.rows = 20;
+    o.columns = 60;
+    PtySession s(program, o);
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) {
+            return vt.screenText().find(
+                       "zorvapp needs a terminal of at least 80 columns and 25 rows") !=
+                   std::string::npos;
+        },
+        startTimeoutMs))
+        << s.screen().screenText();
+    s.resize(30, 100);
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    // Drawn in the top-left; the rest is the terminal's own.
+    EXPECT_EQ(s.screen().rowText(26).find_first_not_of(' '), std::string::npos);
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+    EXPECT_EQ(s.exitStatus(), 130);
+    expectTerminalGivenBack(s);
+}
+
+TEST(TerminalRun, ResizeRedrawsEverything) {
+    PtySession s(program, withMouse("none"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    // Scribble over the emulator's screen as a reflowing terminal might,
+    // then resize: the program must put all of it back.
+    s.screen().feed("\x1b[2J");
+    s.resize(25, 90);
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+}
+
+TEST(TerminalRun, SuspendAndResumeRedrawsTheScreen) {
+    PtySession s(program, withMouse("ps2"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    const std::size_t mark = s.output().size();
+    s.send("\x1a"); // Ctrl+Z
+    // The terminal is given back for the shell while stopped (here nobody
+    // stops it: a pty session's group is orphaned and the kernel drops the
+    // stop), then taken again, cleared and drawn in full. It may all come in
+    // one read, so the bytes tell the order.
+    auto after = [&s](const char* what, std::size_t from) {
+        const std::size_t at = s.output().find(what, from);
+        return at == std::string::npos ? at : at + std::strlen(what);
+    };
+    ASSERT_TRUE(s.waitFor(
+        [&](VtScreen&) {
+            const std::size_t left = after("\x1b[?1003l", mark);
+            const std::size_t back = left == std::string::npos ? left : after("\x1b[?1003h", left);
+            return back != std::string::npos && after("\x1b[2J", back) != std::string::npos &&
+                   s.output().find("(quit               )", back) != std::string::npos;
+        },
+        startTimeoutMs));
+    EXPECT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    EXPECT_EQ(s.screen().mouseMode(), VTERM_PROP_MOUSE_MOVE);
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+    EXPECT_EQ(s.exitStatus(), 130);
+}
+
+TEST(TerminalRun, RedirectedStandardOutputGoesToItsFileNotTheScreen) {
+    PtySession::Options o = withMouse("serial");
+    char path[] = "/tmp/zorvapp-stdout-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    o.stdoutFile = path;
+    PtySession s(program, o);
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
+    EXPECT_EQ(s.output().find("mouse found"), std::string::npos);
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+    std::string written;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buffer[256];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            written.append(buffer, n);
+        std::fclose(f);
+    }
+    std::remove(path);
+    EXPECT_EQ(written, "\nSerial mouse found ");
+}
+
+TEST(TerminalRun, WithoutATerminalItSaysSoAndExitsWithStatusOne) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid(); // no controlling terminal: /dev/tty cannot be opened
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err[1], 2);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+}
+
+} // namespace
