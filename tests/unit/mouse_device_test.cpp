@@ -6,8 +6,11 @@
 #include <functional>
 #include <optional>
 
+#include "mouse/cursor_shapes.h"
 #include "mouse/mouse_device.h"
+#include "mouse/soft_cursor.h"
 #include "platform/bios_data.h"
+#include "platform/console.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse_device_state.h"
 
@@ -15,6 +18,36 @@ namespace {
 
 void otherTimerHandler() {}
 void someRoutine(const MouseRegisters&) {}
+
+// The driver's event call, for an object other than theMouse.
+MouseDevice* eventTarget = nullptr;
+void forwardEvent(const MouseRegisters& r) {
+    eventTarget->recordEvent(r.ax, r.bx, r.cx, r.dx, r.di, r.si);
+}
+
+// Bytes of any plane that are not 0: the software cursor drawn somewhere.
+int drawnBytes() {
+    int n = 0;
+    for (const auto& plane : headless::pc().vga.planes) {
+        for (std::uint8_t b : plane) {
+            n += b != 0;
+        }
+    }
+    return n;
+}
+
+// Bytes not 0 in the window of a 15-pixel cursor with its hot spot at (x, y).
+int drawnBytesNear(int x, int y) {
+    int n = 0;
+    for (const auto& plane : headless::pc().vga.planes) {
+        for (int row = y - 7; row <= y + 7; ++row) {
+            for (int col = (x - 7) / 8; col <= (x - 7) / 8 + 2; ++col) {
+                n += plane[row * 80 + col] != 0;
+            }
+        }
+    }
+    return n;
+}
 
 class MouseDeviceTest : public ::testing::Test {
   protected:
@@ -285,6 +318,57 @@ TEST_F(MouseDeviceTest, ReadStateAndReadMotionFillOnlyTheirFields) {
     EXPECT_EQ(mouse->current.mickeysX, -7);
     EXPECT_EQ(mouse->current.mickeysY, 9);
     EXPECT_EQ(mouse->current.x, 48);
+}
+
+// The software cursor is drawn by show and taken away by hide, without the
+// driver's cursor; with no position taken yet neither draws.
+TEST_F(MouseDeviceTest, SoftCursorShowAndHideDrawOnlyOnceAPositionIsKnown) {
+    mouse.emplace();
+    mouse->enable();
+    mouse->softCursor = &softCrossHairCursor;
+    mouse->softCursorActive = 1;
+    softCursorX = softCursorY = -1;
+    mouse->show();
+    EXPECT_EQ(mouse->visible, 1);
+    EXPECT_EQ(drawnBytes(), 0);
+    mouse->hide();
+    EXPECT_EQ(mouse->visible, 0);
+    EXPECT_EQ(drawnBytes(), 0);
+
+    softCursorX = 100;
+    softCursorY = 50;
+    mouse->show();
+    EXPECT_GT(drawnBytes(), 0);
+    mouse->hide();
+    EXPECT_EQ(drawnBytes(), 0);
+    EXPECT_EQ(calls(MouseShowCursor), 0u);
+    EXPECT_EQ(calls(MouseHideCursor), 0u);
+}
+
+// A movement that arrives while show draws is held until the drawing is
+// done and `visible` is set, and then moves the cursor: nothing is left at
+// the first place.
+TEST_F(MouseDeviceTest, MovementDuringShowWaitsAndThenMovesTheCursor) {
+    mouse.emplace();
+    eventTarget = &*mouse;
+    mouse->softCursor = &softCrossHairCursor;
+    mouse->softCursorActive = 1;
+    mouse->setHandler(0x7E, forwardEvent);
+    mouse->enable();
+    softCursorX = 100;
+    softCursorY = 50;
+    saveUnder(softCrossHairCursor); // the window the first move restores
+    headless::mouseTo(400, 120);
+    mouse->show();
+    EXPECT_EQ(softCursorX, 100); // not yet delivered
+    consoleSetAttr(0x07);        // a safe point
+    EXPECT_EQ(softCursorX, 400);
+    EXPECT_EQ(drawnBytesNear(100, 50), 0);
+    EXPECT_GT(drawnBytesNear(400, 120), 0);
+    EXPECT_FALSE(mouse->queue.hasEvents()); // the handler asked for no movement
+    mouse->disable();
+    EXPECT_EQ(drawnBytes(), 0);
+    mouse->softCursorActive = 0;
 }
 
 // setHandlerSpec copies the spec whether or not a driver answered.
