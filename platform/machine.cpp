@@ -85,6 +85,7 @@ void Machine::reset(const MachineConfig& config) {
     ticksDelivered_ = ticksAt(originNs_);
     bios.tickCount = static_cast<std::uint32_t>(ticksDelivered_ % ticksPerDay);
     lastPresent_ = 0;
+    lastLook_ = 0;
     presentedOnce_ = false;
     lastFrame_ = Frame{};
     polledSinceWait_ = false;
@@ -189,9 +190,14 @@ void Machine::service(bool waiting) {
     deliverTicksUntil(backend().now());
 }
 
+// At most one frame a display interval; after a quiet spell the first change
+// goes out at once. An unchanged picture is looked at again a millisecond
+// later at the soonest, so a loop of port writes does not compose a frame
+// at every one.
 void Machine::presentIfDue() {
     const std::uint64_t now = backend().now();
-    if (presentedOnce_ && now - lastPresent_ < displayIntervalNs) {
+    if (presentedOnce_ &&
+        (now - lastPresent_ < displayIntervalNs || now - lastLook_ < lookIntervalNs)) {
         return;
     }
     presentIfChanged();
@@ -199,11 +205,12 @@ void Machine::presentIfDue() {
 
 void Machine::presentIfChanged() {
     Frame frame = compose();
-    lastPresent_ = frame.timeNs;
+    lastLook_ = frame.timeNs;
     if (presentedOnce_ && frame == lastFrame_) {
         return;
     }
     backend().present(frame);
+    lastPresent_ = frame.timeNs;
     lastFrame_ = frame;
     presentedOnce_ = true;
 }
