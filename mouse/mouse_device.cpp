@@ -35,18 +35,21 @@ MouseDevice::MouseDevice() {
     repeatInterval = 200;
     queue.clear();
 
+    // Take whatever routine an earlier program left in the driver out of it
+    // first, to give back at exit: the reset below drops it, so a swap after
+    // the reset would only ever find nothing. With no driver loaded the call
+    // goes to the same place the reset does and changes nothing.
+    MouseRegisters swap;
+    swap.ax = MouseSwapEventRoutine;
+    int33(swap);
+
     const MouseRegisters reset = driverCall(MouseReset);
     installed = reset.ax != 0 ? 1 : 0;
     buttonCount = static_cast<std::uint8_t>(reset.bx);
     if (!installed) {
         return;
     }
-
-    // Take whatever routine the driver holds out of it and keep it to give
-    // back at exit; from here the driver calls nothing until we install.
-    MouseRegisters swap;
-    swap.ax = MouseSwapEventRoutine;
-    int33(swap);
+    // From here the driver calls no routine until this object installs one.
     savedHandler.eventMask = static_cast<std::uint8_t>(swap.cx);
     savedHandler.routine = swap.esDxRoutine;
 
@@ -96,20 +99,23 @@ void MouseDevice::disable() {
 
 // The main line's drawing of the software cursor must not be overlapped by
 // the redraw that a movement event does at interrupt time: both work on the
-// one window and the same video registers, so interrupts are held meanwhile.
+// one window and the same video registers, and recordEvent decides from
+// `visible` whether to redraw. So interrupts are held from the drawing until
+// `visible` tells the truth again.
 void MouseDevice::show() {
     if (!installed || !enabled || visible) {
         return;
     }
     if (softCursorActive) {
-        InterruptGuard guard;
+        InterruptGuard noRedraw;
         if (softCursorX != -1) {
             saveUnder(*softCursor);
             drawSoftCursor(*softCursor);
         }
-    } else {
-        driverCall(MouseShowCursor);
+        visible = 1;
+        return;
     }
+    driverCall(MouseShowCursor);
     visible = 1;
 }
 
@@ -118,13 +124,14 @@ void MouseDevice::hide() {
         return;
     }
     if (softCursorActive) {
-        InterruptGuard guard;
+        InterruptGuard noRedraw;
         if (softCursorX != -1) {
             restoreUnder(*softCursor);
         }
-    } else {
-        driverCall(MouseHideCursor);
+        visible = 0;
+        return;
     }
+    driverCall(MouseHideCursor);
     visible = 0;
 }
 
@@ -168,7 +175,9 @@ void MouseDevice::removeHandler() {
     queue.clear();
 }
 
-void setGlobalHandler(const HandlerSpec& spec) { theMouse.setHandlerSpec(spec); }
+void setGlobalHandler(const HandlerSpec& spec) {
+    theMouse.setHandlerSpec(spec);
+}
 
 void MouseDevice::setPosition(std::uint16_t x, std::uint16_t y) {
     if (installed && enabled) {
