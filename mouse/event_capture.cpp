@@ -71,4 +71,6 @@ void MouseDevice::clearCurrent() {
     current.mickeysY = 0;
 }
 
-void MouseDevice::clearQueue() { queue.clear(); }
+void MouseDevice::clearQueue() {
+    queue.clear();
+}

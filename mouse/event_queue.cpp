@@ -10,8 +10,7 @@ std::uint8_t nextSlot(std::uint8_t i) {
 } // namespace
 
 int EventQueue::isFull() const {
-    return nextSlot(head.load(std::memory_order_relaxed)) ==
-                   tail.load(std::memory_order_acquire)
+    return nextSlot(head.load(std::memory_order_relaxed)) == tail.load(std::memory_order_acquire)
                ? 1
                : 0;
 }

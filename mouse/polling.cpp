@@ -10,10 +10,14 @@ constexpr std::uint8_t releaseBit[3] = {LeftReleased, RightReleased, MiddleRelea
 // A button mask 1, 2 or 4 to its slot 0, 1 or 2; -1 for anything else.
 int slotOf(std::uint16_t mask) {
     switch (mask) {
-    case LeftButton: return 0;
-    case RightButton: return 1;
-    case MiddleButton: return 2;
-    default: return -1;
+    case LeftButton:
+        return 0;
+    case RightButton:
+        return 1;
+    case MiddleButton:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -76,7 +80,9 @@ std::uint16_t buttonQuery(MouseDevice& m, std::uint16_t mask, bool presses) {
 
 } // namespace
 
-std::uint16_t MouseDevice::readPresses(std::uint16_t mask) { return buttonQuery(*this, mask, true); }
+std::uint16_t MouseDevice::readPresses(std::uint16_t mask) {
+    return buttonQuery(*this, mask, true);
+}
 
 std::uint16_t MouseDevice::readReleases(std::uint16_t mask) {
     return buttonQuery(*this, mask, false);
@@ -87,9 +93,8 @@ std::uint16_t MouseDevice::inRect(std::uint16_t left, std::uint16_t top, std::ui
     if (!installed || !enabled) {
         return 0;
     }
-    return left <= current.x && current.x <= right && top <= current.y && current.y <= bottom
-               ? 1
-               : 0;
+    return left <= current.x && current.x <= right && top <= current.y && current.y <= bottom ? 1
+                                                                                              : 0;
 }
 
 void MouseDevice::hideInRect(std::uint16_t left, std::uint16_t top, std::uint16_t right,
@@ -113,8 +118,8 @@ void MouseDevice::hideInRect(std::uint16_t left, std::uint16_t top, std::uint16_
     const std::int32_t imageTop = static_cast<std::int32_t>(current.y) - hotY;
     const std::int32_t imageRight = imageLeft + width - 1;
     const std::int32_t imageBottom = imageTop + height - 1;
-    const bool apart = imageRight < left || imageBottom < top || imageLeft > right ||
-                       imageTop > bottom;
+    const bool apart =
+        imageRight < left || imageBottom < top || imageLeft > right || imageTop > bottom;
     if (apart) {
         show();
     } else {
@@ -122,7 +127,9 @@ void MouseDevice::hideInRect(std::uint16_t left, std::uint16_t top, std::uint16_
     }
 }
 
-void MouseDevice::setDoubleClickTime(std::uint16_t ms) { doubleClickTime = ms; }
+void MouseDevice::setDoubleClickTime(std::uint16_t ms) {
+    doubleClickTime = ms;
+}
 
 std::uint16_t MouseDevice::clickCount(std::uint16_t mask) {
     const int slot = slotOf(mask);

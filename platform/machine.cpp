@@ -68,7 +68,9 @@ void parseMouseSetting(const char* value, MachineConfig& config) {
                  value);
 }
 
-Machine::Machine(const MachineConfig& config) { reset(config); }
+Machine::Machine(const MachineConfig& config) {
+    reset(config);
+}
 
 void Machine::reset(const MachineConfig& config) {
     config_ = config;
@@ -100,9 +102,8 @@ std::uint64_t Machine::ticksAt(std::uint64_t time) const {
 }
 
 std::uint64_t Machine::nextTickTime() const {
-    const double seconds =
-        static_cast<double>(ticksDelivered_ + 1) * secondsPerDay / ticksPerDay -
-        config_.startTimeOfDay;
+    const double seconds = static_cast<double>(ticksDelivered_ + 1) * secondsPerDay / ticksPerDay -
+                           config_.startTimeOfDay;
     std::uint64_t t = originNs_ + static_cast<std::uint64_t>(std::ceil(seconds * 1e9));
     // The rounding of the two conversions must not leave a tick time at
     // which the tick is not yet due: a wait for it would never end.
@@ -276,7 +277,9 @@ void Machine::pollFoundNothing() {
     polledSinceWait_ = true;
 }
 
-void Machine::chargePortAccess() { backend().spend(portAccessNs); }
+void Machine::chargePortAccess() {
+    backend().spend(portAccessNs);
+}
 
 void Machine::unmaskInterrupts() {
     if (maskDepth_ > 0) {
