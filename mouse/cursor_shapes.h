@@ -41,8 +41,8 @@ struct SoftCursorShape {
     std::uint8_t height;
     std::uint8_t bytesPerRow;
 
-    SoftCursorShape(std::uint8_t hotX, std::uint8_t hotY, std::uint8_t* bitmap,
-                    std::uint8_t width, std::uint8_t height);
+    SoftCursorShape(std::uint8_t hotX, std::uint8_t hotY, std::uint8_t* bitmap, std::uint8_t width,
+                    std::uint8_t height);
 };
 
 // The one save area for the screen under the software cursor, grown by the

@@ -45,8 +45,7 @@ class MouseDevice {
     void setPosition(std::uint16_t x, std::uint16_t y);
     void setColumnRange(std::uint16_t min, std::uint16_t max);
     void setRowRange(std::uint16_t min, std::uint16_t max);
-    void setRange(std::uint16_t minX, std::uint16_t maxX, std::uint16_t minY,
-                  std::uint16_t maxY);
+    void setRange(std::uint16_t minX, std::uint16_t maxX, std::uint16_t minY, std::uint16_t maxY);
     std::uint16_t getPage();
     void setPage(std::uint16_t page);
     void setRatio(std::uint16_t horizontal, std::uint16_t vertical);

@@ -12,11 +12,11 @@
 // Input from the host, already in PC terms.
 struct HostInput {
     enum class Kind : std::uint8_t {
-        Key,         // ascii + scan: a BIOS keystroke (ascii 0 for extended keys)
-        ShiftFlags,  // value: new 0040:0017 byte
-        MouseMove,   // x, y in driver coordinates (text mode: 8 per cell)
+        Key,          // ascii + scan: a BIOS keystroke (ascii 0 for extended keys)
+        ShiftFlags,   // value: new 0040:0017 byte
+        MouseMove,    // x, y in driver coordinates (text mode: 8 per cell)
         MouseButtons, // value: buttons down (bit 0 left, 1 right, 2 middle), at x, y
-        Break,       // Ctrl+C / Ctrl+Break
+        Break,        // Ctrl+C / Ctrl+Break
     };
     Kind kind = Kind::Key;
     std::uint8_t ascii = 0;

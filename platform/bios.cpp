@@ -4,8 +4,12 @@
 #include "machine.h"
 
 // The data area is memory: reading it is not a call and services nothing.
-std::uint32_t biosTickCount() { return machine().bios.tickCount; }
-std::uint8_t biosShiftFlags() { return machine().bios.shiftFlags; }
+std::uint32_t biosTickCount() {
+    return machine().bios.tickCount;
+}
+std::uint8_t biosShiftFlags() {
+    return machine().bios.shiftFlags;
+}
 
 void biosReadDacBlock(std::uint16_t first, std::uint16_t count, std::uint8_t* buffer) {
     Machine& m = machine();
@@ -30,5 +34,9 @@ void setInterruptVector(std::uint8_t number, InterruptRoutine routine) {
     m.bios.vectors[number] = routine;
 }
 
-InterruptGuard::InterruptGuard() { machine().maskInterrupts(); }
-InterruptGuard::~InterruptGuard() { machine().unmaskInterrupts(); }
+InterruptGuard::InterruptGuard() {
+    machine().maskInterrupts();
+}
+InterruptGuard::~InterruptGuard() {
+    machine().unmaskInterrupts();
+}

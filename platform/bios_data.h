@@ -11,9 +11,9 @@ class BiosData {
   public:
     void reset();
 
-    std::uint32_t tickCount = 0;  // 0040:006C
+    std::uint32_t tickCount = 0;   // 0040:006C
     std::uint8_t midnightFlag = 0; // 0040:0070
-    std::uint8_t shiftFlags = 0;  // 0040:0017
+    std::uint8_t shiftFlags = 0;   // 0040:0017
     std::array<InterruptRoutine, 256> vectors{};
 };
 

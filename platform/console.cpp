@@ -84,38 +84,37 @@ void ttyPrint(const char* fmt, ...) {
     backend().writeRedirectedStdout(text.data(), text.size());
 }
 
-void consolePutRect(int left, int top, int right, int bottom, const ScreenImage* image) {
-    Machine& m = machine();
-    m.safePoint();
+// Image cell i of the rectangle is screen cell `screen`, row by row, the
+// image's rows as wide as the rectangle.
+template <typename CopyCell>
+void forEachRectCell(int left, int top, int right, int bottom, CopyCell copy) {
+    machine().safePoint();
     if (!validRect(left, top, right, bottom)) {
         return;
     }
     const int width = right - left + 1;
     for (int row = top; row <= bottom; ++row) {
         for (int column = left; column <= right; ++column) {
-            const ScreenImage* cell = image + ((row - top) * width + (column - left)) * 2;
-            const int i = TextScreen::index(column, row);
-            m.text.cells[i] = cell[0];
-            m.text.cells[i + 1] = cell[1];
+            copy(((row - top) * width + (column - left)) * bytesPerCell,
+                 TextScreen::index(column, row));
         }
     }
 }
 
+void consolePutRect(int left, int top, int right, int bottom, const ScreenImage* image) {
+    auto& cells = machine().text.cells;
+    forEachRectCell(left, top, right, bottom, [&](int i, int screen) {
+        cells[screen] = image[i];
+        cells[screen + 1] = image[i + 1];
+    });
+}
+
 void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image) {
-    Machine& m = machine();
-    m.safePoint();
-    if (!validRect(left, top, right, bottom)) {
-        return;
-    }
-    const int width = right - left + 1;
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column) {
-            ScreenImage* cell = image + ((row - top) * width + (column - left)) * 2;
-            const int i = TextScreen::index(column, row);
-            cell[0] = m.text.cells[i];
-            cell[1] = m.text.cells[i + 1];
-        }
-    }
+    const auto& cells = machine().text.cells;
+    forEachRectCell(left, top, right, bottom, [&](int i, int screen) {
+        image[i] = cells[screen];
+        image[i + 1] = cells[screen + 1];
+    });
 }
 
 void consoleClear() {
@@ -130,7 +129,9 @@ void consoleCursorShape(CursorShape shape) {
     m.text.cursorVisible = shape == CursorShape::normal;
 }
 
-void delayMs(unsigned ms) { machine().delay(static_cast<std::uint64_t>(ms) * 1'000'000); }
+void delayMs(unsigned ms) {
+    machine().delay(static_cast<std::uint64_t>(ms) * 1'000'000);
+}
 
 int readKey() {
     Machine& m = machine();
@@ -151,5 +152,9 @@ int keyReady() {
     return m.keyboard.ready() ? 1 : 0;
 }
 
-int consoleCursorColumn() { return machine().text.cursorColumn; }
-int consoleCursorRow() { return machine().text.cursorRow; }
+int consoleCursorColumn() {
+    return machine().text.cursorColumn;
+}
+int consoleCursorRow() {
+    return machine().text.cursorRow;
+}

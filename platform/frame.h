@@ -14,14 +14,14 @@ struct Frame {
     std::array<std::uint8_t, 16> palette{};
     std::array<std::uint8_t, 256 * 3> dac{}; // 6-bit red, green, blue
     std::uint8_t pixelMask = 0xFF;
-    bool blinkEnabled = true; // attribute bit 7 blinks (else bright background)
+    bool blinkEnabled = true;      // attribute bit 7 blinks (else bright background)
     std::uint8_t cursorColumn = 1; // 1-based console cursor
     std::uint8_t cursorRow = 1;
     bool cursorVisible = true;
 
     bool operator==(const Frame& other) const {
-        return videoMode == other.videoMode && cells == other.cells &&
-               palette == other.palette && dac == other.dac && pixelMask == other.pixelMask &&
+        return videoMode == other.videoMode && cells == other.cells && palette == other.palette &&
+               dac == other.dac && pixelMask == other.pixelMask &&
                blinkEnabled == other.blinkEnabled && cursorColumn == other.cursorColumn &&
                cursorRow == other.cursorRow && cursorVisible == other.cursorVisible;
     }

@@ -68,7 +68,9 @@ void parseMouseSetting(const char* value, MachineConfig& config) {
                  value);
 }
 
-Machine::Machine(const MachineConfig& config) { reset(config); }
+Machine::Machine(const MachineConfig& config) {
+    reset(config);
+}
 
 void Machine::reset(const MachineConfig& config) {
     config_ = config;
@@ -85,6 +87,7 @@ void Machine::reset(const MachineConfig& config) {
     ticksDelivered_ = ticksAt(originNs_);
     bios.tickCount = static_cast<std::uint32_t>(ticksDelivered_ % ticksPerDay);
     lastPresent_ = 0;
+    lastLook_ = 0;
     presentedOnce_ = false;
     lastFrame_ = Frame{};
     polledSinceWait_ = false;
@@ -99,9 +102,8 @@ std::uint64_t Machine::ticksAt(std::uint64_t time) const {
 }
 
 std::uint64_t Machine::nextTickTime() const {
-    const double seconds =
-        static_cast<double>(ticksDelivered_ + 1) * secondsPerDay / ticksPerDay -
-        config_.startTimeOfDay;
+    const double seconds = static_cast<double>(ticksDelivered_ + 1) * secondsPerDay / ticksPerDay -
+                           config_.startTimeOfDay;
     std::uint64_t t = originNs_ + static_cast<std::uint64_t>(std::ceil(seconds * 1e9));
     // The rounding of the two conversions must not leave a tick time at
     // which the tick is not yet due: a wait for it would never end.
@@ -189,9 +191,14 @@ void Machine::service(bool waiting) {
     deliverTicksUntil(backend().now());
 }
 
+// At most one frame a display interval; after a quiet spell the first change
+// goes out at once. An unchanged picture is looked at again a millisecond
+// later at the soonest, so a loop of port writes does not compose a frame
+// at every one.
 void Machine::presentIfDue() {
     const std::uint64_t now = backend().now();
-    if (presentedOnce_ && now - lastPresent_ < displayIntervalNs) {
+    if (presentedOnce_ &&
+        (now - lastPresent_ < displayIntervalNs || now - lastLook_ < lookIntervalNs)) {
         return;
     }
     presentIfChanged();
@@ -199,11 +206,12 @@ void Machine::presentIfDue() {
 
 void Machine::presentIfChanged() {
     Frame frame = compose();
-    lastPresent_ = frame.timeNs;
+    lastLook_ = frame.timeNs;
     if (presentedOnce_ && frame == lastFrame_) {
         return;
     }
     backend().present(frame);
+    lastPresent_ = frame.timeNs;
     lastFrame_ = frame;
     presentedOnce_ = true;
 }
@@ -269,7 +277,9 @@ void Machine::pollFoundNothing() {
     polledSinceWait_ = true;
 }
 
-void Machine::chargePortAccess() { backend().spend(portAccessNs); }
+void Machine::chargePortAccess() {
+    backend().spend(portAccessNs);
+}
 
 void Machine::unmaskInterrupts() {
     if (maskDepth_ > 0) {

@@ -80,6 +80,7 @@ class Machine {
 
     static constexpr std::uint64_t portAccessNs = 1000;
     static constexpr std::uint64_t displayIntervalNs = 16'666'667;
+    static constexpr std::uint64_t lookIntervalNs = 1'000'000;
 
     // Machine time of the next timer tick.
     std::uint64_t nextTickTime() const;
@@ -98,6 +99,7 @@ class Machine {
     std::uint64_t ticksDelivered_ = 0; // ticks since the midnight before the start
     bool breakPending_ = false;
     std::uint64_t lastPresent_ = 0;
+    std::uint64_t lastLook_ = 0;
     bool presentedOnce_ = false;
     Frame lastFrame_{};
     bool polledSinceWait_ = false;

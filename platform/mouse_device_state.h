@@ -52,7 +52,7 @@ class MouseDriverDevice {
     std::int32_t minX = 0, maxX = 639, minY = 0, maxY = 199;
     std::uint8_t buttonsDown = 0;
     std::array<ButtonCounter, 3> counters{};
-    std::int32_t mickeyX = 0, mickeyY = 0; // counters read and cleared by 0Bh
+    std::int32_t mickeyX = 0, mickeyY = 0;         // counters read and cleared by 0Bh
     std::int32_t lastMickeyX = 0, lastMickeyY = 0; // the last event's motion (DI, SI)
     std::uint16_t mickeysPer8X = 8, mickeysPer8Y = 16;
     std::uint16_t doubleSpeedThreshold = 64;

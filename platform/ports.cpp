@@ -28,7 +28,9 @@ void setVideoMode(std::uint8_t mode) {
     }
 }
 
-std::uint8_t videoMode() { return machine().vga.mode; }
+std::uint8_t videoMode() {
+    return machine().vga.mode;
+}
 
 std::uint8_t displayRead(std::uint16_t offset) {
     Machine& m = machine();

@@ -61,7 +61,11 @@ void TextScreen::advance() {
     }
 }
 
-bool TextScreen::consoleWrite(std::uint8_t ch) {
+// The console path writes character and attribute; the teletype output that
+// DOS's console device ends in (standard output) writes the character only
+// and makes each LF a CR LF. BEL, BS, CR and LF are controls on both, every
+// other byte is a glyph.
+bool TextScreen::write(std::uint8_t ch, bool teletype) {
     switch (ch) {
     case Bell:
         return true;
@@ -74,37 +78,16 @@ bool TextScreen::consoleWrite(std::uint8_t ch) {
         cursorColumn = 1;
         return false;
     case LineFeed:
-        lineFeed();
-        return false;
-    default:
-        cells[index(cursorColumn, cursorRow)] = ch;
-        cells[index(cursorColumn, cursorRow) + 1] = currentAttribute;
-        advance();
-        return false;
-    }
-}
-
-// The BIOS teletype output that DOS's console device ends in: BEL, BS, CR
-// and LF are controls, every other byte is a glyph written over the
-// character only.
-bool TextScreen::ttyWrite(std::uint8_t ch) {
-    switch (ch) {
-    case Bell:
-        return true;
-    case Backspace:
-        if (cursorColumn > 1) {
-            --cursorColumn;
+        if (teletype) {
+            cursorColumn = 1;
         }
-        return false;
-    case CarriageReturn:
-        cursorColumn = 1;
-        return false;
-    case LineFeed:
-        cursorColumn = 1;
         lineFeed();
         return false;
     default:
         cells[index(cursorColumn, cursorRow)] = ch;
+        if (!teletype) {
+            cells[index(cursorColumn, cursorRow) + 1] = currentAttribute;
+        }
         advance();
         return false;
     }

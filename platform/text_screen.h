@@ -19,10 +19,10 @@ class TextScreen {
 
     // The console path: character and current attribute. BS, CR, LF and BEL
     // are controls; everything else is a glyph. Returns true for BEL.
-    bool consoleWrite(std::uint8_t ch);
+    bool consoleWrite(std::uint8_t ch) { return write(ch, false); }
     // The standard-output path: the cell keeps its attribute; LF is CR LF.
     // Returns true for BEL.
-    bool ttyWrite(std::uint8_t ch);
+    bool ttyWrite(std::uint8_t ch) { return write(ch, true); }
     void clear();
 
     std::array<std::uint8_t, columns * rows * 2> cells{};
@@ -32,6 +32,7 @@ class TextScreen {
     bool cursorVisible = true;
 
   private:
+    bool write(std::uint8_t ch, bool teletype);
     void advance();
     void lineFeed();
     void scrollUp();

@@ -36,8 +36,7 @@ constexpr std::array<std::uint8_t, 256 * 3> makeBiosDefaultDac() {
 const std::array<std::uint8_t, 256 * 3> biosDefaultDac = makeBiosDefaultDac();
 // Colour 6 is brown (DAC 20, 14h), colours 8-15 the bright set at 38h-3Fh.
 const std::array<std::uint8_t, 16> biosDefaultPalette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
 };
 
 void Vga::reset() {
@@ -255,8 +254,7 @@ void Vga::write(std::uint16_t offset, std::uint8_t value) {
         default:
             break;
         }
-        planes[p][offset] =
-            static_cast<std::uint8_t>((data & bitMask) | (latches[p] & ~bitMask));
+        planes[p][offset] = static_cast<std::uint8_t>((data & bitMask) | (latches[p] & ~bitMask));
     }
 }
 

@@ -207,7 +207,9 @@ bool HeadlessBackend::takeInput(HostInput& input) {
     return true;
 }
 
-void HeadlessBackend::run(std::uint64_t ms) { machine().delay(ms * nsPerMs); }
+void HeadlessBackend::run(std::uint64_t ms) {
+    machine().delay(ms * nsPerMs);
+}
 
 void HeadlessBackend::shutdown() {
     if (reportPath_.empty()) {
@@ -250,7 +252,9 @@ void reset(const Options& options) {
     b.scriptClock_ = b.clock_;
 }
 
-void wait(std::uint64_t ms) { theBackend().scriptWait(ms); }
+void wait(std::uint64_t ms) {
+    theBackend().scriptWait(ms);
+}
 
 void key(std::uint8_t ascii, std::uint8_t scan) {
     HostInput in;
@@ -260,7 +264,9 @@ void key(std::uint8_t ascii, std::uint8_t scan) {
     theBackend().schedule(in);
 }
 
-void extendedKey(std::uint8_t scan) { key(0, scan); }
+void extendedKey(std::uint8_t scan) {
+    key(0, scan);
+}
 
 void text(std::string_view bytes) {
     for (char c : bytes) {
@@ -268,7 +274,9 @@ void text(std::string_view bytes) {
     }
 }
 
-void enter() { key(13, 0x1C); }
+void enter() {
+    key(13, 0x1C);
+}
 
 void shiftFlags(std::uint8_t flags) {
     HostInput in;
@@ -284,7 +292,9 @@ void mouseTo(std::int32_t x, std::int32_t y) {
     b.schedule(mouseInput(HostInput::Kind::MouseMove, x, y, b.handButtons_));
 }
 
-void mouseToCell(int column, int row) { mouseTo(8 * (column - 1), 8 * (row - 1)); }
+void mouseToCell(int column, int row) {
+    mouseTo(8 * (column - 1), 8 * (row - 1));
+}
 
 void mouseButtons(std::uint8_t buttons) {
     HeadlessBackend& b = theBackend();
@@ -306,16 +316,32 @@ void breakKey() {
     theBackend().schedule(in);
 }
 
-std::size_t pendingInputs() { return theBackend().script_.size(); }
+std::size_t pendingInputs() {
+    return theBackend().script_.size();
+}
 
-void run(std::uint64_t ms) { theBackend().run(ms); }
+void run(std::uint64_t ms) {
+    theBackend().run(ms);
+}
 
-Machine& pc() { return machine(); }
-std::uint64_t nowNs() { return theBackend().clock_; }
-const std::vector<Frame>& frames() { return theBackend().frames_; }
-void clearFrames() { theBackend().frames_.clear(); }
-std::string redirectedStdout() { return theBackend().redirected_; }
-int bellCount() { return theBackend().bells_; }
+Machine& pc() {
+    return machine();
+}
+std::uint64_t nowNs() {
+    return theBackend().clock_;
+}
+const std::vector<Frame>& frames() {
+    return theBackend().frames_;
+}
+void clearFrames() {
+    theBackend().frames_.clear();
+}
+std::string redirectedStdout() {
+    return theBackend().redirected_;
+}
+int bellCount() {
+    return theBackend().bells_;
+}
 
 std::string screenRow(int row) {
     std::string out;
@@ -336,4 +362,6 @@ std::string composedRow(int row) {
 
 } // namespace headless
 
-Backend& backend() { return headless::theBackend(); }
+Backend& backend() {
+    return headless::theBackend();
+}

@@ -35,8 +35,8 @@ void reset(const Options& options = {});
 // machine at the first safe point at or after their time.
 void wait(std::uint64_t ms);
 void key(std::uint8_t ascii, std::uint8_t scan = 0); // one BIOS keystroke
-void extendedKey(std::uint8_t scan);                  // ascii 0, then the scan code
-void text(std::string_view bytes);                    // each byte a keystroke
+void extendedKey(std::uint8_t scan);                 // ascii 0, then the scan code
+void text(std::string_view bytes);                   // each byte a keystroke
 void enter();
 void shiftFlags(std::uint8_t flags);
 void mouseTo(std::int32_t x, std::int32_t y); // driver coordinates

@@ -16,18 +16,6 @@ class Writer {
         value<std::uint64_t>(s.size());
         bytes(s.data(), s.size());
     }
-    void frame(const Frame& fr) {
-        value(fr.timeNs);
-        value(fr.videoMode);
-        bytes(fr.cells.data(), fr.cells.size());
-        bytes(fr.palette.data(), fr.palette.size());
-        bytes(fr.dac.data(), fr.dac.size());
-        value(fr.pixelMask);
-        value(fr.blinkEnabled);
-        value(fr.cursorColumn);
-        value(fr.cursorRow);
-        value(fr.cursorVisible);
-    }
     bool ok() const { return ok_; }
 
   private:
@@ -50,24 +38,26 @@ class Reader {
         s.resize(n);
         bytes(s.data(), n);
     }
-    void frame(Frame& fr) {
-        value(fr.timeNs);
-        value(fr.videoMode);
-        bytes(fr.cells.data(), fr.cells.size());
-        bytes(fr.palette.data(), fr.palette.size());
-        bytes(fr.dac.data(), fr.dac.size());
-        value(fr.pixelMask);
-        value(fr.blinkEnabled);
-        value(fr.cursorColumn);
-        value(fr.cursorRow);
-        value(fr.cursorVisible);
-    }
     bool ok() const { return ok_; }
 
   private:
     std::FILE* f_;
     bool ok_ = true;
 };
+
+// One frame's fields in file order, for writing (const Frame) and reading.
+template <typename Io, typename F> void frameFields(Io& io, F& fr) {
+    io.value(fr.timeNs);
+    io.value(fr.videoMode);
+    io.bytes(fr.cells.data(), fr.cells.size());
+    io.bytes(fr.palette.data(), fr.palette.size());
+    io.bytes(fr.dac.data(), fr.dac.size());
+    io.value(fr.pixelMask);
+    io.value(fr.blinkEnabled);
+    io.value(fr.cursorColumn);
+    io.value(fr.cursorRow);
+    io.value(fr.cursorVisible);
+}
 
 } // namespace
 
@@ -81,9 +71,9 @@ bool writeRunReport(const std::string& path, const RunReport& r) {
     w.value(r.scriptExhausted);
     w.value<std::uint64_t>(r.frames.size());
     for (const Frame& fr : r.frames) {
-        w.frame(fr);
+        frameFields(w, fr);
     }
-    w.frame(r.finalFrame);
+    frameFields(w, r.finalFrame);
     w.text(r.redirectedStdout);
     w.value(r.timerVectorAsFound);
     w.value(r.driverRoutineAsFound);
@@ -113,9 +103,9 @@ bool readRunReport(const std::string& path, RunReport& r) {
         } else {
             r.frames.resize(n);
             for (Frame& fr : r.frames) {
-                rd.frame(fr);
+                frameFields(rd, fr);
             }
-            rd.frame(r.finalFrame);
+            frameFields(rd, r.finalFrame);
             rd.text(r.redirectedStdout);
             rd.value(r.timerVectorAsFound);
             rd.value(r.driverRoutineAsFound);

@@ -26,28 +26,46 @@ std::string unescape(const std::string& s) {
         }
         const char c = s[++i];
         switch (c) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case 's': out += ' '; break;
-        case '\\': out += '\\'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 's':
+            out += ' ';
+            break;
+        case '\\':
+            out += '\\';
+            break;
         case 'x':
             if (i + 2 < s.size() + 0 && i + 2 <= s.size() - 1) {
                 out += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
                 i += 2;
             }
             break;
-        default: out += '\\'; out += c; break;
+        default:
+            out += '\\';
+            out += c;
+            break;
         }
     }
     return out;
 }
 
 int buttonNamed(const std::string& name) {
-    if (name == "left") return LeftButton;
-    if (name == "right") return RightButton;
-    if (name == "middle") return MiddleButton;
+    if (name == "left")
+        return LeftButton;
+    if (name == "right")
+        return RightButton;
+    if (name == "middle")
+        return MiddleButton;
     return 0;
 }
 
@@ -69,7 +87,8 @@ std::string loadScript(std::string_view source) {
         }
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') {
-            if (end == source.size()) break;
+            if (end == source.size())
+                break;
             continue;
         }
         line = line.substr(first);

@@ -95,8 +95,7 @@ WholeRun runWholeProgram(const RunOptions& options) {
         setenv("ZORVAPP_SCRIPT", (base + "/script").c_str(), 1);
         setenv("ZORVAPP_REPORT", report.c_str(), 1);
         setenv("ZORVAPP_MOUSE", options.mouse.c_str(), 1);
-        setenv("ZORVAPP_HEADLESS_STDOUT", options.stdoutRedirected ? "redirected" : "console",
-               1);
+        setenv("ZORVAPP_HEADLESS_STDOUT", options.stdoutRedirected ? "redirected" : "console", 1);
         setenv("ZORVAPP_HEADLESS_CLOCK", std::to_string(options.startTimeOfDay).c_str(), 1);
         setenv("ZORVAPP_HEADLESS_RESIDENT_MASK",
                std::to_string(options.preinstalledRoutineMask).c_str(), 1);

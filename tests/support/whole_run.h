@@ -27,7 +27,7 @@
 
 struct RunOptions {
     std::string script;
-    std::string mouse = "ps2";    // ZORVAPP_MOUSE: none, bus, serial, inport, ps2, hp or a number
+    std::string mouse = "ps2";     // ZORVAPP_MOUSE: none, bus, serial, inport, ps2, hp or a number
     bool stdoutRedirected = false; // standard output is a file, not the console
     double startTimeOfDay = 12 * 3600.0; // seconds after midnight
     // A routine that some earlier program left in the driver, with this mask
@@ -47,7 +47,7 @@ struct WholeRun {
     Frame finalFrame;             // composed at exit, after the static destructors
     std::string redirectedStdout; // what reached standard output when redirected
     std::map<std::string, std::string> files; // the directory at exit: name -> bytes
-    bool timerVectorAsFound = false;   // INT 1Ch at exit is what it was at start
+    bool timerVectorAsFound = false;          // INT 1Ch at exit is what it was at start
     bool driverRoutineAsFound = false; // the driver's routine and mask at exit are as at start
     std::uint16_t driverMaskAtExit = 0;
     bool driverHasRoutineAtExit = false;

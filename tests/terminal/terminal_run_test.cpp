@@ -254,3 +254,62 @@ TEST(TerminalRun, WithoutATerminalItSaysSoAndExitsWithStatusOne) {
 }
 
 } // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::string out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// The courier example typed on a real terminal: the echoes show in the cells
+// they were typed into (standard output is the console here), and the file
+// holds the answers with CR LF line ends.
+TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
+    char dir[] = "/tmp/zorvpty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    {
+        PtySession s(program, withMouse("none"));
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+        s.send("\x1b[B\x1b[B\r"); // down twice to courier, Enter
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 9, "(courier application):"); },
+                              startTimeoutMs));
+        s.send("kryo\tx");
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "handle(kryozorv!x"); },
+                              startTimeoutMs))
+            << s.screen().screenText();
+        s.send("\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r");
+        s.send("\r\r\r\r");
+        ASSERT_TRUE(s.waitFor(closingShown, startTimeoutMs)) << s.screen().screenText();
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        EXPECT_EQ(s.exitStatus(), 0);
+    }
+    const std::string file = readAll(std::string(dir) + "/qz-ZORV.APP");
+    EXPECT_EQ(file, "zorv application: kryozorv!x (courier)\r\n"
+                    "phone number: 3035550187\r\n"
+                    "user refs[001]: ref one\r\n"
+                    "         [002]: ref two\r\n"
+                    "internet address: kryo@zorv\r\n"
+                    "experience: \r\n"
+                    "affilliations: \r\n"
+                    "closing: see you\r\n"
+                    "line a\r\n"
+                    "line b\r\n"
+                    "\r\n\r\n\r\n\r\n"
+                    "---> code plimb zorv productions <---\r\n");
+    std::remove((std::string(dir) + "/qz-ZORV.APP").c_str());
+    rmdir(dir);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+} // namespace

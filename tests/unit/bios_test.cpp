@@ -8,7 +8,9 @@
 namespace {
 
 int ticksSeen = 0;
-void countTick() { ++ticksSeen; }
+void countTick() {
+    ++ticksSeen;
+}
 
 TEST(BiosTicks, RunAt18Point2PerSecondAndRunTheUserVectorOncePerTick) {
     headless::reset();

@@ -49,11 +49,11 @@ TEST_F(Console, ControlCharactersOnTheConsolePath) {
         const char* text;
         int column, row;
     } cases[] = {
-        {"ab\b", 11, 5},  // backspace steps back, erases nothing
+        {"ab\b", 11, 5},                    // backspace steps back, erases nothing
         {"\b\b\b\b\b\b\b\b\b\b\b\b", 1, 5}, // not past column 1
-        {"ab\r", 1, 5},   // carriage return to column 1
-        {"ab\n", 12, 6},  // line feed: one row down, same column
-        {"%%\b", 10, 5},  // one per-cent sign, the cursor back on it
+        {"ab\r", 1, 5},                     // carriage return to column 1
+        {"ab\n", 12, 6},                    // line feed: one row down, same column
+        {"%%\b", 10, 5},                    // one per-cent sign, the cursor back on it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

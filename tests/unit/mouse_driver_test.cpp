@@ -22,7 +22,9 @@ MouseRegisters call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0
 }
 
 std::vector<MouseRegisters> calls;
-void record(const MouseRegisters& r) { calls.push_back(r); }
+void record(const MouseRegisters& r) {
+    calls.push_back(r);
+}
 
 class MouseDriver : public ::testing::Test {
   protected:
@@ -140,10 +142,10 @@ TEST_F(MouseDriver, EventRoutineGetsTheRegistersOnlyForItsMask) {
     r.cx = LeftPressed | LeftReleased | MouseMoved;
     r.esDxRoutine = record;
     int33(r);
-    headless::mouseToCell(5, 6);         // moved
-    headless::press(RightButton);        // not in the mask
-    headless::press(LeftButton);         // pressed
-    headless::release(LeftButton);       // released
+    headless::mouseToCell(5, 6);   // moved
+    headless::press(RightButton);  // not in the mask
+    headless::press(LeftButton);   // pressed
+    headless::release(LeftButton); // released
     deliver();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].ax, MouseMoved);

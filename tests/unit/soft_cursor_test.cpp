@@ -223,7 +223,7 @@ TEST_F(SoftCursor, RegistersAreLeftAsTheRestOfTheProgramExpects) {
 
 TEST_F(SoftCursor, HotSpotOffTheScreenLeavesAnEmptyWindow) {
     const Planes before = planes();
-    for (const auto [x, y] : {std::pair{700, 100}, std::pair{100, 400}, std::pair{-40, 100}}) {
+    for (const auto& [x, y] : {std::pair{700, 100}, std::pair{100, 400}, std::pair{-40, 100}}) {
         SCOPED_TRACE(x);
         placeAt(x, y);
         saveUnder(softBannerCursor);
