@@ -19,8 +19,8 @@ constexpr std::uint8_t itemColour = 0x0B;
 const std::string menuUp = "wait 2000\n";
 // Quit from the keyboard: page down, Enter.
 const std::string quitByKeys = "wait 200\next 81\nenter\n";
-// Ends a run that is left in a form: the editors would wait for keys for
-// ever.
+// Ends a run that is left in a form with Ctrl+Break, through the normal
+// exit, instead of idling until the script counts as run dry.
 const std::string stopInForm = "wait 300\nbreak\n";
 
 const char* const items[4] = {
