@@ -229,6 +229,7 @@ TEST_F(CursorSetters, TextCursorKeepsTheLastGraphicsCursor) {
 }
 
 TEST_F(CursorSetters, NoDriverMeansNoCall) {
+    mouse.reset(); // one object at a time owns the timer tick
     headless::Options options;
     options.machine.mouseDriverLoaded = false;
     headless::reset(options);
@@ -242,6 +243,7 @@ TEST_F(CursorSetters, NoDriverMeansNoCall) {
 
 TEST_F(CursorSetters, FromSoftToTextCursorRestoresTheScreenAndTheHandlersOwnMask) {
     setVideoMode(EgaMode640x350);
+    mouse.reset();                           // one object at a time owns the timer tick
     mouse = std::make_unique<MouseDevice>(); // the driver's ranges of mode 10h
     auto& planes = headless::pc().vga.planes;
     for (int p = 0; p < 4; ++p) {

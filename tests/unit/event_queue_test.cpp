@@ -236,6 +236,7 @@ TEST_F(EventCapture, VisibleSoftCursorIsRedrawnAtTheNewPosition) {
 // Whoever installed it, driverEventEntry records into theMouse, AX, BX, CX,
 // DX as flags, buttons, x, y and DI, SI as the two motion counts.
 TEST_F(EventCapture, DriverEventEntryRecordsIntoTheMouse) {
+    theMouse.softCursorActive = 0; // whatever an earlier test left in the global object
     theMouse.clearQueue();
     mouse->setHandler(0xFF, driverEventEntry);
     headless::mouseTo(320 + 16, 96 + 16); // 16 mickeys per 8 pixels down, 8 across

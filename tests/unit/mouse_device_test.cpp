@@ -384,6 +384,7 @@ TEST_F(MouseDeviceTest, SetHandlerSpecCopiesTheSpecEvenWithoutDriver) {
 }
 
 TEST_F(MouseDeviceTest, SetGlobalHandlerInstallsOnTheMouse) {
+    theMouse.softCursorActive = 0; // whatever an earlier test left in the global object
     const HandlerSpec before = theMouse.handler;
     const std::uint8_t wasInstalled = theMouse.handlerInstalled;
     setGlobalHandler(clickHandlerSpec);
