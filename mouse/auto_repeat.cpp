@@ -1,14 +1,10 @@
 // Button auto-repeat from the timer tick: while a button in repeatMask stays
 // down, further presses are queued, the first after repeatDelay from the
 // press, then every repeatInterval.
+#include "event_bits.h"
 #include "mouse_device.h"
 
 namespace {
-
-constexpr std::uint32_t msPerTick = 55;
-constexpr std::uint8_t eitherShift = RightShiftDown | LeftShiftDown;
-constexpr std::uint8_t anyShiftBit = 8;
-constexpr std::uint8_t pressBit[3] = {LeftPressed, RightPressed, MiddlePressed};
 
 // The tick's own temporaries, apart from those of recordEvent.
 std::uint32_t tickNow;
@@ -36,7 +32,7 @@ void MouseDevice::onTimerTick() {
     if (queue.isFull()) {
         return;
     }
-    tickNow = msPerTick * biosTickCount();
+    tickNow = eventTimeStamp();
     tickState = MouseRegisters();
     tickState.ax = MouseGetState;
     int33(tickState);
@@ -58,12 +54,8 @@ void MouseDevice::onTimerTick() {
         return;
     }
     tickShift = biosShiftFlags();
-    std::uint32_t buttons = tickState.bx + 16u * tickShift;
-    if (tickShift & eitherShift) {
-        buttons += anyShiftBit;
-    }
-    queue.push(pressBit[tickSlot], static_cast<std::uint8_t>(buttons), tickState.cx, tickState.dx,
-               0, 0, tickNow);
+    queue.push(buttonPressBit[tickSlot], pressButtons(tickState.bx, tickShift), tickState.cx,
+               tickState.dx, 0, 0, tickNow);
     ++slot.count;
     slot.lastTime = tickNow;
 }

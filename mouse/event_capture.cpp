@@ -1,18 +1,8 @@
 // The path of an event from the driver into the queue. driverEventEntry and
 // recordEvent run at interrupt time, inside the driver's event processing.
+#include "event_bits.h"
 #include "mouse_device.h"
 #include "soft_cursor.h"
-
-namespace {
-
-constexpr std::uint16_t pressBits = LeftPressed | RightPressed | MiddlePressed;
-constexpr std::uint32_t msPerTick = 55;
-
-// Shift flags of the data area, as the program folds them into `buttons`.
-constexpr std::uint8_t eitherShift = RightShiftDown | LeftShiftDown;
-constexpr std::uint8_t anyShiftBit = 8;
-
-} // namespace
 
 // The driver's far call. Its registers arrive as a record; the routine
 // always records into the one global object, whoever installed it.
@@ -43,16 +33,11 @@ void MouseDevice::recordEvent(std::uint16_t mask, std::uint16_t buttons, std::ui
         return;
     }
     std::uint32_t stamp = 0;
-    if (mask & pressBits) {
-        stamp = msPerTick * biosTickCount();
-        const std::uint8_t shift = biosShiftFlags();
-        buttons = static_cast<std::uint16_t>(buttons + 16 * shift);
-        if (shift & eitherShift) {
-            buttons = static_cast<std::uint16_t>(buttons + anyShiftBit);
-        }
-        const std::uint16_t pressBit[3] = {LeftPressed, RightPressed, MiddlePressed};
+    if (mask & anyPressBits) {
+        stamp = eventTimeStamp();
+        buttons = pressButtons(buttons, biosShiftFlags());
         for (int b = 0; b < 3; ++b) {
-            if (mask & pressBit[b]) {
+            if (mask & buttonPressBit[b]) {
                 repeats[b].count = 0;
                 repeats[b].lastTime = stamp;
             }

@@ -1,11 +1,9 @@
 // The main line's side of the mouse: taking events, counting clicks, and the
 // button and rectangle queries.
+#include "event_bits.h"
 #include "mouse_device.h"
 
 namespace {
-
-constexpr std::uint8_t pressBit[3] = {LeftPressed, RightPressed, MiddlePressed};
-constexpr std::uint8_t releaseBit[3] = {LeftReleased, RightReleased, MiddleReleased};
 
 // A button mask 1, 2 or 4 to its slot 0, 1 or 2; -1 for anything else.
 int slotOf(std::uint16_t mask) {
@@ -42,7 +40,7 @@ void MouseDevice::poll() {
         return;
     }
     for (int b = 0; b < 3; ++b) {
-        if ((current.flags & pressBit[b]) == 0) {
+        if ((current.flags & buttonPressBit[b]) == 0) {
             continue;
         }
         ButtonTiming& c = clicks[b];
@@ -64,7 +62,7 @@ std::uint16_t buttonQuery(MouseDevice& m, std::uint16_t mask, bool presses) {
     }
     const int slot = slotOf(mask);
     if (m.handlerInstalled && slot >= 0) {
-        return m.current.flags & (presses ? pressBit[slot] : releaseBit[slot]);
+        return m.current.flags & (presses ? buttonPressBit[slot] : buttonReleaseBit[slot]);
     }
     MouseRegisters r;
     r.ax = presses ? MouseGetPresses : MouseGetReleases;

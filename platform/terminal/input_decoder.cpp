@@ -443,31 +443,9 @@ void InputDecoder::csiFinal(std::uint8_t final) {
     }
     if (p.prefix != 0)
         return; // replies to queries and private forms: not keys
+    if (cursorOrFunctionKey(final))
+        return;
     switch (final) {
-    case 'A':
-        extendedKey(ScanUp);
-        return;
-    case 'B':
-        extendedKey(ScanDown);
-        return;
-    case 'C':
-        extendedKey(ScanRight);
-        return;
-    case 'D':
-        extendedKey(ScanLeft);
-        return;
-    case 'H':
-        extendedKey(ScanHome);
-        return;
-    case 'F':
-        extendedKey(ScanEnd);
-        return;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-        extendedKey(static_cast<std::uint8_t>(ScanF1 + (final - 'P')));
-        return;
     case 'Z': {
         constexpr std::uint8_t scanBackTab = ScanTab;
         extendedKey(scanBackTab);
@@ -535,32 +513,43 @@ void InputDecoder::tildeKey(int code) {
     }
 }
 
-void InputDecoder::ss3Final(std::uint8_t final) {
+// The finals that CSI and SS3 forms share: the cursor keys, Home, End and
+// F1 to F4. True when `final` was one of them.
+bool InputDecoder::cursorOrFunctionKey(std::uint8_t final) {
     switch (final) {
     case 'A':
         extendedKey(ScanUp);
-        return;
+        return true;
     case 'B':
         extendedKey(ScanDown);
-        return;
+        return true;
     case 'C':
         extendedKey(ScanRight);
-        return;
+        return true;
     case 'D':
         extendedKey(ScanLeft);
-        return;
+        return true;
     case 'H':
         extendedKey(ScanHome);
-        return;
+        return true;
     case 'F':
         extendedKey(ScanEnd);
-        return;
+        return true;
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
         extendedKey(static_cast<std::uint8_t>(ScanF1 + (final - 'P')));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void InputDecoder::ss3Final(std::uint8_t final) {
+    if (cursorOrFunctionKey(final))
         return;
+    switch (final) {
     case 'M':
         key(CarriageReturn, ScanEnter); // keypad Enter in application mode
         return;

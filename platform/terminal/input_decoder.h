@@ -60,6 +60,7 @@ class InputDecoder {
     void controlOrPrintable(std::uint8_t b);
     void csiFinal(std::uint8_t final);
     void ss3Final(std::uint8_t final);
+    bool cursorOrFunctionKey(std::uint8_t final);
     void tildeKey(int code);
     void sgrMouse(bool release);
     void mouseReport(int buttonCode, int column, int row, bool release);
