@@ -8,12 +8,12 @@
 // the echoes go through ttyPrint, which keeps it. A typed character lands on
 // the spinner's cell and so turns light cyan; characters that Tab puts beyond
 // that cell land on dots and stay bright white.
-#include "editors.h"
+#include "app/editors.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "../platform/console.h"
+#include "platform/console.h"
 
 namespace {
 

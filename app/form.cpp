@@ -1,16 +1,16 @@
 // The role's form and the application file. The answers go into the file as
 // soon as each field is finished, in a fixed order, each under its label.
-#include "form.h"
+#include "app/form.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "../platform/console.h"
-#include "art/art.h"
-#include "editors.h"
-#include "role.h"
+#include "platform/console.h"
+#include "app/art/art.h"
+#include "app/editors.h"
+#include "app/role.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The role menu without a mouse: a highlight that flashes on the item it
 // lands on, moved by the cursor and page keys, left with Enter.
-#include "menus.h"
+#include "app/menus.h"
 
 #include <cstdint>
 
-#include "../platform/console.h"
-#include "role.h"
+#include "platform/console.h"
+#include "app/role.h"
 
 const char* const menuItems[4] = {
     "(artist             )",

@@ -2,14 +2,14 @@
 // screen to the closing screen. Nothing repeats and nothing leaves early.
 #include <cstdint>
 
-#include "../mouse/mouse_device.h"
-#include "../platform/bios.h"
-#include "../platform/console.h"
-#include "art/art.h"
-#include "form.h"
-#include "menus.h"
-#include "palette.h"
-#include "role.h"
+#include "mouse/mouse_device.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "app/art/art.h"
+#include "app/form.h"
+#include "app/menus.h"
+#include "app/palette.h"
+#include "app/role.h"
 
 namespace {
 

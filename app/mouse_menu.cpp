@@ -2,10 +2,10 @@
 // release of the left button on an item's row chooses it.
 #include <cstdint>
 
-#include "../mouse/mouse_device.h"
-#include "../platform/console.h"
-#include "menus.h"
-#include "role.h"
+#include "mouse/mouse_device.h"
+#include "platform/console.h"
+#include "app/menus.h"
+#include "app/role.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The fades between the found colours and the grey of the title screen. They
 // have no delay of their own: 256 steps of DAC port writes are the pacing, as
 // on the PC the program was written for.
-#include "palette.h"
+#include "app/palette.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "../platform/ports.h"
+#include "platform/ports.h"
 
 namespace {
 

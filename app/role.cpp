@@ -1,5 +1,5 @@
 // The two globals that the flow, the menus and the form share.
-#include "role.h"
+#include "app/role.h"
 
 std::int16_t roleChoice = Artist;
 std::int16_t mouseReady = 0;

@@ -14,7 +14,7 @@
 #include "platform/bios.h"
 #include "platform/headless/headless.h"
 #include "platform/video.h"
-#include "png_file.h"
+#include "tools/png_file.h"
 
 namespace {
 

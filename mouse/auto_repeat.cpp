@@ -1,8 +1,8 @@
 // Button auto-repeat from the timer tick: while a button in repeatMask stays
 // down, further presses are queued, the first after repeatDelay from the
 // press, then every repeatInterval.
-#include "event_bits.h"
-#include "mouse_device.h"
+#include "mouse/event_bits.h"
+#include "mouse/mouse_device.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The three cursor shape records, the software cursors' save buffer, and the
 // setters of MouseDevice that hand a shape to the driver or select one for
 // the program to draw itself.
-#include "cursor_shapes.h"
+#include "mouse/cursor_shapes.h"
 
 #include <cstdlib>
 
-#include "../platform/bios.h"
-#include "../platform/mouse_driver.h"
-#include "mouse_device.h"
-#include "soft_cursor.h"
+#include "platform/bios.h"
+#include "platform/mouse_driver.h"
+#include "mouse/mouse_device.h"
+#include "mouse/soft_cursor.h"
 
 // Constant-initialised: the catalogue's software cursors grow the buffer while
 // the module's objects are built, before anything with dynamic

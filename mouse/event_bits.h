@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "../platform/bios.h"
-#include "../platform/mouse_driver.h"
+#include "platform/bios.h"
+#include "platform/mouse_driver.h"
 
 // Indexed by button slot: 0 left, 1 right, 2 middle.
 constexpr std::uint8_t buttonPressBit[3] = {LeftPressed, RightPressed, MiddlePressed};

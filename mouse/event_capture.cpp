@@ -1,8 +1,8 @@
 // The path of an event from the driver into the queue. driverEventEntry and
 // recordEvent run at interrupt time, inside the driver's event processing.
-#include "event_bits.h"
-#include "mouse_device.h"
-#include "soft_cursor.h"
+#include "mouse/event_bits.h"
+#include "mouse/mouse_device.h"
+#include "mouse/soft_cursor.h"
 
 // The driver's far call. Its registers arrive as a record; the routine
 // always records into the one global object, whoever installed it.

@@ -1,7 +1,7 @@
 // The ring the driver's call-back and the timer tick fill and poll empties.
 // head belongs to the producers, tail to the consumer; each moves only after
 // its slot is complete.
-#include "mouse_event.h"
+#include "mouse/mouse_event.h"
 
 namespace {
 std::uint8_t nextSlot(std::uint8_t i) {

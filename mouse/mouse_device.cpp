@@ -1,8 +1,8 @@
 // MouseDevice: construction and destruction, switching on and off, the
 // cursor's visibility, the event routine and the thin driver wrappers.
-#include "mouse_device.h"
+#include "mouse/mouse_device.h"
 
-#include "soft_cursor.h"
+#include "mouse/soft_cursor.h"
 
 namespace {
 

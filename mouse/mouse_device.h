@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "../platform/bios.h"
-#include "../platform/mouse_driver.h"
-#include "cursor_shapes.h"
-#include "mouse_event.h"
+#include "platform/bios.h"
+#include "platform/mouse_driver.h"
+#include "mouse/cursor_shapes.h"
+#include "mouse/mouse_event.h"
 
 // The driver's far call into the program, and what the object gives it.
 using FarRoutine = MouseEventRoutine;

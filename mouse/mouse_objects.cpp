@@ -2,9 +2,9 @@
 // translation unit so that they are built in the order the program needs:
 // the cursor catalogue, then theMouse (which resets the driver and hooks the
 // timer tick), then clickHandlerSpec; theMouse is destroyed after main.
-#include "mouse_device.h"
+#include "mouse/mouse_device.h"
 
-#include "cursor_catalogue.inc"
+#include "mouse/cursor_catalogue.inc"
 
 MouseDevice theMouse;
 HandlerSpec clickHandlerSpec(0x7E, driverEventEntry);

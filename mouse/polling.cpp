@@ -1,7 +1,7 @@
 // The main line's side of the mouse: taking events, counting clicks, and the
 // button and rectangle queries.
-#include "event_bits.h"
-#include "mouse_device.h"
+#include "mouse/event_bits.h"
+#include "mouse/mouse_device.h"
 
 namespace {
 

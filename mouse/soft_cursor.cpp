@@ -2,10 +2,10 @@
 // the screen, the four planes saved under it, and the drawing through the
 // graphics controller's latches and bit mask, one read and one write per
 // screen byte and plane.
-#include "soft_cursor.h"
+#include "mouse/soft_cursor.h"
 
-#include "../platform/ports.h"
-#include "../platform/video.h"
+#include "platform/ports.h"
+#include "platform/video.h"
 
 std::int16_t softCursorX = -1;
 std::int16_t softCursorY = -1;

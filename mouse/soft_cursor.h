@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cursor_shapes.h"
+#include "mouse/cursor_shapes.h"
 
 // The hot spot's driver position; -1, -1 until the first position is taken.
 extern std::int16_t softCursorX;

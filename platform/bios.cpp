@@ -1,7 +1,7 @@
 // BIOS data area reads, INT 10h AX=1017h, and DOS's get/set vector.
-#include "bios.h"
+#include "platform/bios.h"
 
-#include "machine.h"
+#include "platform/pc/machine.h"
 
 // The data area is memory: reading it is not a call and services nothing.
 std::uint32_t biosTickCount() {

@@ -1,11 +1,11 @@
 // The console operations over the emulated text screen.
-#include "console.h"
+#include "platform/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "machine.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // INT 33h: a Microsoft-compatible mouse driver inside the emulated PC.
-#include "mouse_driver.h"
+#include "platform/mouse_driver.h"
 
 #include <algorithm>
 
-#include "machine.h"
-#include "mouse_device_state.h"
-#include "video.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse_driver_device.h"
+#include "platform/video.h"
 
 std::uint32_t residentMouseRoutineCalls = 0;
 

@@ -1,20 +1,29 @@
 #!/bin/sh
 # The program (app/ and mouse/) reaches the machine only through the platform
-# interfaces: no host header may appear in it.
+# interfaces: no host header, and of platform/ only the program-facing headers
+# (never the machine behind them in platform/pc/, nor a back end). Every
+# project include is written from the repository's root.
 cd "$(dirname "$0")/.."
-allowed='^(cerrno|initializer_list|cstdint|cstdio|cstdlib|cstring|cstddef|cstdarg|climits|atomic|array|algorithm|iterator|type_traits|utility|limits|string|string_view|new)$'
+allowed_system='^(cerrno|initializer_list|cstdint|cstdio|cstdlib|cstring|cstddef|cstdarg|climits|atomic|array|algorithm|iterator|type_traits|utility|limits|string|string_view|new)$'
+allowed_project='^(app/.*|mouse/.*|platform/(console|ports|video|bios|mouse_driver|keys)\.h)$'
 status=0
 # app/art/embed_art.cpp is a build tool that runs on the host, not part of the program.
-for f in $(find app mouse \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) ! -name embed_art.cpp); do
-    grep -o '#include <[^>]*>' "$f" | sed 's/#include <\(.*\)>/\1/' | while read -r h; do
-        if ! echo "$h" | grep -Eq "$allowed"; then
+files=$(find app mouse \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) ! -name embed_art.cpp)
+for f in $files; do
+    for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$f"); do
+        if ! echo "$h" | grep -Eq "$allowed_system"; then
             echo "$f includes <$h>"
-            echo x >> /tmp/zorv-header-check.$$
+            status=1
+        fi
+    done
+    for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f"); do
+        if [ ! -f "$h" ]; then
+            echo "$f includes \"$h\", not a path from the repository's root"
+            status=1
+        elif ! echo "$h" | grep -Eq "$allowed_project"; then
+            echo "$f includes \"$h\", which is not a program-facing header"
+            status=1
         fi
     done
 done
-if [ -f /tmp/zorv-header-check.$$ ]; then
-    rm -f /tmp/zorv-header-check.$$
-    status=1
-fi
 exit $status

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "mouse/cursor_shapes.h"
-#include "png_file.h"
+#include "tools/png_file.h"
 
 namespace {
 

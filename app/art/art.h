@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../../platform/console.h"
+#include "platform/console.h"
 
 constexpr int titleImageRows = 25;
 constexpr int headerImageRows = 8;

@@ -1,7 +1,7 @@
 // The headless machine: a virtual clock that moves only when the machine
 // spends time (bus cycles, waits), input from a script stamped with machine
 // times, and every presented frame kept.
-#include "headless.h"
+#include "platform/headless/headless.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
-#include "../bios_data.h"
-#include "../mouse_device_state.h"
-#include "report.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/mouse_driver_device.h"
+#include "platform/headless/report.h"
 
 namespace headless {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../frame.h"
-#include "../machine.h"
+#include "platform/pc/frame.h"
+#include "platform/pc/machine.h"
 
 namespace headless {
 

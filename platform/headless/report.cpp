@@ -1,4 +1,4 @@
-#include "report.h"
+#include "platform/headless/report.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../frame.h"
+#include "platform/pc/frame.h"
 
 struct RunReport {
     bool scriptExhausted = false;

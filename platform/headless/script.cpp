@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../mouse_driver.h"
-#include "headless.h"
+#include "platform/mouse_driver.h"
+#include "platform/headless/headless.h"
 
 namespace headless {
 namespace {

@@ -1,10 +1,10 @@
-#include "input_decoder.h"
+#include "platform/terminal/input_decoder.h"
 
 #include <algorithm>
 #include <array>
 
-#include "../keyboard.h"
-#include "cp437.h"
+#include "platform/pc/keyboard.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../backend.h"
+#include "platform/pc/backend.h"
 
 struct DecodedInput {
     enum class Kind : std::uint8_t {

@@ -1,11 +1,11 @@
-#include "renderer.h"
+#include "platform/terminal/renderer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 

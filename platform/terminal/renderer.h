@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../frame.h"
+#include "platform/pc/frame.h"
 
 enum class ColourDepth : std::uint8_t {
     Ansi16,     // SGR 30-37/90-97 and 40-47/100-107

@@ -17,11 +17,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "../backend.h"
-#include "../machine.h"
-#include "input_decoder.h"
-#include "renderer.h"
-#include "tty.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/machine.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/tty.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tty.h"
+#include "platform/terminal/tty.h"
 
 #include <atomic>
 #include <cerrno>

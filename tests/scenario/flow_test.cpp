@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga.h"
-#include "support/whole_run.h"
+#include "platform/pc/vga.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 

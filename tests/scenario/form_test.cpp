@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/whole_run.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 

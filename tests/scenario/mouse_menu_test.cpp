@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/whole_run.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 

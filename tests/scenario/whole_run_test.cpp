@@ -2,7 +2,7 @@
 // in its own directory, through the normal exit.
 #include <gtest/gtest.h>
 
-#include "support/whole_run.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 

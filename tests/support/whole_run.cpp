@@ -1,4 +1,4 @@
-#include "support/whole_run.h"
+#include "tests/support/whole_run.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/frame.h"
+#include "platform/pc/frame.h"
 
 struct RunOptions {
     std::string script;

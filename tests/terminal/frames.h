@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/frame.h"
+#include "platform/pc/frame.h"
 
 namespace frames {
 

@@ -1,4 +1,4 @@
-#include "pty_session.h"
+#include "tests/terminal/pty_session.h"
 
 #include <algorithm>
 #include <cerrno>

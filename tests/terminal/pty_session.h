@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include "vterm_screen.h"
+#include "tests/terminal/vterm_screen.h"
 
 class PtySession {
   public:

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frames.h"
+#include "tests/terminal/frames.h"
 #include "platform/terminal/cp437.h"
-#include "vterm_screen.h"
+#include "tests/terminal/vterm_screen.h"
 
 namespace {
 

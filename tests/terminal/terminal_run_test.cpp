@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "pty_session.h"
+#include "tests/terminal/pty_session.h"
 
 namespace {
 

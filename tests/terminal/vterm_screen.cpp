@@ -1,4 +1,4 @@
-#include "vterm_screen.h"
+#include "tests/terminal/vterm_screen.h"
 
 #include <vterm.h>
 

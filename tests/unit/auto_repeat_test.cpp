@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "mouse/mouse_device.h"
-#include "platform/bios_data.h"
+#include "platform/pc/bios_data.h"
 #include "platform/headless/headless.h"
-#include "platform/mouse_device_state.h"
+#include "platform/pc/mouse_driver_device.h"
 
 namespace {
 

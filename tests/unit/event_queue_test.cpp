@@ -9,10 +9,10 @@
 #include "mouse/cursor_shapes.h"
 #include "mouse/mouse_device.h"
 #include "mouse/soft_cursor.h"
-#include "platform/bios_data.h"
+#include "platform/pc/bios_data.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
-#include "platform/mouse_device_state.h"
+#include "platform/pc/mouse_driver_device.h"
 
 namespace {
 

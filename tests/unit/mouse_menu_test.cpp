@@ -11,7 +11,7 @@
 #include "mouse/mouse_device.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
-#include "platform/mouse_device_state.h"
+#include "platform/pc/mouse_driver_device.h"
 
 namespace {
 

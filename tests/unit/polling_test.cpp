@@ -6,9 +6,9 @@
 
 #include "mouse/cursor_shapes.h"
 #include "mouse/mouse_device.h"
-#include "platform/bios_data.h"
+#include "platform/pc/bios_data.h"
 #include "platform/headless/headless.h"
-#include "platform/mouse_device_state.h"
+#include "platform/pc/mouse_driver_device.h"
 
 namespace {
 

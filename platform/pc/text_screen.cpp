@@ -1,4 +1,4 @@
-#include "text_screen.h"
+#include "platform/pc/text_screen.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "backend.h"
-#include "bios_data.h"
-#include "frame.h"
-#include "keyboard.h"
-#include "mouse_device_state.h"
-#include "text_screen.h"
-#include "vga.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/frame.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/mouse_driver_device.h"
+#include "platform/pc/text_screen.h"
+#include "platform/pc/vga.h"
 
 struct MachineConfig {
     bool mouseDriverLoaded = true;

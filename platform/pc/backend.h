@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame.h"
+#include "platform/pc/frame.h"
 
 // Input from the host, already in PC terms.
 struct HostInput {

@@ -1,4 +1,4 @@
-#include "bios_data.h"
+#include "platform/pc/bios_data.h"
 
 void biosDummyInterrupt() {}
 

@@ -1,4 +1,4 @@
-#include "machine.h"
+#include "platform/pc/machine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "video.h"
+#include "platform/video.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "bios.h"
+#include "platform/bios.h"
 
 class BiosData {
   public:

@@ -8,10 +8,10 @@
 //             after blue.
 // 3C4h/3C5h: Sequencer index/data; register 2 is the map mask.
 // 3CEh/3CFh: Graphics Controller index/data, registers 0-8.
-#include "vga.h"
+#include "platform/pc/vga.h"
 
-#include "ports.h"
-#include "video.h"
+#include "platform/ports.h"
+#include "platform/video.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mouse_driver.h"
+#include "platform/mouse_driver.h"
 
 class MouseDriverDevice {
   public:

@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 // Grey keys of an enhanced keyboard give E0h where older keys give 0.

@@ -1,0 +1,33 @@
+// The video mode and display memory at A000h: each memory access is a bus
+// cycle of machine time.
+#include "platform/video.h"
+
+#include "platform/pc/machine.h"
+
+void setVideoMode(std::uint8_t mode) {
+    Machine& m = machine();
+    m.safePoint();
+    m.vga.setMode(mode);
+    if (mode == TextMode80x25) {
+        m.text.currentAttribute = TextScreen::blankAttribute;
+        m.text.clear();
+    }
+}
+
+std::uint8_t videoMode() {
+    return machine().vga.mode;
+}
+
+std::uint8_t displayRead(std::uint16_t offset) {
+    Machine& m = machine();
+    m.safePoint();
+    m.chargePortAccess();
+    return m.vga.read(offset);
+}
+
+void displayWrite(std::uint16_t offset, std::uint8_t value) {
+    Machine& m = machine();
+    m.safePoint();
+    m.chargePortAccess();
+    m.vga.write(offset, value);
+}
