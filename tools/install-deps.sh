@@ -3,6 +3,9 @@
 # root; otherwise says which are missing.
 set -e
 packages="g++ clang cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev"
+# The VGA display's font (console-data's default8x16) read through zlib; the
+# window machine (SDL2) and, for its tests, an X server and synthetic input.
+packages="$packages console-data zlib1g-dev libsdl2-dev xvfb xdotool"
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

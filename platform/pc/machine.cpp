@@ -15,6 +15,9 @@ constexpr double secondsPerDay = 86400.0;
 // After a long stop (a suspended process) the machine does not replay every
 // missed tick: it jumps to the present beyond this many.
 constexpr std::uint64_t maxTicksReplayed = 64;
+// Attribute mode control (10h): bit 3 blink, bit 2 line graphics.
+constexpr std::uint8_t attributeModeBlink = 0x08;
+constexpr std::uint8_t attributeModeLineGraphics = 0x04;
 
 bool exitRequested = false;
 
@@ -306,11 +309,38 @@ Frame Machine::compose() const {
     f.palette = vga.palette;
     f.dac = vga.dac;
     f.pixelMask = vga.pixelMask;
-    f.blinkEnabled = (vga.attributeMode & 0x08) != 0;
+    f.blinkEnabled = (vga.attributeMode & attributeModeBlink) != 0;
     f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
+    f.cursorStart = text.cursorStart;
+    f.cursorEnd = text.cursorEnd;
+    f.lineGraphics = (vga.attributeMode & attributeModeLineGraphics) != 0;
+    if (vga.mode == EgaMode640x350) {
+        f.planes = planeSnapshot();
+        f.graphicsCursor = mouse.graphicsCursorImage();
+    }
     return f;
+}
+
+// Frames share one copy of the planes until the planes change.
+std::shared_ptr<const EgaPlanes> Machine::planeSnapshot() const {
+    const auto same = [&](const EgaPlanes& copy) {
+        for (std::size_t p = 0; p < copy.size(); ++p) {
+            if (!std::equal(copy[p].begin(), copy[p].end(), vga.planes[p].begin())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!planeSnapshot_ || !same(*planeSnapshot_)) {
+        auto copy = std::make_shared<EgaPlanes>();
+        for (std::size_t p = 0; p < copy->size(); ++p) {
+            std::copy_n(vga.planes[p].begin(), (*copy)[p].size(), (*copy)[p].begin());
+        }
+        planeSnapshot_ = std::move(copy);
+    }
+    return planeSnapshot_;
 }
 
 Machine& machine() {
@@ -320,13 +350,4 @@ Machine& machine() {
         return m;
     }();
     return *instance;
-}
-
-Rgb frameColour(const Frame& frame, int colour) {
-    const int index = (frame.palette[colour & 0x0F] & 0x3F) & frame.pixelMask;
-    auto eight = [](std::uint8_t six) {
-        return static_cast<std::uint8_t>((six << 2) | (six >> 4));
-    };
-    return {eight(frame.dac[index * 3]), eight(frame.dac[index * 3 + 1]),
-            eight(frame.dac[index * 3 + 2])};
 }

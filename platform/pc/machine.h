@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/pc/backend.h"
 #include "platform/pc/bios_data.h"
@@ -93,6 +94,7 @@ class Machine {
     std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
+    std::shared_ptr<const EgaPlanes> planeSnapshot() const;
 
     MachineConfig config_;
     std::uint64_t originNs_ = 0;       // back end time at reset
@@ -105,6 +107,7 @@ class Machine {
     bool polledSinceWait_ = false;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    mutable std::shared_ptr<const EgaPlanes> planeSnapshot_;
 };
 
 // The one machine, built on first use (the program's static objects reach it
