@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc/text_screen.h"
+#include "platform/video.h"
+
 struct Frame {
-    std::uint64_t timeNs = 0;   // machine time when it was presented
-    std::uint8_t videoMode = 3; // 3 text, 0x10 EGA graphics (planes not carried)
+    std::uint64_t timeNs = 0;               // machine time when it was presented
+    std::uint8_t videoMode = TextMode80x25; // or EgaMode640x350 (planes not carried)
     // Text memory with the driver's text cursor composed over it (AND/XOR of
     // the cell under it); character then attribute per cell.
-    std::array<std::uint8_t, 80 * 25 * 2> cells{};
+    std::array<std::uint8_t, TextScreen::columns * TextScreen::rows * 2> cells{};
     // Attribute controller palette: text colour n shows DAC register palette[n].
     std::array<std::uint8_t, 16> palette{};
     std::array<std::uint8_t, 256 * 3> dac{}; // 6-bit red, green, blue

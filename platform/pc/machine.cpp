@@ -44,7 +44,8 @@ void parseMouseSetting(const char* value, MachineConfig& config) {
         std::uint8_t type;
     };
     static constexpr Named names[] = {
-        {"bus", 1}, {"serial", 2}, {"inport", 3}, {"ps2", 4}, {"hp", 5},
+        {"bus", BusMouse}, {"serial", SerialMouse}, {"inport", InPortMouse},
+        {"ps2", Ps2Mouse}, {"hp", HpMouse},
     };
     if (v == "none") {
         config.mouseDriverLoaded = false;
@@ -303,10 +304,10 @@ Frame Machine::compose() const {
     if (vga.mode != EgaMode640x350) {
         mouse.composeTextCursor(f.cells.data());
     }
-    f.palette = vga.palette;
-    f.dac = vga.dac;
-    f.pixelMask = vga.pixelMask;
-    f.blinkEnabled = (vga.attributeMode & 0x08) != 0;
+    f.palette = vga.attribute.palette;
+    f.dac = vga.dac.registers;
+    f.pixelMask = vga.dac.pixelMask;
+    f.blinkEnabled = vga.attribute.blinkEnabled();
     f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
@@ -323,7 +324,8 @@ Machine& machine() {
 }
 
 Rgb frameColour(const Frame& frame, int colour) {
-    const int index = (frame.palette[colour & 0x0F] & 0x3F) & frame.pixelMask;
+    const int index =
+        (frame.palette[colour & attributeForegroundMask] & paletteRegisterMask) & frame.pixelMask;
     auto eight = [](std::uint8_t six) {
         return static_cast<std::uint8_t>((six << 2) | (six >> 4));
     };

@@ -16,7 +16,7 @@
 
 struct MachineConfig {
     bool mouseDriverLoaded = true;
-    std::uint8_t mouseType = 4; // PS/2
+    std::uint8_t mouseType = Ps2Mouse;
     std::uint8_t mouseButtons = 3;
     // Time of day when the machine starts, seconds after midnight.
     double startTimeOfDay = 12 * 3600.0;

@@ -34,8 +34,8 @@ constexpr std::uint64_t spendChunkNs = 2 * nsPerMs;
 constexpr std::uint64_t idleRestNs = 1 * nsPerMs;
 // At safe points the terminal is read at most this often.
 constexpr std::uint64_t readIntervalNs = 500'000;
-constexpr int minimumColumns = 80;
-constexpr int minimumRows = 25;
+constexpr int minimumColumns = TextScreen::columns;
+constexpr int minimumRows = TextScreen::rows;
 constexpr int exitStatusBase = 128;
 constexpr char tooSmallMessage[] = "zorvapp needs a terminal of at least 80 columns and 25 rows";
 
