@@ -233,6 +233,11 @@ class TerminalBackend final : public Backend {
                 suspend();
                 continue;
             }
+            if (decoded.kind == DecodedInput::Kind::Redraw) {
+                renderer_.invalidate();
+                redraw();
+                continue;
+            }
             input = decoded.host;
             return true;
         }
