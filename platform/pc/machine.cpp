@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/video.h"
 
 namespace {
@@ -30,14 +32,19 @@ MachineConfig machineConfigFromEnvironment() {
     MachineConfig config;
     config.startTimeOfDay = backend().startTimeOfDay();
     const char* value = std::getenv("ZORVAPP_MOUSE");
-    if (value && *value) {
-        parseMouseSetting(value, config);
+    if (value && *value && !parseMouseSetting(value, config)) {
+        // Like a driver that will not load: said before the back end has
+        // touched the terminal, and the machine does not start.
+        std::fprintf(stderr, "zorvapp: ZORVAPP_MOUSE=%s is not a mouse setting; use %s\n", value,
+                     mouseSettingValues);
+        std::fflush(nullptr);
+        _exit(2);
     }
     backend().configure(config);
     return config;
 }
 
-void parseMouseSetting(const char* value, MachineConfig& config) {
+bool parseMouseSetting(const char* value, MachineConfig& config) {
     const std::string v = value;
     struct Named {
         const char* name;
@@ -49,24 +56,21 @@ void parseMouseSetting(const char* value, MachineConfig& config) {
     };
     if (v == "none") {
         config.mouseDriverLoaded = false;
-        return;
+        return true;
     }
     for (const Named& n : names) {
         if (v == n.name) {
             config.mouseType = n.type;
-            return;
+            return true;
         }
     }
     char* end = nullptr;
     const long number = std::strtol(v.c_str(), &end, 0);
-    if (end && *end == '\0' && number >= 0 && number <= 255) {
+    if (end != v.c_str() && *end == '\0' && number >= 0 && number <= 255) {
         config.mouseType = static_cast<std::uint8_t>(number);
-        return;
+        return true;
     }
-    std::fprintf(stderr,
-                 "ZORVAPP_MOUSE=%s not understood (none, bus, serial, inport, ps2, hp or a "
-                 "number); a PS/2 mouse driver is loaded\n",
-                 value);
+    return false;
 }
 
 Machine::Machine(const MachineConfig& config) {

@@ -15,6 +15,7 @@ namespace {
 enum ControlByte : std::uint8_t {
     Nul = 0x00,
     CtrlC = 0x03,
+    CtrlL = 0x0C,
     BackspaceByte = 0x08,
     TabByte = 0x09,
     LineFeed = 0x0A,
@@ -42,6 +43,23 @@ constexpr std::array<std::uint8_t, 128> asciiScan = [] {
     t[' '] = 0x39;
     return t;
 }();
+
+// Alt+1 to Alt+0 have scan codes of their own (78h-81h); Alt+letter gives
+// ASCII 0 and the letter key's scan code.
+constexpr std::uint8_t scanAltOne = 0x78;
+
+std::uint8_t altScan(std::uint8_t b) {
+    if (b >= '1' && b <= '9') {
+        return static_cast<std::uint8_t>(scanAltOne + (b - '1'));
+    }
+    if (b == '0') {
+        return static_cast<std::uint8_t>(scanAltOne + 9);
+    }
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
+        return asciiScan[b];
+    }
+    return 0;
+}
 
 // The scan codes of Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_ (bytes 0x1C-0x1F).
 constexpr std::uint8_t ctrlSymbolScan[4] = {0x2B, 0x1B, 0x07, 0x0C};
@@ -205,102 +223,145 @@ void InputDecoder::byte(std::uint8_t b) {
         ground(b);
         return;
     case State::Escape:
-        if (b == '[') {
-            state_ = State::Csi;
-            sequence_.clear();
-        } else if (b == 'O') {
-            state_ = State::Ss3;
-            sequence_.clear();
-        } else if (b == EscapeByte) {
-            key(KeyEscape, ScanEscape);
-        } else {
-            // Escape, then a key (Alt held sends the same): both as typed.
-            key(KeyEscape, ScanEscape);
-            state_ = State::Ground;
-            ground(b);
-        }
+        afterEscape(b);
         return;
     case State::Csi:
-        if (sequence_.empty() && b == 'M') {
-            state_ = State::X10Mouse;
-            x10Count_ = 0;
-            return;
-        }
-        if (sequence_.empty() && b == '[') {
-            state_ = State::LinuxFunctionKey;
-            return;
-        }
-        if (isParameterOrIntermediate(b)) {
-            sequence_ += static_cast<char>(b);
-            if (sequence_.size() > maxSequence) {
-                state_ = State::SkipCsi;
-                sequence_.clear();
-            }
-            return;
-        }
-        if (isFinal(b)) {
-            state_ = State::Ground;
-            csiFinal(b);
-            sequence_.clear();
-            return;
-        }
-        // Anything else breaks the sequence off and counts on its own.
-        state_ = State::Ground;
-        sequence_.clear();
-        ground(b);
+        inCsi(b);
         return;
     case State::LinuxFunctionKey:
-        // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-        state_ = State::Ground;
-        if (b >= 'A' && b <= 'E')
-            extendedKey(static_cast<std::uint8_t>(ScanF1 + (b - 'A')));
-        else if (b == EscapeByte)
-            state_ = State::Escape;
+        linuxFunctionKey(b);
         return;
     case State::Ss3:
-        if (b >= '0' && b <= '9' && sequence_.size() < maxSequence) {
-            sequence_ += static_cast<char>(b);
-            return;
-        }
-        state_ = State::Ground;
-        sequence_.clear();
-        if (isFinal(b))
-            ss3Final(b);
-        else
-            ground(b);
+        inSs3(b);
         return;
     case State::X10Mouse:
-        x10Bytes_[x10Count_++] = b;
-        if (x10Count_ == 3) {
-            state_ = State::Ground;
-            const int code = x10Bytes_[0] - x10Offset;
-            const bool release = (code & MouseButtonMask) == MouseNoButton && !(code & MouseMotion);
-            mouseReport(code, x10Bytes_[1] - x10Offset, x10Bytes_[2] - x10Offset, release);
-        }
+        x10MouseByte(b);
         return;
     case State::Utf8:
-        if (!isContinuation(b)) {
-            state_ = State::Ground;
-            byte(b);
-            return;
-        }
-        utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
-        if (--utf8Remaining_ == 0) {
-            state_ = State::Ground;
-            static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-            const bool overlong = utf8Value_ < smallest[utf8Length_];
-            const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
-            if (!overlong && !surrogate && utf8Value_ <= 0x10FFFF)
-                codePoint(static_cast<char32_t>(utf8Value_));
-        }
+        utf8Continuation(b);
         return;
     case State::SkipCsi:
-        if (isParameterOrIntermediate(b))
-            return;
-        state_ = State::Ground;
-        if (!isFinal(b))
-            ground(b);
+        skipCsi(b);
         return;
+    }
+}
+
+void InputDecoder::afterEscape(std::uint8_t b) {
+    if (b == '[') {
+        state_ = State::Csi;
+        sequence_.clear();
+        return;
+    }
+    if (b == 'O') {
+        state_ = State::Ss3;
+        sequence_.clear();
+        return;
+    }
+    if (b == EscapeByte) {
+        key(KeyEscape, ScanEscape);
+        return;
+    }
+    state_ = State::Ground;
+    // A terminal sends Alt+key as Escape then the key: letters and digits
+    // become the PC's Alt keys. Anything else is Escape, then the key.
+    if (const std::uint8_t scan = altScan(b); scan != 0) {
+        extendedKey(scan);
+        return;
+    }
+    key(KeyEscape, ScanEscape);
+    ground(b);
+}
+
+void InputDecoder::inCsi(std::uint8_t b) {
+    if (sequence_.empty() && b == 'M') {
+        state_ = State::X10Mouse;
+        x10Count_ = 0;
+        return;
+    }
+    if (sequence_.empty() && b == '[') {
+        state_ = State::LinuxFunctionKey;
+        return;
+    }
+    if (isParameterOrIntermediate(b)) {
+        sequence_ += static_cast<char>(b);
+        if (sequence_.size() > maxSequence) {
+            state_ = State::SkipCsi;
+            sequence_.clear();
+        }
+        return;
+    }
+    state_ = State::Ground;
+    if (isFinal(b)) {
+        csiFinal(b);
+        sequence_.clear();
+        return;
+    }
+    // Anything else breaks the sequence off and counts on its own.
+    sequence_.clear();
+    ground(b);
+}
+
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+void InputDecoder::linuxFunctionKey(std::uint8_t b) {
+    state_ = State::Ground;
+    if (b >= 'A' && b <= 'E') {
+        extendedKey(static_cast<std::uint8_t>(ScanF1 + (b - 'A')));
+    } else if (b == EscapeByte) {
+        state_ = State::Escape;
+    }
+}
+
+void InputDecoder::inSs3(std::uint8_t b) {
+    if (b >= '0' && b <= '9' && sequence_.size() < maxSequence) {
+        sequence_ += static_cast<char>(b);
+        return;
+    }
+    state_ = State::Ground;
+    sequence_.clear();
+    if (isFinal(b)) {
+        ss3Final(b);
+    } else {
+        ground(b);
+    }
+}
+
+void InputDecoder::x10MouseByte(std::uint8_t b) {
+    x10Bytes_[x10Count_++] = b;
+    if (x10Count_ < 3) {
+        return;
+    }
+    state_ = State::Ground;
+    const int code = x10Bytes_[0] - x10Offset;
+    const bool release = (code & MouseButtonMask) == MouseNoButton && !(code & MouseMotion);
+    mouseReport(code, x10Bytes_[1] - x10Offset, x10Bytes_[2] - x10Offset, release);
+}
+
+void InputDecoder::utf8Continuation(std::uint8_t b) {
+    if (!isContinuation(b)) {
+        state_ = State::Ground;
+        byte(b);
+        return;
+    }
+    utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
+    if (--utf8Remaining_ > 0) {
+        return;
+    }
+    state_ = State::Ground;
+    static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool overlong = utf8Value_ < smallest[utf8Length_];
+    const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
+    if (!overlong && !surrogate && utf8Value_ <= 0x10FFFF) {
+        codePoint(static_cast<char32_t>(utf8Value_));
+    }
+}
+
+void InputDecoder::skipCsi(std::uint8_t b) {
+    if (isParameterOrIntermediate(b)) {
+        return;
+    }
+    state_ = State::Ground;
+    if (!isFinal(b)) {
+        ground(b);
     }
 }
 
@@ -338,6 +399,12 @@ void InputDecoder::controlOrPrintable(std::uint8_t b) {
     case CtrlZ: {
         DecodedInput in;
         in.kind = DecodedInput::Kind::Suspend;
+        push(in);
+        return;
+    }
+    case CtrlL: {
+        DecodedInput in;
+        in.kind = DecodedInput::Kind::Redraw;
         push(in);
         return;
     }

@@ -16,6 +16,7 @@ constexpr int backgroundShift = 4;
 constexpr std::uint8_t nulByte = 0x00;
 constexpr std::uint8_t blankHighByte = 0xFF;
 constexpr std::uint8_t spaceByte = 0x20;
+constexpr std::uint8_t fullBlock = 0xDB;
 
 constexpr std::string_view csi = "\x1b[";
 constexpr std::string_view hideCursor = "\x1b[?25l";
@@ -162,6 +163,12 @@ void Renderer::resolve(const Frame& frame, std::array<Cell, columns * rows>& cel
         } else {
             cell.blink = false;
             cell.background = colours[attr >> backgroundShift];
+        }
+        // A full block is drawn as a space on its colour: a font's block
+        // glyph can leave a seam between rows, a cell's background cannot.
+        if (cell.glyph == fullBlock && !cell.blink) {
+            cell.glyph = spaceByte;
+            cell.background = cell.foreground;
         }
     }
 }
