@@ -34,12 +34,14 @@ void MouseDriverDevice::configure(bool isLoaded, std::uint8_t mouseType, std::ui
     loaded = isLoaded;
     type = mouseType;
     buttonCount = buttons;
-    irq = mouseType == 4 ? 0 : (mouseType == 2 ? 4 : 5);
+    // A PS/2 mouse reports through the keyboard controller, a serial one on
+    // COM1's IRQ 4, the others on their card's IRQ 5.
+    irq = mouseType == Ps2Mouse ? 0 : (mouseType == SerialMouse ? 4 : 5);
     routine = nullptr;
     eventMask = 0;
     buttonsDown = 0;
     callCount = {};
-    resetState(3);
+    resetState(TextMode80x25);
     // The hand starts where the cursor starts.
     hostX = x;
     hostY = y;
@@ -269,11 +271,11 @@ void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
     if (!cursorShown() || page != 0) {
         return;
     }
-    const int column = x / 8, row = y / 8;
-    if (column < 0 || column >= 80 || row < 0 || row >= 25) {
+    const int column = x / 8 + 1, row = y / 8 + 1;
+    if (column < 1 || column > TextScreen::columns || row < 1 || row > TextScreen::rows) {
         return;
     }
-    std::uint8_t* cell = cells + (row * 80 + column) * 2;
+    std::uint8_t* cell = cells + TextScreen::index(column, row);
     std::uint16_t word = static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
     if (textCursorType == 0) {
         word = static_cast<std::uint16_t>((word & screenMask) ^ cursorMask);

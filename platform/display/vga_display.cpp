@@ -12,8 +12,6 @@ constexpr int textColumns = 80;
 constexpr int textRows = 25;
 constexpr int cellWidth = 9;
 constexpr int cellHeight = glyphRows;
-constexpr std::uint8_t blinkBit = 0x80;
-constexpr std::uint8_t foregroundMask = 0x0F;
 constexpr int backgroundShift = 4;
 constexpr std::uint8_t backgroundWithBlink = 0x07; // bit 7 blinks instead
 // With line graphics on, these characters carry their eighth dot into the
@@ -57,11 +55,11 @@ void drawText(const Frame& frame, std::uint64_t refresh, const Colours& colours,
             const int cell = (row * textColumns + column) * 2;
             const std::uint8_t ch = frame.cells[cell];
             const std::uint8_t attr = frame.cells[cell + 1];
-            const std::uint32_t fg = colours[attr & foregroundMask];
+            const std::uint32_t fg = colours[attr & attributeForegroundMask];
             const std::uint32_t bg =
                 colours[frame.blinkEnabled ? (attr >> backgroundShift) & backgroundWithBlink
                                            : attr >> backgroundShift];
-            const bool hidden = frame.blinkEnabled && (attr & blinkBit) && !blinkingShown;
+            const bool hidden = frame.blinkEnabled && (attr & attributeBlinkBit) && !blinkingShown;
             const bool ninthRepeats =
                 frame.lineGraphics && ch >= firstLineGraphic && ch <= lastLineGraphic;
             const bool cursorHere = frame.cursorVisible && cursorOn &&

@@ -6,9 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/pc/attribute_controller.h"
+#include "platform/pc/text_screen.h"
+#include "platform/video.h"
+
 // Mode 10h display memory as a frame shows it: the visible 80 x 350 bytes of
 // each of the four planes, plane 0 first.
-using EgaPlanes = std::array<std::array<std::uint8_t, 80 * 350>, 4>;
+using EgaPlanes = std::array<std::array<std::uint8_t, egaPlaneBytes>, 4>;
 
 // The driver's graphics cursor as it stands over mode 10h: the image's
 // top-left pixel (position less hot spot), which may lie off the screen, and
@@ -24,11 +28,11 @@ struct GraphicsCursorImage {
 };
 
 struct Frame {
-    std::uint64_t timeNs = 0;   // machine time when it was presented
-    std::uint8_t videoMode = 3; // 3 text, 0x10 EGA graphics
+    std::uint64_t timeNs = 0;               // machine time when it was presented
+    std::uint8_t videoMode = TextMode80x25; // or EgaMode640x350
     // Text memory with the driver's text cursor composed over it (AND/XOR of
     // the cell under it); character then attribute per cell.
-    std::array<std::uint8_t, 80 * 25 * 2> cells{};
+    std::array<std::uint8_t, TextScreen::columns * TextScreen::rows * 2> cells{};
     // Attribute controller palette: text colour n shows DAC register palette[n].
     std::array<std::uint8_t, 16> palette{};
     std::array<std::uint8_t, 256 * 3> dac{}; // 6-bit red, green, blue
@@ -75,10 +79,8 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 inline Rgb frameColour(const Frame& frame, int colour) {
-    // Palette registers are 6 bits wide; the pixel mask ANDs the DAC index.
-    constexpr int textColourMask = 0x0F, paletteRegisterBits = 0x3F;
     const int index =
-        (frame.palette[colour & textColourMask] & paletteRegisterBits) & frame.pixelMask;
+        (frame.palette[colour & attributeForegroundMask] & paletteRegisterMask) & frame.pixelMask;
     return {dacLevelTo8Bit(frame.dac[index * 3]), dacLevelTo8Bit(frame.dac[index * 3 + 1]),
             dacLevelTo8Bit(frame.dac[index * 3 + 2])};
 }

@@ -7,6 +7,7 @@
 
 #include "platform/mouse_driver.h"
 #include "platform/pc/frame.h"
+#include "platform/video.h"
 
 class MouseDriverDevice {
   public:
@@ -42,7 +43,7 @@ class MouseDriverDevice {
     bool cursorShown() const { return loaded && hideCounter == 0; }
 
     bool loaded = true;
-    std::uint8_t type = 4;
+    std::uint8_t type = Ps2Mouse;
     std::uint8_t buttonCount = 3;
     std::uint8_t versionMajor = 8;
     std::uint8_t versionMinor = 0x20;
@@ -76,7 +77,7 @@ class MouseDriverDevice {
 
   private:
     void clampAndSnap();
-    std::uint8_t mode_ = 3;
+    std::uint8_t mode_ = TextMode80x25;
 };
 
 // A routine that an earlier program left in the driver; it only counts the
