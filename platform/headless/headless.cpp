@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
+#include "platform/headless/report.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/mouse_driver_device.h"
-#include "platform/headless/report.h"
 
 namespace headless {
 namespace {
@@ -168,9 +168,12 @@ void HeadlessBackend::noteTimeWithoutInput(std::uint64_t from, std::uint64_t to)
     }
 }
 
+// Only input still to come ends a wait early: input already due that the
+// machine has not taken (its keyboard buffer and queue are full) waits for
+// the program to read keys.
 void HeadlessBackend::wait(std::uint64_t deadline) {
     std::uint64_t until = deadline;
-    if (!script_.empty() && script_.front().time < until) {
+    if (!script_.empty() && script_.front().time > clock_ && script_.front().time < until) {
         until = script_.front().time;
     }
     if (until == std::numeric_limits<std::uint64_t>::max()) {
@@ -184,8 +187,8 @@ void HeadlessBackend::wait(std::uint64_t deadline) {
 
 void HeadlessBackend::idle() {
     std::uint64_t until = clock_ + idleStepNs;
-    if (!script_.empty() && script_.front().time < until) {
-        until = std::max(clock_, script_.front().time);
+    if (!script_.empty() && script_.front().time > clock_ && script_.front().time < until) {
+        until = script_.front().time;
     }
     noteTimeWithoutInput(clock_, until);
     clock_ = until;

@@ -21,6 +21,7 @@
 #include "platform/pc/machine.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 
 namespace {
@@ -37,6 +38,10 @@ constexpr std::uint64_t readIntervalNs = 500'000;
 constexpr int minimumColumns = 80;
 constexpr int minimumRows = 25;
 constexpr int exitStatusBase = 128;
+// Decoded input waiting for the machine at most before the terminal is
+// read again: what comes beyond it stays in the kernel's queue (and the
+// sender is held back there), so a paste of any size costs no memory.
+constexpr std::size_t readAheadEvents = 1024;
 constexpr char tooSmallMessage[] = "zorvapp needs a terminal of at least 80 columns and 25 rows";
 
 std::uint64_t monotonicNs() {
@@ -77,6 +82,20 @@ dev_t controllingTerminal() {
     return makedev(major, minor);
 }
 
+// A terminal that cannot place the cursor cannot show the screen: say so in
+// one line and stop, before anything about the terminal has been changed.
+void refuseTerminalWithoutCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    if (terminfo::canAddressCursor(term) != terminfo::Answer::no)
+        return;
+    std::fprintf(stderr,
+                 "zorvapp: this terminal (TERM=%s) cannot place the cursor; start it from one "
+                 "that can\n",
+                 term);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 // Standard output is the console when it is the terminal we draw on. The
 // descriptor we draw on is /dev/tty, which names no device of its own, so
 // the terminal behind it is the process's controlling terminal.
@@ -96,6 +115,7 @@ bool stdoutIsTheTerminal(int ttyFd) {
 class TerminalBackend final : public Backend {
   public:
     TerminalBackend() : renderer_(colourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+        refuseTerminalWithoutCursorAddressing();
         fd_ = tty::open();
         if (fd_ < 0) {
             std::fprintf(stderr,
@@ -107,6 +127,9 @@ class TerminalBackend final : public Backend {
             // built, and nothing has been set up that would need undoing.
             _exit(1);
         }
+        input_ = tty::openInput();
+        if (input_ < 0)
+            input_ = fd_;
         startNs_ = monotonicNs();
         payUntilNs_ = startNs_;
         stdoutIsConsole_ = stdoutIsTheTerminal(fd_);
@@ -145,7 +168,8 @@ class TerminalBackend final : public Backend {
             decoder_.advance(monotonicNs());
             handleNotedSignals();
             // An exit is acted on by the machine at its next safe point.
-            if (!decoder_.empty() || tty::pendingTermination() != 0)
+            // Input the machine has no room for does not end the wait.
+            if ((!decoder_.empty() && machine().acceptsInput()) || tty::pendingTermination() != 0)
                 return;
             const std::uint64_t machineNow = now();
             if (deadline != UINT64_MAX && machineNow >= deadline)
@@ -219,9 +243,14 @@ class TerminalBackend final : public Backend {
     void bell() override { write("\a"); }
 
     void atSafePoint() override {
+        constexpr int breakStatus = 130;
         if (const int sig = tty::pendingTermination(); sig != 0) {
-            constexpr int breakStatus = 130;
             machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
+        }
+        // Ctrl+C typed behind keys the machine has no room for yet still
+        // ends the run now, as Ctrl+Break does on a PC with a full buffer.
+        if (!machine().acceptsInput() && decoder_.breakQueued()) {
+            machine().requestExit(breakStatus);
         }
         handleNotedSignals();
     }
@@ -283,13 +312,19 @@ class TerminalBackend final : public Backend {
             gone_ = true;
     }
 
+    bool roomToRead() const { return decoder_.queued() < readAheadEvents; }
+
     void readTerminal() {
         lastReadNs_ = monotonicNs();
         if (gone_)
             return;
+        // After a stop the shell may have put the terminal in line mode: raw
+        // mode and the whole picture come back before anything is read.
+        if (tty::takeContinued())
+            resume();
         char buffer[4096];
-        for (;;) {
-            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        while (roomToRead()) {
+            ssize_t n = ::read(input_, buffer, sizeof buffer);
             if (n > 0) {
                 decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicNs());
                 continue;
@@ -311,7 +346,9 @@ class TerminalBackend final : public Backend {
     // Blocks up to `timeoutNs` (UINT64_MAX: no limit) for terminal input or a
     // noted signal.
     void pollTerminal(std::uint64_t timeoutNs) {
-        pollfd fds[2] = {{gone_ ? -1 : fd_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+        // Input beyond the read-ahead waits in the kernel; it does not wake us.
+        pollfd fds[2] = {{gone_ || !roomToRead() ? -1 : input_, POLLIN, 0},
+                         {tty::wakeFd(), POLLIN, 0}};
         timespec ts = toTimespec(timeoutNs);
         const int ready = ppoll(fds, 2, timeoutNs == UINT64_MAX ? nullptr : &ts, nullptr);
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
@@ -395,6 +432,7 @@ class TerminalBackend final : public Backend {
     }
 
     int fd_ = -1;
+    int input_ = -1; // the same terminal, opened apart for reads that never block
     Renderer renderer_;
     InputDecoder decoder_;
     std::uint64_t startNs_ = 0;

@@ -68,10 +68,22 @@ VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
     callbacks.settermprop = settermprop;
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(
+        vt_,
+        [](const char* bytes, size_t count, void* user) {
+            static_cast<VtScreen*>(user)->replies_.append(bytes, count);
+        },
+        this);
 }
 
 VtScreen::~VtScreen() {
     vterm_free(vt_);
+}
+
+std::string VtScreen::takeReplies() {
+    std::string out;
+    out.swap(replies_);
+    return out;
 }
 
 void VtScreen::feed(std::string_view bytes) {

@@ -45,6 +45,10 @@ class VtScreen {
     int rows() const { return rows_; }
     int columns() const { return columns_; }
 
+    // What the terminal has answered (status and position reports) since
+    // the last call: a real terminal sends these back to the program.
+    std::string takeReplies();
+
     // What the terminal's pen draws in now: a cell written at the cursor.
     Cell penProbe();
 
@@ -60,4 +64,5 @@ class VtScreen {
     bool cursorBlink_ = true;
     int mouseMode_ = 0;
     int cursorShape_ = 0;
+    std::string replies_;
 };
