@@ -51,6 +51,8 @@ class PtySession {
     int exitStatus() const { return exitStatus_; } // -1 when ended by a signal
     int exitSignal() const { return exitSignal_; }
     pid_t pid() const { return child_; }
+    // The terminal's side of the pty (to set its modes as a shell would).
+    int masterFd() const { return master_; }
     // The terminal's modes before the program started and now.
     const termios& modesBefore() const { return before_; }
     termios modesNow() const;
