@@ -34,12 +34,20 @@ std::string enterSequence(bool mouse);
 // autowrap, the default cursor shown.
 void setLeavePosition(int column, int row);
 std::string leaveSequence();
+// xterm's window operation "resize to rows x columns in characters".
+std::string windowSizeSequence(int rows, int columns);
+// The window size that giving back asks for again (after the window was
+// asked to grow); nothing is asked when never set.
+void setSizeToRestore(int rows, int columns);
 // The one routine that gives the terminal back, on every path (exit,
 // suspend, crash, a second termination signal): writes leaveSequence(),
 // waits until the terminal has taken it (it answers a status query; a
 // real line is drained), and only then restores the modes, so no signal key
 // can flush the bytes away. Async-signal-safe.
 void giveBack();
+// Whether the terminal answers questions (it did not at start): the
+// give-back then only drains, without waiting for an answer.
+void setTerminalAnswers(bool answers);
 
 struct Size {
     int columns = 0;

@@ -60,30 +60,30 @@ int VtScreen::onTermProp(int prop, void* value, void* user) {
     return 1;
 }
 
-VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
+VtScreen::VtScreen(int rows, int columns, bool utf8) : rows_(rows), columns_(columns) {
     vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+    vterm_output_set_callback(
+        vt_,
+        [](const char* bytes, size_t length, void* user) {
+            static_cast<VtScreen*>(user)->answers_.append(bytes, length);
+        },
+        this);
     screen_ = vterm_obtain_screen(vt_);
     static VTermScreenCallbacks callbacks{};
     callbacks.settermprop = settermprop;
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
-    vterm_output_set_callback(
-        vt_,
-        [](const char* bytes, size_t count, void* user) {
-            static_cast<VtScreen*>(user)->replies_.append(bytes, count);
-        },
-        this);
 }
 
 VtScreen::~VtScreen() {
     vterm_free(vt_);
 }
 
-std::string VtScreen::takeReplies() {
-    std::string out;
-    out.swap(replies_);
-    return out;
+std::string VtScreen::takeAnswers() {
+    std::string s;
+    s.swap(answers_);
+    return s;
 }
 
 void VtScreen::feed(std::string_view bytes) {
