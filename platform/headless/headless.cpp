@@ -185,9 +185,12 @@ void HeadlessBackend::noteTimeWithoutInput(std::uint64_t from, std::uint64_t to)
     }
 }
 
+// Only input still to come ends a wait early: input already due that the
+// machine has not taken (its keyboard buffer and queue are full) waits for
+// the program to read keys.
 void HeadlessBackend::wait(std::uint64_t deadline) {
     std::uint64_t until = deadline;
-    if (!script_.empty() && script_.front().time < until) {
+    if (!script_.empty() && script_.front().time > clock_ && script_.front().time < until) {
         until = script_.front().time;
     }
     if (!pictures_.empty() && pictures_.front().time < until) {
@@ -204,8 +207,8 @@ void HeadlessBackend::wait(std::uint64_t deadline) {
 
 void HeadlessBackend::idle() {
     std::uint64_t until = clock_ + idleStepNs;
-    if (!script_.empty() && script_.front().time < until) {
-        until = std::max(clock_, script_.front().time);
+    if (!script_.empty() && script_.front().time > clock_ && script_.front().time < until) {
+        until = script_.front().time;
     }
     noteTimeWithoutInput(clock_, until);
     clock_ = until;
