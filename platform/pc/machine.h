@@ -72,7 +72,8 @@ class Machine {
     void waitingSafePoint();
 
     bool atInterruptTime() const { return inInterrupt_; }
-    void maskInterrupts() { ++maskDepth_; }
+    // InterruptGuard's cli and sti; they nest.
+    void maskInterrupts();
     void unmaskInterrupts();
 
     const MachineConfig& config() const { return config_; }
@@ -98,6 +99,8 @@ class Machine {
     std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
+    // At interrupt time or under an InterruptGuard nothing is delivered.
+    bool deliveryHeld() const { return inInterrupt_ || maskDepth_ > 0; }
 
     MachineConfig config_;
     std::uint64_t originNs_ = 0;       // back end time at reset
@@ -110,6 +113,12 @@ class Machine {
     bool polledSinceWait_ = false;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    // Ticks counted from midnight before the start: the count when the
+    // outermost guard began, and the ticks (heldFromTick_, heldUntilTick_]
+    // that came due while masked, still to be delivered as one.
+    std::uint64_t maskedAtTick_ = 0;
+    std::uint64_t heldFromTick_ = 0;
+    std::uint64_t heldUntilTick_ = 0;
 };
 
 // The one machine, built on first use (the program's static objects reach it
