@@ -14,6 +14,10 @@ program_packages="g++ make cmake ninja-build"
 # input decoder's fuzz target, libpng for the pictures.
 test_packages="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev libpng-dev"
+# The VGA display's font (console-data's default8x16, read through zlib) for
+# the pictures, the window machine (SDL2) and, for its tests, an X server
+# and synthetic input.
+test_packages="$test_packages console-data zlib1g-dev libsdl2-dev xvfb xdotool"
 
 case "$1" in
 program) packages="$program_packages" ;;

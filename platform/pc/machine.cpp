@@ -342,7 +342,34 @@ Frame Machine::compose() const {
     f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
+    f.cursorStart = text.cursorStart;
+    f.cursorEnd = text.cursorEnd;
+    f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;
+    if (vga.mode == EgaMode640x350) {
+        f.planes = planeSnapshot();
+        f.graphicsCursor = mouse.graphicsCursorImage();
+    }
     return f;
+}
+
+// Frames share one copy of the planes until the planes change.
+std::shared_ptr<const EgaPlanes> Machine::planeSnapshot() const {
+    const auto same = [&](const EgaPlanes& copy) {
+        for (std::size_t p = 0; p < copy.size(); ++p) {
+            if (!std::equal(copy[p].begin(), copy[p].end(), vga.ega.planes[p].begin())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!planeSnapshot_ || !same(*planeSnapshot_)) {
+        auto copy = std::make_shared<EgaPlanes>();
+        for (std::size_t p = 0; p < copy->size(); ++p) {
+            std::copy_n(vga.ega.planes[p].begin(), (*copy)[p].size(), (*copy)[p].begin());
+        }
+        planeSnapshot_ = std::move(copy);
+    }
+    return planeSnapshot_;
 }
 
 Machine& machine() {
@@ -352,14 +379,4 @@ Machine& machine() {
         return m;
     }();
     return *instance;
-}
-
-Rgb frameColour(const Frame& frame, int colour) {
-    const int index =
-        (frame.palette[colour & attributeForegroundMask] & paletteRegisterMask) & frame.pixelMask;
-    auto eight = [](std::uint8_t six) {
-        return static_cast<std::uint8_t>((six << 2) | (six >> 4));
-    };
-    return {eight(frame.dac[index * 3]), eight(frame.dac[index * 3 + 1]),
-            eight(frame.dac[index * 3 + 2])};
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/pc/backend.h"
 #include "platform/pc/bios_data.h"
@@ -101,6 +102,7 @@ class Machine {
     void runTimerInterrupt();
     // At interrupt time or under an InterruptGuard nothing is delivered.
     bool deliveryHeld() const { return inInterrupt_ || maskDepth_ > 0; }
+    std::shared_ptr<const EgaPlanes> planeSnapshot() const;
 
     MachineConfig config_;
     std::uint64_t originNs_ = 0;       // back end time at reset
@@ -119,6 +121,7 @@ class Machine {
     std::uint64_t maskedAtTick_ = 0;
     std::uint64_t heldFromTick_ = 0;
     std::uint64_t heldUntilTick_ = 0;
+    mutable std::shared_ptr<const EgaPlanes> planeSnapshot_;
 };
 
 // The one machine, built on first use (the program's static objects reach it

@@ -421,27 +421,17 @@ void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
     cell[1] = word >> 8;
 }
 
-void MouseDriverDevice::composeGraphicsCursor(std::uint8_t* pixels) const {
-    if (!cursorShown()) {
-        return;
+GraphicsCursorImage MouseDriverDevice::graphicsCursorImage() const {
+    GraphicsCursorImage image;
+    const std::size_t words = static_cast<std::size_t>(graphicsWordsPerRow) * graphicsRows;
+    image.shown = cursorShown() && page == 0 && graphicsMasks.size() >= 2 * words;
+    if (!image.shown) {
+        return image;
     }
-    const int left = x - hotX, top = y - hotY;
-    const int words = graphicsWordsPerRow;
-    const std::size_t half = static_cast<std::size_t>(words) * graphicsRows;
-    if (graphicsMasks.size() < 2 * half) {
-        return;
-    }
-    for (int row = 0; row < graphicsRows; ++row) {
-        for (int col = 0; col < words * 16; ++col) {
-            const int px = left + col, py = top + row;
-            if (px < 0 || px >= 640 || py < 0 || py >= 350) {
-                continue;
-            }
-            const std::uint16_t bit = static_cast<std::uint16_t>(0x8000 >> (col & 15));
-            const bool screen = graphicsMasks[row * words + col / 16] & bit;
-            const bool cursor = graphicsMasks[half + row * words + col / 16] & bit;
-            std::uint8_t& p = pixels[py * 640 + px];
-            p = static_cast<std::uint8_t>(((screen ? p : 0) ^ (cursor ? 0x0F : 0)) & 0x0F);
-        }
-    }
+    image.left = x - hotX;
+    image.top = y - hotY;
+    image.wordsPerRow = graphicsWordsPerRow;
+    image.rows = graphicsRows;
+    image.masks.assign(graphicsMasks.begin(), graphicsMasks.begin() + 2 * words);
+    return image;
 }

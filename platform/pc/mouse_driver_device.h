@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/mouse_driver.h"
+#include "platform/pc/frame.h"
 #include "platform/video.h"
 
 class MouseDriverDevice {
@@ -37,8 +38,8 @@ class MouseDriverDevice {
 
     // Composes the text cursor over text memory when it is shown.
     void composeTextCursor(std::uint8_t* cells) const;
-    // Composes the graphics cursor over 640x350 colour indices (mode 10h).
-    void composeGraphicsCursor(std::uint8_t* pixels) const;
+    // The graphics cursor as a frame of mode 10h shows it (the display draws it).
+    GraphicsCursorImage graphicsCursorImage() const;
     bool cursorShown() const { return loaded && hideCounter == 0; }
 
     bool loaded = true;
