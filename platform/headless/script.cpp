@@ -143,6 +143,8 @@ std::string loadScript(std::string_view source) {
             release(static_cast<std::uint8_t>(buttonNamed(arg1)));
         } else if (command == "break") {
             breakKey();
+        } else if (command == "picture" && !rest.empty()) {
+            picture(rest);
         } else {
             return where + "not understood: " + line;
         }
