@@ -18,12 +18,15 @@ struct Frame {
     std::uint8_t cursorColumn = 1; // 1-based console cursor
     std::uint8_t cursorRow = 1;
     bool cursorVisible = true;
+    // Lines the text screen has scrolled up since the machine started.
+    std::uint32_t scrolledLines = 0;
 
     bool operator==(const Frame& other) const {
         return videoMode == other.videoMode && cells == other.cells && palette == other.palette &&
                dac == other.dac && pixelMask == other.pixelMask &&
                blinkEnabled == other.blinkEnabled && cursorColumn == other.cursorColumn &&
-               cursorRow == other.cursorRow && cursorVisible == other.cursorVisible;
+               cursorRow == other.cursorRow && cursorVisible == other.cursorVisible &&
+               scrolledLines == other.scrolledLines;
     }
 };
 

@@ -75,6 +75,8 @@ Machine::Machine(const MachineConfig& config) {
 void Machine::reset(const MachineConfig& config) {
     config_ = config;
     text.reset();
+    text.cursorColumn = std::clamp(config.startCursorColumn, 1, TextScreen::columns);
+    text.cursorRow = std::clamp(config.startCursorRow, 1, TextScreen::rows);
     vga.reset();
     bios.reset();
     keyboard.reset();
@@ -310,6 +312,7 @@ Frame Machine::compose() const {
     f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
+    f.scrolledLines = text.scrolledLines;
     return f;
 }
 

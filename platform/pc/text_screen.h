@@ -30,6 +30,9 @@ class TextScreen {
     int cursorRow = 1;
     std::uint8_t currentAttribute = blankAttribute;
     bool cursorVisible = true;
+    // Lines the whole screen has moved up since reset (a line feed on the
+    // bottom row): a back end that shows more than our cells scrolls them too.
+    std::uint32_t scrolledLines = 0;
 
   private:
     bool write(std::uint8_t ch, bool teletype);
