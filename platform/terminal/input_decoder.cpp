@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/pc/keyboard.h"
+#include "platform/bios.h"
+#include "platform/keys.h"
+#include "platform/mouse_driver.h"
+#include "platform/pc/text_screen.h"
 #include "platform/terminal/cp437.h"
 
 namespace {
@@ -21,16 +24,6 @@ enum ControlByte : std::uint8_t {
     EscapeByte = 0x1B,
     Space = 0x20,
     Delete = 0x7F,
-};
-
-// The PC's scan codes of the keys that give ASCII control codes.
-enum KeyScan : std::uint8_t {
-    ScanEscape = 0x01,
-    ScanTwo = 0x03, // Ctrl+2 (Ctrl+@) gives NUL
-    ScanBackspace = 0x0E,
-    ScanTab = 0x0F,
-    ScanEnter = 0x1C,
-    ScanJ = 0x24,
 };
 
 // Scan codes of the keys of a US PC keyboard by the ASCII they give
@@ -71,13 +64,6 @@ std::uint8_t altScan(std::uint8_t b) {
 // The scan codes of Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_ (bytes 0x1C-0x1F).
 constexpr std::uint8_t ctrlSymbolScan[4] = {0x2B, 0x1B, 0x07, 0x0C};
 
-// BIOS keyboard shift flags (0040:0017) that the mouse reports' modifiers set.
-enum ShiftFlag : std::uint8_t {
-    LeftShift = 0x02,
-    Ctrl = 0x04,
-    Alt = 0x08,
-};
-
 // Bits of an xterm mouse report's button code.
 enum MouseCode : int {
     MouseButtonMask = 0x03,
@@ -90,14 +76,11 @@ enum MouseCode : int {
     MouseExtraButtons = 0x80,
 };
 
-// Driver button bits: bit 0 left, 1 right, 2 middle; xterm numbers them
-// left, middle, right.
-constexpr std::uint8_t driverButton[3] = {0x01, 0x04, 0x02};
+// xterm numbers the buttons left, middle, right.
+constexpr std::uint8_t driverButton[3] = {LeftButton, MiddleButton, RightButton};
 
 constexpr int x10Offset = 32;
 constexpr int cellPixels = 8;
-constexpr int screenColumns = 80;
-constexpr int screenRows = 25;
 
 constexpr std::size_t maxSequence = 32;
 constexpr int maxParameter = 9999;
@@ -183,9 +166,9 @@ void InputDecoder::advance(std::uint64_t nowNs) {
             // A lone ESC (or ESC [ / ESC O typed by hand) is keys, not a
             // sequence; anything longer that stalled is dropped.
             if (stalled == State::Escape) {
-                key(EscapeByte, ScanEscape);
+                key(KeyEscape, ScanEscape);
             } else if ((stalled == State::Csi || stalled == State::Ss3) && bare) {
-                key(EscapeByte, ScanEscape);
+                key(KeyEscape, ScanEscape);
                 controlOrPrintable(stalled == State::Csi ? '[' : 'O');
             }
         }
@@ -275,7 +258,7 @@ void InputDecoder::afterEscape(std::uint8_t b) {
         return;
     }
     if (b == EscapeByte) {
-        key(EscapeByte, ScanEscape);
+        key(KeyEscape, ScanEscape);
         return;
     }
     state_ = State::Ground;
@@ -285,7 +268,7 @@ void InputDecoder::afterEscape(std::uint8_t b) {
         extendedKey(scan);
         return;
     }
-    key(EscapeByte, ScanEscape);
+    key(KeyEscape, ScanEscape);
     ground(b);
 }
 
@@ -426,20 +409,20 @@ void InputDecoder::controlOrPrintable(std::uint8_t b) {
         return;
     }
     case CarriageReturn:
-        key(CarriageReturn, ScanEnter);
+        key(KeyEnter, ScanEnter);
         return;
     case LineFeed:
-        key(LineFeed, ScanJ);
+        key(KeyCtrlJ, ScanJ);
         return;
     case BackspaceByte:
     case Delete:
-        key(BackspaceByte, ScanBackspace);
+        key(KeyBackspace, ScanBackspace);
         return;
     case TabByte:
-        key(TabByte, ScanTab);
+        key(KeyTab, ScanTab);
         return;
     case Nul:
-        key(Nul, ScanTwo);
+        key(KeyCtrl2, ScanTwo);
         return;
     default:
         break;
@@ -488,12 +471,12 @@ void InputDecoder::pasteByte(std::uint8_t b) {
     const bool afterCr = pasteLastWasCr_;
     pasteLastWasCr_ = b == CarriageReturn;
     if (b == CarriageReturn) {
-        key(CarriageReturn, ScanEnter);
+        key(KeyEnter, ScanEnter);
     } else if (b == LineFeed) {
         if (!afterCr)
-            key(CarriageReturn, ScanEnter);
+            key(KeyEnter, ScanEnter);
     } else if (b == TabByte) {
-        key(TabByte, ScanTab);
+        key(KeyTab, ScanTab);
     } else if (b >= 0x80) {
         ground(b);
     } else if (b >= Space && b < Delete) {
@@ -618,7 +601,7 @@ void InputDecoder::ss3Final(std::uint8_t final) {
         return;
     switch (final) {
     case 'M':
-        key(CarriageReturn, ScanEnter); // keypad Enter in application mode
+        key(KeyEnter, ScanEnter); // keypad Enter in application mode
         return;
     default:
         break;
@@ -643,11 +626,11 @@ void InputDecoder::mouseReport(int code, int column, int row, bool release) {
         return;
     std::uint8_t flags = 0;
     if (code & MouseShift)
-        flags |= LeftShift;
+        flags |= LeftShiftDown;
     if (code & MouseCtrl)
-        flags |= Ctrl;
+        flags |= CtrlDown;
     if (code & MouseMeta)
-        flags |= Alt;
+        flags |= AltDown;
     if (flags != shiftFlags_) {
         shiftFlags_ = flags;
         DecodedInput in;
@@ -660,8 +643,8 @@ void InputDecoder::mouseReport(int code, int column, int row, bool release) {
         return;
 
     // Cells beyond the PC's screen (a larger terminal) are its edge.
-    const std::int32_t x = (std::clamp(column, 1, screenColumns) - 1) * cellPixels;
-    const std::int32_t y = (std::clamp(row, 1, screenRows) - 1) * cellPixels;
+    const std::int32_t x = (std::clamp(column, 1, TextScreen::columns) - 1) * cellPixels;
+    const std::int32_t y = (std::clamp(row, 1, TextScreen::rows) - 1) * cellPixels;
     if (x != mouseX_ || y != mouseY_) {
         mouseX_ = x;
         mouseY_ = y;

@@ -29,7 +29,7 @@ class VtScreen {
         int width = 1;
     };
 
-    explicit VtScreen(int rows = 25, int columns = 80);
+    explicit VtScreen(int rows = 25, int columns = 80, bool utf8 = true);
     ~VtScreen();
     VtScreen(const VtScreen&) = delete;
     VtScreen& operator=(const VtScreen&) = delete;
@@ -50,6 +50,10 @@ class VtScreen {
     bool cursorBlink() const { return cursorBlink_; }
     int rows() const { return rows_; }
     int columns() const { return columns_; }
+
+    // What the terminal has said back (answers to the program's questions:
+    // cursor position reports and the like) since the last call.
+    std::string takeAnswers();
 
     // What the terminal's pen draws in now: a cell written at the cursor.
     Cell penProbe();
@@ -99,4 +103,5 @@ class VtScreen {
     bool cursorBlink_ = true;
     int mouseMode_ = 0;
     int cursorShape_ = 0;
+    std::string answers_;
 };
