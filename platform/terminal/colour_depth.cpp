@@ -67,7 +67,7 @@ ColourEvidence colourEvidenceFromEnvironment() {
     const char* sty = std::getenv("STY");
     const char* tmux = std::getenv("TMUX");
     e.insideScreen =
-        (sty != nullptr && *sty != '\0') || (startsWith(e.term, "screen") && tmux == nullptr);
+        (sty != nullptr && *sty != '\0') || (startsWith(e.term, "screen") && (tmux == nullptr || *tmux == '\0'));
     const TerminfoColours t = terminfoColours(e.term);
     e.terminfoDirect = t.direct;
     e.terminfoColours = t.colours;

@@ -393,7 +393,7 @@ std::string Renderer::render(const Frame& frame) {
             const Cell& cell = cells[i];
             if (keeping && kept_[i]) {
                 const std::uint8_t* raw = &frame.cells[2 * static_cast<std::size_t>(i)];
-                if (frame.videoMode == textMode && raw[0] == spaceByte && raw[1] == blankAttribute)
+                if (frame.videoMode == TextMode80x25 && raw[0] == spaceByte && raw[1] == blankAttribute)
                     continue;
                 kept_[i] = false;
             } else if (valid_ && cell == shown_[i]) {

@@ -42,6 +42,10 @@ class Renderer {
     // terminal's top `terminalRows` rows (its whole screen when 25).
     void keepShellScreen(int terminalRows);
 
+    // The shell's screen is gone (cleared, or scrolled by others while we
+    // were away): every cell is ours to draw.
+    void forgetShellScreen() { kept_.fill(false); }
+
     // Draw in another depth from the next render on: every cell drawn anew.
     void setDepth(ColourDepth depth);
 

@@ -6,12 +6,15 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tty {
 
 // Opens /dev/tty for reading and writing; -1 (errno set) when the program has
 // no controlling terminal.
 int open();
+// The descriptor open() gave; -1 before.
+int terminalFd();
 
 // Raw mode: bytes as typed, no echo, no signals from the keyboard (Ctrl+C,
 // Ctrl+Z and Ctrl+\ arrive as bytes), no output processing, reads that never
@@ -34,8 +37,15 @@ std::string windowSizeSequence(int rows, int columns);
 // The window size that giving back asks for again (after the window was
 // asked to grow); nothing is asked when never set.
 void setSizeToRestore(int rows, int columns);
-// Writes leaveSequence() to the terminal and restores the modes.
-// Async-signal-safe.
+// Bytes that give the terminal its own colours back (palette sequences),
+// written first when it is given back; empty for none. At most 2 KB.
+void setGiveBackColours(std::string_view bytes);
+// After an interruption the shell continues on a clean line below the
+// picture: `row` is the picture's last row, and giving back feeds a line
+// from it. 0: at the leave position (the end of a normal run).
+void setLeaveBelow(int row);
+// Writes the colours, leaveSequence() (or the line below the picture) to the
+// terminal and restores the modes. Async-signal-safe.
 void giveBack();
 
 struct Size {

@@ -345,9 +345,8 @@ TEST(ColourDepth, TerminalAnswerNamesTheColourDrawn) {
 
     // libvterm draws 24-bit colour and answers so.
     VtScreen vt;
-    std::string answer;
-    vt.onOutput = [&](std::string_view bytes) { answer += bytes; };
     vt.feed(query);
+    const std::string answer = vt.takeAnswers();
     EXPECT_TRUE(answersDirectColour(answer)) << answer;
 }
 

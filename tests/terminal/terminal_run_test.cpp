@@ -39,8 +39,7 @@ bool rowHas(VtScreen& vt, int row, const std::string& text) {
 bool menuShown(VtScreen& vt) {
     if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
         return false;
-    const VtScreen::Cell c = vt.cell(55, 8);
-    return !c.defaultBackground && c.background == 0xAA00AA && c.foreground == 0x55FFFF;
+    return vt.shownBackground(55, 8) == 0xAA00AA && vt.shownForeground(55, 8) == 0x55FFFF;
 }
 
 bool closingShown(VtScreen& vt) {
@@ -59,6 +58,12 @@ void expectTerminalGivenBack(PtySession& s) {
     EXPECT_TRUE(pen.defaultForeground);
     EXPECT_TRUE(pen.defaultBackground);
     EXPECT_FALSE(pen.blink);
+    // The terminal's own colours, as they were (the program may have set
+    // them from the VGA's palette meanwhile).
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(vt.paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
+    EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
+    EXPECT_EQ(vt.defaultBackground(), VtScreen::themeBackground);
     // Autowrap is back: text written at the last column wraps.
     vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
     EXPECT_EQ(vt.cell(1, 6).ch, U'b');
@@ -72,8 +77,7 @@ TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
     s.send("\x1b[A"); // Up from artist wraps to quit
     ASSERT_TRUE(s.waitFor(
         [](VtScreen& vt) {
-            const VtScreen::Cell c = vt.cell(55, 11);
-            return c.background == 0xAA00AA && vt.cell(55, 8).background != 0xAA00AA;
+            return vt.shownBackground(55, 11) == 0xAA00AA && vt.shownBackground(55, 8) != 0xAA00AA;
         },
         startTimeoutMs));
     s.send("\r");
@@ -126,8 +130,12 @@ TEST(TerminalRun, EndingSignalsAndCtrlCGiveTheTerminalBack) {
             s.send("\x03");
         ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
         EXPECT_EQ(s.exitStatus(), c.status);
-        // The last frame stays.
-        EXPECT_TRUE(rowHas(s.screen(), 8, "(artist             )"));
+        // The last frame stays, moved up by the line fed under it: the
+        // shell goes on on a clean last row, not inside the picture.
+        EXPECT_TRUE(rowHas(s.screen(), 7, "(artist             )")) << s.screen().screenText();
+        EXPECT_EQ(s.screen().cursorRow(), 25);
+        EXPECT_EQ(s.screen().cursorColumn(), 1);
+        EXPECT_EQ(s.screen().rowText(25).find_first_not_of(' '), std::string::npos);
         expectTerminalGivenBack(s);
     }
 }

@@ -143,7 +143,6 @@ VtScreen::VtScreen(int rows, int columns, bool utf8) : rows_(rows), columns_(col
     static VTermParserCallbacks fallbacks{};
     fallbacks.osc = onOsc;
     vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
-    vterm_output_set_callback(vt_, onVtermOutput, this);
     vterm_screen_reset(screen_, 1);
     setStartColours(themeEntries(), themeForeground, themeBackground);
 }
@@ -166,12 +165,6 @@ void VtScreen::setStartColours(const std::array<std::uint32_t, 16>& entries,
         setColour(n, entries[n]);
     setColour(-1, foreground);
     setColour(-2, background);
-}
-
-void VtScreen::onVtermOutput(const char* bytes, std::size_t length, void* user) {
-    auto* self = static_cast<VtScreen*>(user);
-    if (self->onOutput)
-        self->onOutput(std::string_view(bytes, length));
 }
 
 int VtScreen::onOsc(const char* command, std::size_t length, void* user) {
@@ -213,8 +206,8 @@ void VtScreen::osc(std::string_view command) {
     const std::vector<std::string_view> f = fields(command);
     const int code = std::atoi(std::string(f[0]).c_str());
     auto answer = [&](const std::string& body) {
-        if (answersPalette && onOutput)
-            onOutput("\x1b]" + body + "\x1b\\");
+        if (answersPalette)
+            answers_ += "\x1b]" + body + "\x1b\\";
     };
     switch (code) {
     case 4:

@@ -1,6 +1,6 @@
 // A terminal emulator that none of us wrote (libvterm), fed the bytes our
 // program writes, read back cell by cell. Its answers (cursor position,
-// device attributes, DECRQSS) go to onOutput. This libvterm knows no palette
+// device attributes, DECRQSS) are kept for takeAnswers(). This libvterm knows no palette
 // sequences, so they are added here on its own palette: OSC 4 (set and
 // query, several pairs at once), OSC 10 and 11 (default colours), OSC 104,
 // 110 and 111 (reset to the colours it started with).
@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -75,12 +74,10 @@ class VtScreen {
 
     // Whether palette queries are answered (a terminal without them is silent).
     bool answersPalette = true;
-    // Palette sequences seen (sets and resets), for byte counts.
+    // Palette sequences seen (sets and resets).
     int paletteSets = 0;
-    std::function<void(std::string_view)> onOutput;
 
-    // libvterm's callbacks.
-    static void onVtermOutput(const char* bytes, std::size_t length, void* user);
+    // libvterm's fallback for the OSCs it does not know.
     static int onOsc(const char* command, std::size_t length, void* user);
 
     // libvterm's property callback (a terminal mode changed).
