@@ -19,6 +19,9 @@ constexpr double secondsPerDay = 86400.0;
 constexpr std::uint64_t maxTicksReplayed = 64;
 
 bool exitRequested = false;
+// Set once exit() has begun (static destructors run): a noted signal then
+// changes nothing, the run is ending anyway.
+bool exitBegun = false;
 
 void machineAtExit() {
     Machine& m = machine();
@@ -100,7 +103,9 @@ void Machine::reset(const MachineConfig& config) {
     polledSinceWait_ = false;
     inInterrupt_ = false;
     maskDepth_ = 0;
+    maskedAtTick_ = heldFromTick_ = heldUntilTick_ = 0;
     breakPending_ = false;
+    waitingInput_.clear();
 }
 
 std::uint64_t Machine::ticksAt(std::uint64_t time) const {
@@ -120,8 +125,6 @@ std::uint64_t Machine::nextTickTime() const {
     return t;
 }
 
-// The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then
-// run the user tick vector.
 void Machine::deliverTicksUntil(std::uint64_t time) {
     const std::uint64_t target = ticksAt(time);
     if (target > ticksDelivered_ + maxTicksReplayed) {
@@ -130,16 +133,28 @@ void Machine::deliverTicksUntil(std::uint64_t time) {
         bios.tickCount = static_cast<std::uint32_t>((bios.tickCount + skipped) % ticksPerDay);
     }
     while (ticksDelivered_ < target) {
-        ++ticksDelivered_;
-        if (++bios.tickCount >= ticksPerDay) {
-            bios.tickCount = 0;
-            bios.midnightFlag = 1;
+        if (ticksDelivered_ >= heldFromTick_ && ticksDelivered_ < heldUntilTick_) {
+            // Every tick that came while interrupts were masked set the same
+            // request bit in the interrupt controller: one interrupt for all
+            // of them, and the BIOS counts one tick.
+            ticksDelivered_ = std::min(heldUntilTick_, target);
+        } else {
+            ++ticksDelivered_;
+        }
+        if (ticksDelivered_ >= heldUntilTick_) {
+            heldFromTick_ = heldUntilTick_ = 0;
         }
         runTimerInterrupt();
     }
 }
 
+// The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then
+// run the user tick vector.
 void Machine::runTimerInterrupt() {
+    if (++bios.tickCount >= ticksPerDay) {
+        bios.tickCount = 0;
+        bios.midnightFlag = 1;
+    }
     InterruptRoutine routine = bios.vectors[UserTimerTick];
     if (!routine) {
         return;
@@ -181,21 +196,57 @@ void Machine::deliver(const HostInput& input) {
     }
 }
 
+// The program is running once it makes its first port access or its first
+// wait: the static objects built before main make neither. From then on a
+// noted signal or Ctrl+Break ends the run at any safe point; the exit
+// handler registered here runs before the destructors of those objects.
+void Machine::noteProgramRunning() {
+    if (!programRunning_) {
+        programRunning_ = true;
+        std::atexit([] { exitBegun = true; });
+    }
+}
+
+bool Machine::mayEndRun() const {
+    return programRunning_ && !exitBegun && !exitRequested;
+}
+
 void Machine::service(bool waiting) {
     if (waiting) {
+        noteProgramRunning();
+    }
+    if (mayEndRun()) {
         backend().atSafePoint();
         if (breakPending_) {
             requestExit(130);
         }
     }
     // Input is delivered in the order it came, each after the ticks due
-    // before it.
+    // before it. Ctrl+Break acts when it is struck, as INT 1Bh does, ahead
+    // of keys still waiting for room in the buffer.
+    deliverWaitingInput();
     HostInput input;
-    while (backend().takeInput(input)) {
+    while (acceptsInput() && backend().takeInput(input)) {
         deliverTicksUntil(backend().now());
-        deliver(input);
+        if (input.kind == HostInput::Kind::Break) {
+            breakPending_ = true;
+            continue;
+        }
+        waitingInput_.push_back(input);
+        deliverWaitingInput();
     }
     deliverTicksUntil(backend().now());
+}
+
+void Machine::deliverWaitingInput() {
+    while (!waitingInput_.empty()) {
+        const HostInput& next = waitingInput_.front();
+        if (next.kind == HostInput::Kind::Key && keyboard.full()) {
+            return;
+        }
+        deliver(next);
+        waitingInput_.pop_front();
+    }
 }
 
 // At most one frame a display interval; after a quiet spell the first change
@@ -224,7 +275,7 @@ void Machine::presentIfChanged() {
 }
 
 void Machine::safePoint() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(false);
@@ -232,7 +283,7 @@ void Machine::safePoint() {
 }
 
 void Machine::waitingSafePoint() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(true);
@@ -240,7 +291,7 @@ void Machine::waitingSafePoint() {
 }
 
 void Machine::beforeWait() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(true);
@@ -250,7 +301,7 @@ void Machine::beforeWait() {
 void Machine::delay(std::uint64_t ns) {
     const std::uint64_t deadline = backend().now() + ns;
     polledSinceWait_ = false;
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         // Nothing can be delivered: the time simply passes.
         while (backend().now() < deadline) {
             backend().wait(deadline);
@@ -285,13 +336,30 @@ void Machine::pollFoundNothing() {
 }
 
 void Machine::chargePortAccess() {
+    noteProgramRunning();
     backend().spend(portAccessNs);
 }
 
-void Machine::unmaskInterrupts() {
-    if (maskDepth_ > 0) {
-        --maskDepth_;
+void Machine::maskInterrupts() {
+    if (maskDepth_++ == 0) {
+        maskedAtTick_ = ticksAt(backend().now());
     }
+}
+
+// The ticks that came due while masked are held as one pending interrupt,
+// delivered at the next safe point.
+void Machine::unmaskInterrupts() {
+    if (maskDepth_ == 0 || --maskDepth_ > 0) {
+        return;
+    }
+    const std::uint64_t now = ticksAt(backend().now());
+    if (now <= maskedAtTick_) {
+        return;
+    }
+    if (heldUntilTick_ == 0) {
+        heldFromTick_ = maskedAtTick_;
+    }
+    heldUntilTick_ = now;
 }
 
 void Machine::requestExit(int status) {

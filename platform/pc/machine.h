@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "platform/pc/backend.h"
@@ -76,8 +77,15 @@ class Machine {
     // A safe point of one of the program's waits: also acts on Ctrl+Break.
     void waitingSafePoint();
 
+    // Whether the machine takes more input from its back end now: false
+    // while its own queue of input that came when the keyboard buffer was
+    // full is at its bound. The back end then leaves the rest with the host.
+    bool acceptsInput() const { return waitingInput_.size() < waitingInputCapacity; }
+    static constexpr std::size_t waitingInputCapacity = 64;
+
     bool atInterruptTime() const { return inInterrupt_; }
-    void maskInterrupts() { ++maskDepth_; }
+    // InterruptGuard's cli and sti; they nest.
+    void maskInterrupts();
     void unmaskInterrupts();
 
     const MachineConfig& config() const { return config_; }
@@ -97,12 +105,17 @@ class Machine {
 
   private:
     void service(bool waiting);
+    void deliverWaitingInput();
+    void noteProgramRunning();
+    bool mayEndRun() const;
     void presentIfDue();
     void raiseMouseEvent(std::uint8_t bits);
     void deliverTicksUntil(std::uint64_t time);
     std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
+    // At interrupt time or under an InterruptGuard nothing is delivered.
+    bool deliveryHeld() const { return inInterrupt_ || maskDepth_ > 0; }
     std::shared_ptr<const EgaPlanes> planeSnapshot() const;
 
     MachineConfig config_;
@@ -116,6 +129,16 @@ class Machine {
     bool polledSinceWait_ = false;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    // Ticks counted from midnight before the start: the count when the
+    // outermost guard began, and the ticks (heldFromTick_, heldUntilTick_]
+    // that came due while masked, still to be delivered as one.
+    std::uint64_t maskedAtTick_ = 0;
+    std::uint64_t heldFromTick_ = 0;
+    std::uint64_t heldUntilTick_ = 0;
+    // Input in arrival order that the keyboard buffer had no room for yet
+    // (and whatever came after it).
+    std::deque<HostInput> waitingInput_;
+    bool programRunning_ = false;
     mutable std::shared_ptr<const EgaPlanes> planeSnapshot_;
 };
 

@@ -68,7 +68,7 @@ ColourEvidence colourEvidenceFromEnvironment() {
     const char* tmux = std::getenv("TMUX");
     e.insideScreen =
         (sty != nullptr && *sty != '\0') || (startsWith(e.term, "screen") && (tmux == nullptr || *tmux == '\0'));
-    const TerminfoColours t = terminfoColours(e.term);
+    const terminfo::Colours t = terminfo::colours(e.term);
     e.terminfoDirect = t.direct;
     e.terminfoColours = t.colours;
     return e;

@@ -1,11 +1,34 @@
-// What the terminfo entry of a terminal type says of its colours. Apart from
-// everything else because the terminfo header defines macros with common
-// names (columns, lines).
+// What the terminal's terminfo entry says it can do, read straight from the
+// compiled entry (no curses library): only what the machine needs to know
+// before it takes the terminal over.
 #pragma once
 
-struct TerminfoColours {
-    bool direct = false; // the RGB flag (ncurses) or tmux's Tc
-    int colours = -1;    // "colors"; -1 when there is no entry
+#include <string>
+
+namespace terminfo {
+
+enum class Answer {
+    yes,
+    no,
+    unknown, // no entry found: the terminal is taken to speak ANSI
 };
 
-TerminfoColours terminfoColours(const char* term);
+// Whether the terminal named `term` (the TERM value, may be null) can put the
+// cursor anywhere on the screen (the cursor_address capability). "dumb" is
+// no; an unset TERM is unknown. A name with a '/' or a leading '.' is not
+// looked up: it would name a file outside the terminfo folders.
+Answer canAddressCursor(const char* term);
+
+// The same question on a compiled entry's bytes.
+Answer canAddressCursorIn(const std::string& entry);
+
+// What the entry says of colours: "colors" (-1 when not given or no entry)
+// and whether it draws 24-bit colour (ncurses' RGB flag, or tmux's Tc).
+struct Colours {
+    int colours = -1;
+    bool direct = false;
+};
+Colours colours(const char* term);
+Colours coloursIn(const std::string& entry);
+
+} // namespace terminfo

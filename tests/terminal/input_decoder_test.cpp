@@ -233,7 +233,7 @@ TEST(InputDecoder, EscapeWaitsForItsTimeoutBeforeDeciding) {
     EXPECT_EQ(decoder.deadline(), UINT64_MAX);
 }
 
-TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
+TEST(InputDecoder, AHugePasteKeepsEveryKeyAndTheBreakAfterIt) {
     InputDecoder decoder;
     decoder.feed("\x1b[200~" + std::string(100000, 'a') + "\x1b[201~\x03", 10 * ms);
     std::size_t keys = 0;
@@ -245,7 +245,7 @@ TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
         else
             ++keys;
     }
-    EXPECT_EQ(keys, InputDecoder::maxQueued);
+    EXPECT_EQ(keys, 100000u);
     EXPECT_TRUE(sawBreak);
 }
 
