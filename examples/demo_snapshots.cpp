@@ -31,9 +31,9 @@ RgbImage egaPicture(const Machine& m) {
     for (int y = 0; y < egaRows; ++y) {
         for (int x = 0; x < image.width; ++x) {
             // Pixel colour, attribute palette register, DAC register, 6 bits.
-            const int reg = m.vga.palette[m.vga.pixel(x, y)] & m.vga.pixelMask;
+            const int reg = m.vga.attribute.palette[m.vga.ega.pixel(x, y)] & m.vga.dac.pixelMask;
             const auto level = [&](int c) {
-                return static_cast<std::uint8_t>(m.vga.dac[reg * 3 + c] * 255 / 63);
+                return static_cast<std::uint8_t>(m.vga.dac.registers[reg * 3 + c] * 255 / 63);
             };
             image.set(x, y, level(0), level(1), level(2));
         }

@@ -15,8 +15,9 @@ fi
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 generator=$(command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G "$generator" >/dev/null
-cmake --build "$build" --target embed_art
+cmake --build "$build" --target embed_art embed_font
 abs=$(cd "$build" && pwd)
 emcmake cmake -S . -B "$build/emscripten" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
-    -DZORV_EMBED_ART="$abs/app/art/embed_art" -DZORV_WEB_SITE="$abs/web" >/dev/null
+    -DZORV_EMBED_ART="$abs/app/art/embed_art" -DZORV_EMBED_FONT="$abs/platform/embed_font" \
+    -DZORV_WEB_SITE="$abs/web" >/dev/null
 cmake --build "$build/emscripten"

@@ -10,9 +10,10 @@
 #include <limits>
 #include <string>
 
+#include "platform/headless/report.h"
+#include "platform/keys.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/mouse_driver_device.h"
-#include "platform/headless/report.h"
 
 namespace headless {
 namespace {
@@ -275,7 +276,7 @@ void text(std::string_view bytes) {
 }
 
 void enter() {
-    key(13, 0x1C);
+    key(KeyEnter, ScanEnter);
 }
 
 void shiftFlags(std::uint8_t flags) {
@@ -345,7 +346,7 @@ int bellCount() {
 
 std::string screenRow(int row) {
     std::string out;
-    for (int column = 1; column <= 80; ++column) {
+    for (int column = 1; column <= TextScreen::columns; ++column) {
         out += static_cast<char>(machine().text.character(column, row));
     }
     return out;
@@ -354,8 +355,8 @@ std::string screenRow(int row) {
 std::string composedRow(int row) {
     const Frame f = machine().compose();
     std::string out;
-    for (int column = 0; column < 80; ++column) {
-        out += static_cast<char>(f.cells[((row - 1) * 80 + column) * 2]);
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+        out += static_cast<char>(f.cells[TextScreen::index(column, row)]);
     }
     return out;
 }

@@ -6,23 +6,7 @@
 #include <cstdint>
 #include <deque>
 
-// Scan codes of the extended keys the program and its tests use.
-enum ScanCode : std::uint8_t {
-    ScanF1 = 59,
-    ScanF10 = 68,
-    ScanHome = 71,
-    ScanUp = 72,
-    ScanPageUp = 73,
-    ScanLeft = 75,
-    ScanRight = 77,
-    ScanEnd = 79,
-    ScanDown = 80,
-    ScanPageDown = 81,
-    ScanInsert = 82,
-    ScanDelete = 83,
-    ScanF11 = 133,
-    ScanF12 = 134,
-};
+#include "platform/keys.h"
 
 class Keyboard {
   public:

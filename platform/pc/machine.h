@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/pc/backend.h"
 #include "platform/pc/bios_data.h"
@@ -16,7 +17,7 @@
 
 struct MachineConfig {
     bool mouseDriverLoaded = true;
-    std::uint8_t mouseType = 4; // PS/2
+    std::uint8_t mouseType = Ps2Mouse;
     std::uint8_t mouseButtons = 3;
     // Time of day when the machine starts, seconds after midnight.
     double startTimeOfDay = 12 * 3600.0;
@@ -26,10 +27,15 @@ struct MachineConfig {
 };
 
 // Reads ZORVAPP_MOUSE (none, bus, serial, inport, ps2, hp or a number; ps2
-// when unset): the machine's configuration, not the program's.
+// when unset): the machine's configuration, not the program's. A value it
+// does not understand ends the process with status 2, before the back end
+// is configured.
 MachineConfig machineConfigFromEnvironment();
-// The ZORVAPP_MOUSE value into `config`.
-void parseMouseSetting(const char* value, MachineConfig& config);
+// The ZORVAPP_MOUSE value into `config`; false (config untouched) when it is
+// none of the accepted values.
+bool parseMouseSetting(const char* value, MachineConfig& config);
+// The accepted values, for messages.
+inline constexpr char mouseSettingValues[] = "none, bus, serial, inport, ps2, hp or a number 0-255";
 
 class Machine {
   public:
@@ -93,6 +99,7 @@ class Machine {
     std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
+    std::shared_ptr<const EgaPlanes> planeSnapshot() const;
 
     MachineConfig config_;
     std::uint64_t originNs_ = 0;       // back end time at reset
@@ -105,6 +112,7 @@ class Machine {
     bool polledSinceWait_ = false;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    mutable std::shared_ptr<const EgaPlanes> planeSnapshot_;
 };
 
 // The one machine, built on first use (the program's static objects reach it

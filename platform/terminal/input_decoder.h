@@ -15,6 +15,7 @@ struct DecodedInput {
     enum class Kind : std::uint8_t {
         Host,    // `host` goes to the machine
         Suspend, // Ctrl+Z: the back end suspends the program (job control)
+        Redraw,  // Ctrl+L: the back end draws the whole screen again
     };
     Kind kind = Kind::Host;
     HostInput host{};
@@ -55,8 +56,17 @@ class InputDecoder {
         SkipCsi,          // an over-long sequence, dropped up to its final byte
     };
 
+    // One method per state, each taking the next byte.
     void byte(std::uint8_t b);
     void ground(std::uint8_t b);
+    void afterEscape(std::uint8_t b);
+    void inCsi(std::uint8_t b);
+    void linuxFunctionKey(std::uint8_t b);
+    void inSs3(std::uint8_t b);
+    void x10MouseByte(std::uint8_t b);
+    void utf8Continuation(std::uint8_t b);
+    void skipCsi(std::uint8_t b);
+
     void controlOrPrintable(std::uint8_t b);
     void csiFinal(std::uint8_t final);
     void ss3Final(std::uint8_t final);

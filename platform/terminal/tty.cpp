@@ -19,6 +19,9 @@ termios savedModes{};
 std::atomic<bool> modesSaved{false};
 std::atomic<int> leaveColumn{1};
 std::atomic<int> leaveRow{1};
+// "ESC [ 8 ; rows ; columns t", ready for a handler to write.
+char restoreSize[32] = {};
+std::atomic<std::size_t> restoreSizeLength{0};
 
 int wakePipe[2] = {-1, -1};
 volatile std::sig_atomic_t terminationSignal = 0;
@@ -42,25 +45,42 @@ constexpr char leaveModes[] = "\x1b[0m"     // default pen
 
 constexpr int exitStatusBase = 128;
 
-// Formats "ESC [ row ; column H" into `out` without the library (handlers).
+// Writes the decimal digits of `v` at out[n], advancing n; no library
+// (handlers use it).
+void formatNumber(char* out, std::size_t& n, int v) {
+    char digits[12];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0 && length < 11);
+    while (length > 0)
+        out[n++] = digits[--length];
+}
+
+// Formats "ESC [ row ; column H" into `out`.
 std::size_t formatPosition(char* out, int column, int row) {
     std::size_t n = 0;
     out[n++] = '\x1b';
     out[n++] = '[';
-    auto number = [&](int v) {
-        char digits[12];
-        int length = 0;
-        do {
-            digits[length++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v > 0 && length < 11);
-        while (length > 0)
-            out[n++] = digits[--length];
-    };
-    number(row);
+    formatNumber(out, n, row);
     out[n++] = ';';
-    number(column);
+    formatNumber(out, n, column);
     out[n++] = 'H';
+    return n;
+}
+
+// Formats "ESC [ 8 ; rows ; columns t" into `out`.
+std::size_t formatWindowSize(char* out, int rows, int columns) {
+    std::size_t n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    out[n++] = '8';
+    out[n++] = ';';
+    formatNumber(out, n, rows);
+    out[n++] = ';';
+    formatNumber(out, n, columns);
+    out[n++] = 't';
     return n;
 }
 
@@ -175,6 +195,15 @@ std::string leaveSequence() {
     return std::string(leaveModes) + std::string(position, n);
 }
 
+std::string windowSizeSequence(int rows, int columns) {
+    char s[32];
+    return std::string(s, formatWindowSize(s, rows, columns));
+}
+
+void setSizeToRestore(int rows, int columns) {
+    restoreSizeLength.store(formatWindowSize(restoreSize, rows, columns));
+}
+
 void giveBack() {
     if (ttyFd < 0)
         return;
@@ -182,6 +211,8 @@ void giveBack() {
     std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load());
     writeAll(ttyFd, leaveModes, sizeof leaveModes - 1);
     writeAll(ttyFd, position, n);
+    if (const std::size_t length = restoreSizeLength.load(); length > 0)
+        writeAll(ttyFd, restoreSize, length);
     restoreModes();
 }
 

@@ -29,6 +29,11 @@ std::string enterSequence(bool mouse);
 // autowrap, the default cursor shown.
 void setLeavePosition(int column, int row);
 std::string leaveSequence();
+// xterm's window operation "resize to rows x columns in characters".
+std::string windowSizeSequence(int rows, int columns);
+// The window size that giving back asks for again (after the window was
+// asked to grow); nothing is asked when never set.
+void setSizeToRestore(int rows, int columns);
 // Writes leaveSequence() to the terminal and restores the modes.
 // Async-signal-safe.
 void giveBack();

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/pc/keyboard.h"
-#include "platform/video.h"
 #include "platform/terminal/cp437.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -16,24 +16,29 @@ struct CodeScan {
     std::uint8_t scan;
 };
 constexpr CodeScan mainBlock[] = {
-    {"Escape", 0x01},       {"Digit1", 0x02},       {"Digit2", 0x03},    {"Digit3", 0x04},
-    {"Digit4", 0x05},       {"Digit5", 0x06},       {"Digit6", 0x07},    {"Digit7", 0x08},
-    {"Digit8", 0x09},       {"Digit9", 0x0A},       {"Digit0", 0x0B},    {"Minus", 0x0C},
-    {"Equal", 0x0D},        {"Backspace", 0x0E},    {"Tab", 0x0F},       {"KeyQ", 0x10},
-    {"KeyW", 0x11},         {"KeyE", 0x12},         {"KeyR", 0x13},      {"KeyT", 0x14},
-    {"KeyY", 0x15},         {"KeyU", 0x16},         {"KeyI", 0x17},      {"KeyO", 0x18},
-    {"KeyP", 0x19},         {"BracketLeft", 0x1A},  {"BracketRight", 0x1B}, {"Enter", 0x1C},
-    {"KeyA", 0x1E},         {"KeyS", 0x1F},         {"KeyD", 0x20},      {"KeyF", 0x21},
-    {"KeyG", 0x22},         {"KeyH", 0x23},         {"KeyJ", 0x24},      {"KeyK", 0x25},
-    {"KeyL", 0x26},         {"Semicolon", 0x27},    {"Quote", 0x28},     {"Backquote", 0x29},
-    {"Backslash", 0x2B},    {"KeyZ", 0x2C},         {"KeyX", 0x2D},      {"KeyC", 0x2E},
-    {"KeyV", 0x2F},         {"KeyB", 0x30},         {"KeyN", 0x31},      {"KeyM", 0x32},
-    {"Comma", 0x33},        {"Period", 0x34},       {"Slash", 0x35},     {"NumpadMultiply", 0x37},
-    {"Space", 0x39},        {"Numpad7", 0x47},      {"Numpad8", 0x48},   {"Numpad9", 0x49},
-    {"NumpadSubtract", 0x4A}, {"Numpad4", 0x4B},    {"Numpad5", 0x4C},   {"Numpad6", 0x4D},
-    {"NumpadAdd", 0x4E},    {"Numpad1", 0x4F},      {"Numpad2", 0x50},   {"Numpad3", 0x51},
-    {"Numpad0", 0x52},      {"NumpadDecimal", 0x53}, {"IntlBackslash", 0x56},
-    {"NumpadEnter", 0x1C},  {"NumpadDivide", 0x35},
+    {"Escape", 0x01},         {"Digit1", 0x02},      {"Digit2", 0x03},
+    {"Digit3", 0x04},         {"Digit4", 0x05},      {"Digit5", 0x06},
+    {"Digit6", 0x07},         {"Digit7", 0x08},      {"Digit8", 0x09},
+    {"Digit9", 0x0A},         {"Digit0", 0x0B},      {"Minus", 0x0C},
+    {"Equal", 0x0D},          {"Backspace", 0x0E},   {"Tab", 0x0F},
+    {"KeyQ", 0x10},           {"KeyW", 0x11},        {"KeyE", 0x12},
+    {"KeyR", 0x13},           {"KeyT", 0x14},        {"KeyY", 0x15},
+    {"KeyU", 0x16},           {"KeyI", 0x17},        {"KeyO", 0x18},
+    {"KeyP", 0x19},           {"BracketLeft", 0x1A}, {"BracketRight", 0x1B},
+    {"Enter", 0x1C},          {"KeyA", 0x1E},        {"KeyS", 0x1F},
+    {"KeyD", 0x20},           {"KeyF", 0x21},        {"KeyG", 0x22},
+    {"KeyH", 0x23},           {"KeyJ", 0x24},        {"KeyK", 0x25},
+    {"KeyL", 0x26},           {"Semicolon", 0x27},   {"Quote", 0x28},
+    {"Backquote", 0x29},      {"Backslash", 0x2B},   {"KeyZ", 0x2C},
+    {"KeyX", 0x2D},           {"KeyC", 0x2E},        {"KeyV", 0x2F},
+    {"KeyB", 0x30},           {"KeyN", 0x31},        {"KeyM", 0x32},
+    {"Comma", 0x33},          {"Period", 0x34},      {"Slash", 0x35},
+    {"NumpadMultiply", 0x37}, {"Space", 0x39},       {"Numpad7", 0x47},
+    {"Numpad8", 0x48},        {"Numpad9", 0x49},     {"NumpadSubtract", 0x4A},
+    {"Numpad4", 0x4B},        {"Numpad5", 0x4C},     {"Numpad6", 0x4D},
+    {"NumpadAdd", 0x4E},      {"Numpad1", 0x4F},     {"Numpad2", 0x50},
+    {"Numpad3", 0x51},        {"Numpad0", 0x52},     {"NumpadDecimal", 0x53},
+    {"IntlBackslash", 0x56},  {"NumpadEnter", 0x1C}, {"NumpadDivide", 0x35},
 };
 
 std::uint8_t scanOf(std::string_view code) {
@@ -71,11 +76,11 @@ struct CursorKey {
     std::uint8_t plain, ctrl, alt;
 };
 constexpr CursorKey cursorBlock[] = {
-    {"Home", ScanHome, 0x77, 0x97},         {"ArrowUp", ScanUp, 0x8D, 0x98},
-    {"PageUp", ScanPageUp, 0x84, 0x99},     {"ArrowLeft", ScanLeft, 0x73, 0x9B},
-    {"ArrowRight", ScanRight, 0x74, 0x9D},  {"End", ScanEnd, 0x75, 0x9F},
-    {"ArrowDown", ScanDown, 0x91, 0xA0},    {"PageDown", ScanPageDown, 0x76, 0xA1},
-    {"Insert", ScanInsert, 0x92, 0xA2},     {"Delete", ScanDelete, 0x93, 0xA3},
+    {"Home", ScanHome, 0x77, 0x97},        {"ArrowUp", ScanUp, 0x8D, 0x98},
+    {"PageUp", ScanPageUp, 0x84, 0x99},    {"ArrowLeft", ScanLeft, 0x73, 0x9B},
+    {"ArrowRight", ScanRight, 0x74, 0x9D}, {"End", ScanEnd, 0x75, 0x9F},
+    {"ArrowDown", ScanDown, 0x91, 0xA0},   {"PageDown", ScanPageDown, 0x76, 0xA1},
+    {"Insert", ScanInsert, 0x92, 0xA2},    {"Delete", ScanDelete, 0x93, 0xA3},
 };
 
 // F1-F10 and F11-F12 each run in steps: alone, with Shift, Ctrl, Alt.

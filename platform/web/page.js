@@ -70,6 +70,26 @@ Module.page = (function () {
     state.frames = ++frames;
   }
 
+  // After the end the picture stays; what blinks in it goes on blinking
+  // through the phases the machine left (one every 16 refreshes at 70 Hz).
+  const phases = [];
+  const phaseMs = (16 * 1000) / 70;
+  function keepPhase(pixels, width, height) {
+    phases.push({ pixels, width, height });
+  }
+  function blinkOn() {
+    if (phases.length < 2) {
+      return;
+    }
+    let phase = 0;
+    setInterval(() => {
+      phase = (phase + 1) % phases.length;
+      const p = phases[phase];
+      context.putImageData(new ImageData(new Uint8ClampedArray(p.pixels.buffer), p.width,
+                                         p.height), 0, 0);
+    }, phaseMs);
+  }
+
   // --- Keyboard: every key goes to the PC (the browser keeps none of Tab,
   // Backspace, the cursor keys, Page Up/Down or the F-keys), except the
   // system's own (with Meta) and the zoom keys.
@@ -258,6 +278,7 @@ Module.page = (function () {
     wake = null;
     state.exitStatus = status;
     leaveButton.disabled = true;
+    blinkOn();
     const files = applicationFiles();
     keepAnswers(status === 0);
     if (files.length) {
@@ -274,7 +295,7 @@ Module.page = (function () {
     fit();
   }
 
-  return { show, rest, bell, ended, state,
+  return { show, rest, bell, ended, keepPhase, state,
            hasEvent: () => queue.length > 0,
            takeEvent: () => queue.shift() || null };
 })();

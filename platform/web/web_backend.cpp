@@ -14,10 +14,10 @@
 #include <deque>
 #include <vector>
 
+#include "platform/display/vga_display.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
 #include "platform/web/browser_input.h"
-#include "platform/web/picture.h"
 
 namespace {
 
@@ -70,8 +70,13 @@ EM_JS(int, pageTakeEvent, (PageEventFields * fields, char* code, char* key, int 
 
 EM_JS(int, pageHasEvent, (), { return Module.page.hasEvent() ? 1 : 0; });
 
-EM_JS(void, pageShow, (const std::uint8_t* rgba, int width, int height),
+EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height),
       { Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+
+// The last picture's blink phases, for the page to go on showing after the
+// program has ended (the closing screen's cursor).
+EM_JS(void, pageKeepPhase, (const std::uint32_t* rgba, int width, int height),
+      { Module.page.keepPhase(HEAPU8.slice(rgba, rgba + width * height * 4), width, height); });
 
 EM_JS(void, pageBell, (), { Module.page.bell(); });
 
@@ -99,21 +104,21 @@ class WebBackend final : public Backend {
         }
         payUntilMs_ += static_cast<double>(ns) / nsPerMs;
         if (payUntilMs_ - real >= spendChunkMs) {
-            pageRest(payUntilMs_ - real);
+            rest(payUntilMs_ - real);
         }
     }
 
     void wait(std::uint64_t deadline) override {
         while (pending_.empty() && !pageHasEvent()) {
             if (deadline == UINT64_MAX) {
-                pageRest(-1);
+                rest(-1);
                 continue;
             }
             const std::uint64_t t = now();
             if (t >= deadline) {
                 return;
             }
-            pageRest(static_cast<double>(deadline - t) / nsPerMs);
+            rest(static_cast<double>(deadline - t) / nsPerMs);
         }
     }
 
@@ -123,7 +128,7 @@ class WebBackend final : public Backend {
         const std::uint64_t tick = machine().nextTickTime();
         const std::uint64_t t = now();
         if (tick > t && pending_.empty()) {
-            pageRest(static_cast<double>(tick - t) / nsPerMs);
+            rest(static_cast<double>(tick - t) / nsPerMs);
         }
     }
 
@@ -139,9 +144,9 @@ class WebBackend final : public Backend {
     }
 
     void present(const Frame& frame) override {
-        videoMode_ = frame.videoMode;
-        const PictureSize size = drawPicture(frame, rgba_);
-        pageShow(rgba_.data(), size.width, size.height);
+        shown_ = frame;
+        blinks_ = blinks(frame);
+        draw(refreshAt(now()));
     }
 
     // The program's standard output is the page's console, as DOS's is.
@@ -150,7 +155,68 @@ class WebBackend final : public Backend {
     void bell() override { pageBell(); }
     double startTimeOfDay() override { return pageTimeOfDay(); }
 
+    // The page keeps showing the last picture; when something in it blinks,
+    // each of the phases of one whole blink cycle.
+    void shutdown() override {
+        if (!blinks_) {
+            return;
+        }
+        for (std::uint64_t refresh = 0; refresh < characterBlinkRefreshes * 2;
+             refresh += cursorBlinkRefreshes) {
+            render(refresh);
+            pageKeepPhase(pixels_.data(), size_.width, size_.height);
+        }
+    }
+
   private:
+    // Whether the picture changes with the blink phases alone: the hardware
+    // cursor shown in text mode, or a cell with the blink bit.
+    static bool blinks(const Frame& frame) {
+        if (frame.videoMode != TextMode80x25) {
+            return false;
+        }
+        if (frame.cursorVisible) {
+            return true;
+        }
+        constexpr std::uint8_t blinkBit = 0x80;
+        for (std::size_t i = 1; frame.blinkEnabled && i < frame.cells.size(); i += 2) {
+            if (frame.cells[i] & blinkBit) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void render(std::uint64_t refresh) {
+        size_ = displaySize(shown_);
+        pixels_.resize(static_cast<std::size_t>(size_.width) * size_.height);
+        drawFrame(shown_, refresh, pixels_.data(), PixelFormat::Rgba8888);
+    }
+
+    void draw(std::uint64_t refresh) {
+        render(refresh);
+        drawnPhase_ = refresh / cursorBlinkRefreshes;
+        pageShow(pixels_.data(), size_.width, size_.height);
+    }
+
+    // Gives the page its turn for `ms` (negative: until input), or less: up
+    // to the next input, and, while the picture blinks, to its next blink
+    // phase, which is then drawn.
+    void rest(double ms) {
+        if (blinks_) {
+            const std::uint64_t nextPhase = (drawnPhase_ + 1) * cursorBlinkRefreshes;
+            const double phaseMs = static_cast<double>(nextPhase) * 1000.0 / refreshHz -
+                                   static_cast<double>(now()) / nsPerMs;
+            if (ms < 0 || phaseMs < ms) {
+                ms = phaseMs > 0 ? phaseMs : 0;
+            }
+        }
+        pageRest(ms);
+        if (blinks_ && refreshAt(now()) / cursorBlinkRefreshes != drawnPhase_) {
+            draw(refreshAt(now()));
+        }
+    }
+
     // One event from the page, turned into what the machine takes; false
     // when the page has none.
     bool takePageEvent() {
@@ -194,7 +260,7 @@ class WebBackend final : public Backend {
             }
             break;
         case PageEvent::Pointer: {
-            const DriverPoint p = driverPoint(videoMode_, e.x, e.y);
+            const DriverPoint p = driverPoint(shown_.videoMode, e.x, e.y);
             HostInput in;
             in.x = p.x;
             in.y = p.y;
@@ -232,8 +298,11 @@ class WebBackend final : public Backend {
     std::deque<HostInput> pending_;
     ShiftState shift_;
     int buttons_ = 0;
-    std::uint8_t videoMode_ = 3;
-    std::vector<std::uint8_t> rgba_;
+    Frame shown_{};
+    bool blinks_ = false;
+    std::uint64_t drawnPhase_ = 0;
+    DisplaySize size_{};
+    std::vector<std::uint32_t> pixels_;
 };
 
 } // namespace

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 PtySession::PtySession(const std::string& program, const Options& options)
-    : screen_(options.rows, options.columns) {
+    : answerQueries_(options.answerQueries), screen_(options.rows, options.columns, options.utf8) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -36,7 +36,11 @@ PtySession::PtySession(const std::string& program, const Options& options)
         }
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : options.arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     ::close(go[0]);
@@ -94,6 +98,9 @@ bool PtySession::pump(int timeoutMs) {
             break;
         output_.append(buffer, static_cast<std::size_t>(n));
         screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        const std::string answers = screen_.takeAnswers();
+        if (answerQueries_ && !answers.empty())
+            send(answers);
         any = true;
     }
     return any;

@@ -19,6 +19,12 @@ class PtySession {
         int rows = 25;
         int columns = 80;
         std::string stdoutFile; // standard output redirected there when set
+        std::vector<std::string> arguments;
+        // The terminal answers the program's questions (cursor position
+        // reports), as a real one does.
+        bool answerQueries = true;
+        // The terminal decodes UTF-8; otherwise every byte is one character.
+        bool utf8 = true;
     };
 
     PtySession(const std::string& program, const Options& options);
@@ -53,6 +59,7 @@ class PtySession {
     bool exited_ = false;
     int exitStatus_ = -1;
     int exitSignal_ = 0;
+    bool answerQueries_ = true;
     termios before_{};
     std::string output_;
     VtScreen screen_;

@@ -148,8 +148,7 @@ TEST(TerminalRun, TooSmallTerminalWaitsThenDrawsInFull) {
     PtySession s(program, o);
     ASSERT_TRUE(s.waitFor(
         [](VtScreen& vt) {
-            return vt.screenText().find(
-                       "zorvapp needs a terminal of at least 80 columns and 25 rows") !=
+            return vt.screenText().find("zorvapp needs a terminal of at least 80") !=
                    std::string::npos;
         },
         startTimeoutMs))
