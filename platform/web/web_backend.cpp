@@ -19,6 +19,10 @@
 #include "platform/pc/machine.h"
 #include "platform/web/browser_input.h"
 
+// Rests until `ms` has passed (negative: no limit) or input has arrived
+// (page_imports.js).
+extern "C" void pageRest(double ms);
+
 namespace {
 
 // Port time owed is paid off (by resting) once this much has gathered: the
@@ -49,9 +53,6 @@ constexpr int textBytes = 32;
 struct PageEventFields {
     int kind, modifiers, x, y, buttons;
 };
-
-// Rests until `ms` has passed (negative: no limit) or input has arrived.
-EM_ASYNC_JS(void, pageRest, (double ms), { await Module.page.rest(ms); });
 
 EM_JS(int, pageTakeEvent, (PageEventFields * fields, char* code, char* key, int size), {
     const e = Module.page.takeEvent();

@@ -9,7 +9,7 @@ import path from "node:path";
 // Chromium from ZORV_CHROMIUM, else the first of the usual names on PATH.
 export function findChromium() {
   if (process.env.ZORV_CHROMIUM) {
-    return process.env.ZORV_CHROMIUM;
+    return fs.existsSync(process.env.ZORV_CHROMIUM) ? process.env.ZORV_CHROMIUM : null;
   }
   for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
     const found = spawnSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" });
