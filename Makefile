@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test deps deps-program deps-web configure build clean web serve art-png cursor-png demo-png
+.PHONY: all run test deps deps-program deps-web configure build clean web serve art-png cursor-png pictures
 
 all: build
 
@@ -55,5 +55,6 @@ art-png: build
 cursor-png: build
 	@tools/render-cursors.sh $(BUILD)
 
-demo-png: build
-	@tools/render-demo.sh $(BUILD)
+# The program and the cursor demonstration as the VGA shows them.
+pictures: build
+	@tools/render-pictures.sh $(BUILD)

@@ -19,6 +19,9 @@ constexpr double secondsPerDay = 86400.0;
 constexpr std::uint64_t maxTicksReplayed = 64;
 
 bool exitRequested = false;
+// Set once exit() has begun (static destructors run): a noted signal then
+// changes nothing, the run is ending anyway.
+bool exitBegun = false;
 
 void machineAtExit() {
     Machine& m = machine();
@@ -99,6 +102,7 @@ void Machine::reset(const MachineConfig& config) {
     inInterrupt_ = false;
     maskDepth_ = 0;
     breakPending_ = false;
+    waitingInput_.clear();
 }
 
 std::uint64_t Machine::ticksAt(std::uint64_t time) const {
@@ -179,21 +183,57 @@ void Machine::deliver(const HostInput& input) {
     }
 }
 
+// The program is running once it makes its first port access or its first
+// wait: the static objects built before main make neither. From then on a
+// noted signal or Ctrl+Break ends the run at any safe point; the exit
+// handler registered here runs before the destructors of those objects.
+void Machine::noteProgramRunning() {
+    if (!programRunning_) {
+        programRunning_ = true;
+        std::atexit([] { exitBegun = true; });
+    }
+}
+
+bool Machine::mayEndRun() const {
+    return programRunning_ && !exitBegun && !exitRequested;
+}
+
 void Machine::service(bool waiting) {
     if (waiting) {
+        noteProgramRunning();
+    }
+    if (mayEndRun()) {
         backend().atSafePoint();
         if (breakPending_) {
             requestExit(130);
         }
     }
     // Input is delivered in the order it came, each after the ticks due
-    // before it.
+    // before it. Ctrl+Break acts when it is struck, as INT 1Bh does, ahead
+    // of keys still waiting for room in the buffer.
+    deliverWaitingInput();
     HostInput input;
-    while (backend().takeInput(input)) {
+    while (acceptsInput() && backend().takeInput(input)) {
         deliverTicksUntil(backend().now());
-        deliver(input);
+        if (input.kind == HostInput::Kind::Break) {
+            breakPending_ = true;
+            continue;
+        }
+        waitingInput_.push_back(input);
+        deliverWaitingInput();
     }
     deliverTicksUntil(backend().now());
+}
+
+void Machine::deliverWaitingInput() {
+    while (!waitingInput_.empty()) {
+        const HostInput& next = waitingInput_.front();
+        if (next.kind == HostInput::Kind::Key && keyboard.full()) {
+            return;
+        }
+        deliver(next);
+        waitingInput_.pop_front();
+    }
 }
 
 // At most one frame a display interval; after a quiet spell the first change
@@ -283,6 +323,7 @@ void Machine::pollFoundNothing() {
 }
 
 void Machine::chargePortAccess() {
+    noteProgramRunning();
     backend().spend(portAccessNs);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "platform/pc/backend.h"
@@ -72,6 +73,12 @@ class Machine {
     // A safe point of one of the program's waits: also acts on Ctrl+Break.
     void waitingSafePoint();
 
+    // Whether the machine takes more input from its back end now: false
+    // while its own queue of input that came when the keyboard buffer was
+    // full is at its bound. The back end then leaves the rest with the host.
+    bool acceptsInput() const { return waitingInput_.size() < waitingInputCapacity; }
+    static constexpr std::size_t waitingInputCapacity = 64;
+
     bool atInterruptTime() const { return inInterrupt_; }
     void maskInterrupts() { ++maskDepth_; }
     void unmaskInterrupts();
@@ -93,6 +100,9 @@ class Machine {
 
   private:
     void service(bool waiting);
+    void deliverWaitingInput();
+    void noteProgramRunning();
+    bool mayEndRun() const;
     void presentIfDue();
     void raiseMouseEvent(std::uint8_t bits);
     void deliverTicksUntil(std::uint64_t time);
@@ -112,6 +122,10 @@ class Machine {
     bool polledSinceWait_ = false;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    // Input in arrival order that the keyboard buffer had no room for yet
+    // (and whatever came after it).
+    std::deque<HostInput> waitingInput_;
+    bool programRunning_ = false;
     mutable std::shared_ptr<const EgaPlanes> planeSnapshot_;
 };
 

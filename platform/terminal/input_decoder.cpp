@@ -194,10 +194,6 @@ bool InputDecoder::breakQueued() const {
 }
 
 void InputDecoder::push(const DecodedInput& input) {
-    const bool isBreak =
-        input.kind == DecodedInput::Kind::Host && input.host.kind == HostInput::Kind::Break;
-    if (queue_.size() >= maxQueued && !isBreak)
-        return;
     queue_.push_back(input);
 }
 

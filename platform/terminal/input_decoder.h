@@ -28,9 +28,6 @@ class InputDecoder {
     static constexpr std::uint64_t escapeTimeoutNs = 50'000'000;
     // A bracketed paste whose end marker never comes ends after this quiet.
     static constexpr std::uint64_t pasteTimeoutNs = 500'000'000;
-    // Events kept waiting at most (a huge paste loses its tail, not the
-    // program's memory).
-    static constexpr std::size_t maxQueued = 4096;
 
     void feed(std::string_view bytes, std::uint64_t nowNs);
     // Settle what the passing of time decides (Escape alone, a stalled
@@ -41,6 +38,9 @@ class InputDecoder {
 
     bool take(DecodedInput& out);
     bool empty() const { return queue_.empty(); }
+    // Events decoded and not yet taken. Nothing is ever dropped: the caller
+    // bounds this by feeding only as fast as it takes.
+    std::size_t queued() const { return queue_.size(); }
     // Whether a Ctrl+C is among the events waiting.
     bool breakQueued() const;
 

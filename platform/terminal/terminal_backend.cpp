@@ -25,6 +25,7 @@
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_query.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 
 namespace {
@@ -41,6 +42,10 @@ constexpr std::uint64_t readIntervalNs = 500'000;
 constexpr int minimumColumns = TextScreen::columns;
 constexpr int minimumRows = TextScreen::rows;
 constexpr int exitStatusBase = 128;
+// Decoded input waiting for the machine at most before the terminal is
+// read again: what comes beyond it stays in the kernel's queue (and the
+// sender is held back there), so a paste of any size costs no memory.
+constexpr std::size_t readAheadEvents = 1024;
 // How long the terminal has to answer a question before it is taken not to.
 constexpr int queryTimeoutMs = 250;
 // After asking the window to grow, how long to watch for the new size.
@@ -142,6 +147,20 @@ dev_t controllingTerminal() {
     return makedev(major, minor);
 }
 
+// A terminal that cannot place the cursor cannot show the screen: say so in
+// one line and stop, before anything about the terminal has been changed.
+void refuseTerminalWithoutCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    if (terminfo::canAddressCursor(term) != terminfo::Answer::no)
+        return;
+    std::fprintf(stderr,
+                 "zorvapp: this terminal (TERM=%s) cannot place the cursor; start it from one "
+                 "that can\n",
+                 term);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 // Standard output is the console when it is the terminal we draw on. The
 // descriptor we draw on is /dev/tty, which names no device of its own, so
 // the terminal behind it is the process's controlling terminal.
@@ -164,6 +183,7 @@ class TerminalBackend final : public Backend {
     // the machine's configuration read first (configure() starts the rest).
     TerminalBackend() : renderer_(colourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
         command_line::handle();
+        refuseTerminalWithoutCursorAddressing();
         startNs_ = monotonicNs();
         payUntilNs_ = startNs_;
     }
@@ -196,7 +216,8 @@ class TerminalBackend final : public Backend {
             decoder_.advance(monotonicNs());
             handleNotedSignals();
             // An exit is acted on by the machine at its next safe point.
-            if (!decoder_.empty() || tty::pendingTermination() != 0)
+            // Input the machine has no room for does not end the wait.
+            if ((!decoder_.empty() && machine().acceptsInput()) || tty::pendingTermination() != 0)
                 return;
             const std::uint64_t machineNow = now();
             if (deadline != UINT64_MAX && machineNow >= deadline)
@@ -270,9 +291,14 @@ class TerminalBackend final : public Backend {
     void bell() override { write("\a"); }
 
     void atSafePoint() override {
+        constexpr int breakStatus = 130;
         if (const int sig = tty::pendingTermination(); sig != 0) {
-            constexpr int breakStatus = 130;
             machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
+        }
+        // Ctrl+C typed behind keys the machine has no room for yet still
+        // ends the run now, as Ctrl+Break does on a PC with a full buffer.
+        if (!machine().acceptsInput() && decoder_.breakQueued()) {
+            machine().requestExit(breakStatus);
         }
         handleNotedSignals();
     }
@@ -324,6 +350,9 @@ class TerminalBackend final : public Backend {
             // built, and nothing has been set up that would need undoing.
             _exit(1);
         }
+        input_ = tty::openInput();
+        if (input_ < 0)
+            input_ = fd_;
         stdoutIsConsole_ = stdoutIsTheTerminal(fd_);
         tty::installSignalHandlers(fd_);
         tty::enterRaw(fd_);
@@ -348,8 +377,11 @@ class TerminalBackend final : public Backend {
     // taken at its locale's word.
     bool showsUtf8(terminal_query::Asker& asker) {
         const auto before = terminal_query::askCursorPosition(asker, queryTimeoutMs);
-        if (!before)
+        if (!before) {
+            // Nor will it answer when the terminal is given back.
+            tty::setTerminalAnswers(false);
             return localeIsUtf8();
+        }
         const tty::Size size = tty::size(fd_);
         if (size.columns != 0 && before->column + 2 > size.columns)
             return localeIsUtf8(); // too close to the edge to measure
@@ -413,13 +445,19 @@ class TerminalBackend final : public Backend {
             gone_ = true;
     }
 
+    bool roomToRead() const { return decoder_.queued() < readAheadEvents; }
+
     void readTerminal() {
         lastReadNs_ = monotonicNs();
         if (gone_)
             return;
+        // After a stop the shell may have put the terminal in line mode: raw
+        // mode and the whole picture come back before anything is read.
+        if (tty::takeContinued())
+            resume();
         char buffer[4096];
-        for (;;) {
-            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        while (roomToRead()) {
+            ssize_t n = ::read(input_, buffer, sizeof buffer);
             if (n > 0) {
                 decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicNs());
                 continue;
@@ -441,7 +479,9 @@ class TerminalBackend final : public Backend {
     // Blocks up to `timeoutNs` (UINT64_MAX: no limit) for terminal input or a
     // noted signal.
     void pollTerminal(std::uint64_t timeoutNs) {
-        pollfd fds[2] = {{gone_ ? -1 : fd_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+        // Input beyond the read-ahead waits in the kernel; it does not wake us.
+        pollfd fds[2] = {{gone_ || !roomToRead() ? -1 : input_, POLLIN, 0},
+                         {tty::wakeFd(), POLLIN, 0}};
         timespec ts = toTimespec(timeoutNs);
         const int ready = ppoll(fds, 2, timeoutNs == UINT64_MAX ? nullptr : &ts, nullptr);
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
@@ -526,6 +566,7 @@ class TerminalBackend final : public Backend {
     }
 
     int fd_ = -1;
+    int input_ = -1; // the same terminal, opened apart for reads that never block
     Renderer renderer_;
     InputDecoder decoder_;
     std::uint64_t startNs_ = 0;

@@ -86,7 +86,12 @@ const Case keyCases[] = {
     {"Ctrl+Z suspends", {{"\x1a"}}, "SUSPEND"},
     {"Ctrl+L redraws", {{"\x0c"}}, "REDRAW"},
     {"Alt+letter, either case", {{"\x1bq\x1bQ\x1bm"}}, "K0:16 K0:16 K0:50"},
-    {"Alt+digit", {{"\x1b" "1\x1b" "9\x1b" "0"}}, "K0:120 K0:128 K0:129"},
+    {"Alt+digit",
+     {{"\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0"}},
+     "K0:120 K0:128 K0:129"},
     {"Alt with other keys stays Escape then the key",
      {{"\x1b-\x1b\r"}},
      "K27:1 K45:12 K27:1 K13:28"},
@@ -222,7 +227,7 @@ TEST(InputDecoder, EscapeWaitsForItsTimeoutBeforeDeciding) {
     EXPECT_EQ(decoder.deadline(), UINT64_MAX);
 }
 
-TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
+TEST(InputDecoder, AHugePasteKeepsEveryKeyAndTheBreakAfterIt) {
     InputDecoder decoder;
     decoder.feed("\x1b[200~" + std::string(100000, 'a') + "\x1b[201~\x03", 10 * ms);
     std::size_t keys = 0;
@@ -234,7 +239,7 @@ TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
         else
             ++keys;
     }
-    EXPECT_EQ(keys, InputDecoder::maxQueued);
+    EXPECT_EQ(keys, 100000u);
     EXPECT_TRUE(sawBreak);
 }
 

@@ -55,6 +55,8 @@ PtySession::~PtySession() {
         kill(child_, SIGKILL);
         reap(true);
     }
+    if (heldSlave_ >= 0)
+        ::close(heldSlave_);
     if (master_ >= 0)
         ::close(master_);
 }
@@ -86,16 +88,17 @@ void PtySession::resize(int rows, int columns) {
     ioctl(master_, TIOCSWINSZ, &size); // the kernel sends SIGWINCH
 }
 
-bool PtySession::pump(int timeoutMs) {
+bool PtySession::pump(int timeoutMs, std::size_t maxBytes) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0)
         return false;
     char buffer[8192];
     bool any = false;
-    for (;;) {
-        ssize_t n = ::read(master_, buffer, sizeof buffer);
+    while (maxBytes > 0) {
+        ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, maxBytes));
         if (n <= 0)
             break;
+        maxBytes -= static_cast<std::size_t>(n);
         output_.append(buffer, static_cast<std::size_t>(n));
         screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         const std::string answers = screen_.takeAnswers();
@@ -104,6 +107,15 @@ bool PtySession::pump(int timeoutMs) {
         any = true;
     }
     return any;
+}
+
+bool PtySession::readSome(std::size_t maxBytes, int timeoutMs) {
+    return pump(timeoutMs, maxBytes);
+}
+
+void PtySession::holdTerminal() {
+    if (heldSlave_ < 0)
+        heldSlave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
 }
 
 bool PtySession::reap(bool block) {
