@@ -16,6 +16,7 @@ class PtySession {
   public:
     struct Options {
         std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> arguments; // after the program's name
         int rows = 25;
         int columns = 80;
         std::string stdoutFile; // standard output redirected there when set
