@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ enum EditorAttribute : std::uint8_t {
     BlueOnBlack = 0x01,        // the phone run's ")" and "-"
     LightCyanOnBlack = 0x0B,   // spinner frames
     BrightWhiteOnBlack = 0x0F, // placeholder dots
-};
-
-enum KeyCode : int {
-    Backspace = 8,
-    Tab = 9,
-    Enter = 13,
-    Space = 32,
 };
 
 // Every caller's buffer holds at least this much; the editor clears it all.
@@ -82,7 +76,7 @@ void spinUntilKey(int& frame) {
 }
 
 void echo(int key) {
-    if (key == Space) {
+    if (key == KeySpace) {
         ttyPrint(" ");
     } else {
         ttyPrint("%c", key);
@@ -153,14 +147,14 @@ void readTextField(char* buffer, std::int16_t length) {
         }
         const int key = readKey();
         switch (key) {
-        case Backspace:
+        case KeyBackspace:
             if (position > 0) {
                 const bool wasFull = position == length;
                 --position;
                 restoreDot(wasFull);
             }
             break;
-        case Tab:
+        case KeyTab:
             if (position < length - (groupWordLength - 1)) {
                 std::memcpy(buffer + position, groupWord, groupWordLength);
                 ttyPrint("zorv!");
@@ -171,7 +165,7 @@ void readTextField(char* buffer, std::int16_t length) {
                 ++position;
             }
             break;
-        case Enter:
+        case KeyEnter:
             finishField(buffer, position, length);
             return;
         default:
@@ -199,7 +193,7 @@ void readPhoneField(char* buffer, std::int16_t length) {
         }
         const int key = readKey();
         switch (key) {
-        case Backspace:
+        case KeyBackspace:
             if (position > 0) {
                 const bool wasFull = position == length;
                 --position;
@@ -214,13 +208,13 @@ void readPhoneField(char* buffer, std::int16_t length) {
                 }
             }
             break;
-        case Tab:
+        case KeyTab:
             // A number has no use for the group's word; Tab types a 1.
             if (position < length) {
                 storePhoneCharacter(buffer, position, '1');
             }
             break;
-        case Enter:
+        case KeyEnter:
             finishField(buffer, position, length);
             return;
         default:

@@ -34,12 +34,14 @@ void MouseDriverDevice::configure(bool isLoaded, std::uint8_t mouseType, std::ui
     loaded = isLoaded;
     type = mouseType;
     buttonCount = buttons;
-    irq = mouseType == 4 ? 0 : (mouseType == 2 ? 4 : 5);
+    // A PS/2 mouse reports through the keyboard controller, a serial one on
+    // COM1's IRQ 4, the others on their card's IRQ 5.
+    irq = mouseType == Ps2Mouse ? 0 : (mouseType == SerialMouse ? 4 : 5);
     routine = nullptr;
     eventMask = 0;
     buttonsDown = 0;
     callCount = {};
-    resetState(3);
+    resetState(TextMode80x25);
     // The hand starts where the cursor starts.
     hostX = x;
     hostY = y;
@@ -269,11 +271,11 @@ void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
     if (!cursorShown() || page != 0) {
         return;
     }
-    const int column = x / 8, row = y / 8;
-    if (column < 0 || column >= 80 || row < 0 || row >= 25) {
+    const int column = x / 8 + 1, row = y / 8 + 1;
+    if (column < 1 || column > TextScreen::columns || row < 1 || row > TextScreen::rows) {
         return;
     }
-    std::uint8_t* cell = cells + (row * 80 + column) * 2;
+    std::uint8_t* cell = cells + TextScreen::index(column, row);
     std::uint16_t word = static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
     if (textCursorType == 0) {
         word = static_cast<std::uint16_t>((word & screenMask) ^ cursorMask);
@@ -287,29 +289,19 @@ void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
     cell[1] = word >> 8;
 }
 
-void MouseDriverDevice::composeGraphicsCursor(std::uint8_t* pixels) const {
-    if (!cursorShown()) {
-        return;
+GraphicsCursorImage MouseDriverDevice::graphicsCursorImage() const {
+    GraphicsCursorImage image;
+    const std::size_t words = static_cast<std::size_t>(graphicsWordsPerRow) * graphicsRows;
+    image.shown = cursorShown() && page == 0 && graphicsMasks.size() >= 2 * words;
+    if (!image.shown) {
+        return image;
     }
-    const int left = x - hotX, top = y - hotY;
-    const int words = graphicsWordsPerRow;
-    const std::size_t half = static_cast<std::size_t>(words) * graphicsRows;
-    if (graphicsMasks.size() < 2 * half) {
-        return;
-    }
-    for (int row = 0; row < graphicsRows; ++row) {
-        for (int col = 0; col < words * 16; ++col) {
-            const int px = left + col, py = top + row;
-            if (px < 0 || px >= 640 || py < 0 || py >= 350) {
-                continue;
-            }
-            const std::uint16_t bit = static_cast<std::uint16_t>(0x8000 >> (col & 15));
-            const bool screen = graphicsMasks[row * words + col / 16] & bit;
-            const bool cursor = graphicsMasks[half + row * words + col / 16] & bit;
-            std::uint8_t& p = pixels[py * 640 + px];
-            p = static_cast<std::uint8_t>(((screen ? p : 0) ^ (cursor ? 0x0F : 0)) & 0x0F);
-        }
-    }
+    image.left = x - hotX;
+    image.top = y - hotY;
+    image.wordsPerRow = graphicsWordsPerRow;
+    image.rows = graphicsRows;
+    image.masks.assign(graphicsMasks.begin(), graphicsMasks.begin() + 2 * words);
+    return image;
 }
 
 void int33(MouseRegisters& regs) {

@@ -45,8 +45,19 @@ void mouseButtons(std::uint8_t buttons);      // buttons down: 1 left, 2 right, 
 void press(std::uint8_t button);              // adds to the buttons down
 void release(std::uint8_t button);
 void breakKey(); // Ctrl+Break
+// The picture that the machine shows at this point of the script, written to
+// `path` as a PNG (at the first safe point at or after the script's time; at
+// exit, as the program left the screen, when the run ends before then).
+void picture(std::string_view path);
 // Inputs still waiting in the script.
 std::size_t pendingInputs();
+
+// --- Pictures. A program that can write them (the display and a PNG writer
+// linked in: pictures.cpp) sets the writer; without one, a script's
+// pictures are reported as not taken. With ZORVAPP_PICTURES=<dir> in the
+// environment every presented frame is written too, as <dir>/frame-NNNNN.png.
+using PictureWriter = bool (*)(const Frame& frame, const std::string& path);
+void setPictureWriter(PictureWriter writer);
 
 // Run the machine's clock forward by `ms`, delivering ticks and input on the
 // way, as if the program were in delayMs.

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/mouse_driver.h"
 #include "platform/headless/headless.h"
+#include "platform/mouse_driver.h"
 
 namespace headless {
 namespace {
@@ -122,6 +122,8 @@ std::string loadScript(std::string_view source) {
             release(static_cast<std::uint8_t>(buttonNamed(arg1)));
         } else if (command == "break") {
             breakKey();
+        } else if (command == "picture" && !rest.empty()) {
+            picture(rest);
         } else {
             return where + "not understood: " + line;
         }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/mouse_driver.h"
+#include "platform/pc/frame.h"
+#include "platform/video.h"
 
 class MouseDriverDevice {
   public:
@@ -36,12 +38,12 @@ class MouseDriverDevice {
 
     // Composes the text cursor over text memory when it is shown.
     void composeTextCursor(std::uint8_t* cells) const;
-    // Composes the graphics cursor over 640x350 colour indices (mode 10h).
-    void composeGraphicsCursor(std::uint8_t* pixels) const;
+    // The graphics cursor as a frame of mode 10h shows it (the display draws it).
+    GraphicsCursorImage graphicsCursorImage() const;
     bool cursorShown() const { return loaded && hideCounter == 0; }
 
     bool loaded = true;
-    std::uint8_t type = 4;
+    std::uint8_t type = Ps2Mouse;
     std::uint8_t buttonCount = 3;
     std::uint8_t versionMajor = 8;
     std::uint8_t versionMinor = 0x20;
@@ -75,7 +77,7 @@ class MouseDriverDevice {
 
   private:
     void clampAndSnap();
-    std::uint8_t mode_ = 3;
+    std::uint8_t mode_ = TextMode80x25;
 };
 
 // A routine that an earlier program left in the driver; it only counts the

@@ -20,6 +20,8 @@ void TextScreen::reset() {
     cursorRow = 1;
     currentAttribute = blankAttribute;
     cursorVisible = true;
+    cursorStart = underlineStart;
+    cursorEnd = underlineEnd;
 }
 
 void TextScreen::clear() {

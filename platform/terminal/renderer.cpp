@@ -5,18 +5,18 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/pc/attribute_controller.h"
 #include "platform/terminal/cp437.h"
+#include "platform/video.h"
 
 namespace {
 
-constexpr std::uint8_t textMode = 3;
-constexpr std::uint8_t foregroundMask = 0x0F;
-constexpr std::uint8_t blinkBit = 0x80;
 constexpr std::uint8_t backgroundMask = 0x07; // with blink on, bit 7 is not colour
 constexpr int backgroundShift = 4;
 constexpr std::uint8_t nulByte = 0x00;
 constexpr std::uint8_t blankHighByte = 0xFF;
 constexpr std::uint8_t spaceByte = 0x20;
+constexpr std::uint8_t fullBlock = 0xDB;
 
 constexpr std::string_view csi = "\x1b[";
 constexpr std::string_view hideCursor = "\x1b[?25l";
@@ -150,19 +150,25 @@ void Renderer::resolve(const Frame& frame, std::array<Cell, columns * rows>& cel
         colours[n] = terminalColour(frameColour(frame, n), depth_);
     // In graphics mode the text cells mean nothing; the planes are not
     // carried in a frame, so the screen shows blank.
-    const bool text = frame.videoMode == textMode;
+    const bool text = frame.videoMode == TextMode80x25;
     for (int i = 0; i < columns * rows; ++i) {
         std::uint8_t ch = text ? frame.cells[2 * i] : spaceByte;
         std::uint8_t attr = text ? frame.cells[2 * i + 1] : 0;
         Cell& cell = cells[i];
         cell.glyph = (ch == nulByte || ch == blankHighByte) ? spaceByte : ch;
-        cell.foreground = colours[attr & foregroundMask];
+        cell.foreground = colours[attr & attributeForegroundMask];
         if (frame.blinkEnabled) {
-            cell.blink = (attr & blinkBit) != 0;
+            cell.blink = (attr & attributeBlinkBit) != 0;
             cell.background = colours[(attr >> backgroundShift) & backgroundMask];
         } else {
             cell.blink = false;
             cell.background = colours[attr >> backgroundShift];
+        }
+        // A full block is drawn as a space on its colour: a font's block
+        // glyph can leave a seam between rows, a cell's background cannot.
+        if (cell.glyph == fullBlock && !cell.blink) {
+            cell.glyph = spaceByte;
+            cell.background = cell.foreground;
         }
     }
 }
@@ -371,7 +377,7 @@ std::string renderNaive(const Frame& frame, ColourDepth depth) {
             const int i = ((row - 1) * Renderer::columns + (column - 1)) * 2;
             std::uint8_t attr = frame.cells[i + 1];
             out += "\x1b[0;";
-            if (frame.blinkEnabled && (attr & blinkBit))
+            if (frame.blinkEnabled && (attr & attributeBlinkBit))
                 out += "5;";
             auto colour = [&](int n, bool background) {
                 TerminalColour c = terminalColour(frameColour(frame, n), depth);
@@ -389,7 +395,7 @@ std::string renderNaive(const Frame& frame, ColourDepth depth) {
                 }
                 return part;
             };
-            out += colour(attr & foregroundMask, false);
+            out += colour(attr & attributeForegroundMask, false);
             out += ';';
             out += colour(frame.blinkEnabled ? (attr >> backgroundShift) & backgroundMask
                                              : attr >> backgroundShift,

@@ -27,8 +27,8 @@ TerminalColour terminalColour(Rgb rgb, ColourDepth depth);
 
 class Renderer {
   public:
-    static constexpr int columns = 80;
-    static constexpr int rows = 25;
+    static constexpr int columns = TextScreen::columns;
+    static constexpr int rows = TextScreen::rows;
 
     explicit Renderer(ColourDepth depth) : depth_(depth) {}
 

@@ -23,6 +23,10 @@ std::string describe(InputDecoder& decoder) {
             out += "SUSPEND";
             continue;
         }
+        if (d.kind == DecodedInput::Kind::Redraw) {
+            out += "REDRAW";
+            continue;
+        }
         const HostInput& h = d.host;
         switch (h.kind) {
         case HostInput::Kind::Key:
@@ -80,6 +84,17 @@ const Case keyCases[] = {
     {"Ctrl+A", {{"\x01"}}, "K1:30"},
     {"Ctrl+C is a break", {{"\x03"}}, "BREAK"},
     {"Ctrl+Z suspends", {{"\x1a"}}, "SUSPEND"},
+    {"Ctrl+L redraws", {{"\x0c"}}, "REDRAW"},
+    {"Alt+letter, either case", {{"\x1bq\x1bQ\x1bm"}}, "K0:16 K0:16 K0:50"},
+    {"Alt+digit",
+     {{"\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0"}},
+     "K0:120 K0:128 K0:129"},
+    {"Alt with other keys stays Escape then the key",
+     {{"\x1b-\x1b\r"}},
+     "K27:1 K45:12 K27:1 K13:28"},
     {"Up Down Right Left (CSI)", {{"\x1b[A\x1b[B\x1b[C\x1b[D"}}, "K0:72 K0:80 K0:77 K0:75"},
     {"Up Down Right Left (SS3)", {{"\x1bOA\x1bOB\x1bOC\x1bOD"}}, "K0:72 K0:80 K0:77 K0:75"},
     {"Home End (CSI, SS3, VT220, rxvt)",
@@ -106,7 +121,8 @@ const Case timingCases[] = {
     {"Escape, then a key after the timeout", {{"\x1b"}, {"[A", 100}}, "K27:1 K91:26 K65:30"},
     {"sequence split across reads", {{"\x1b"}, {"["}, {"1"}, {";5"}, {"A"}}, "K0:72"},
     {"Escape twice", {{"\x1b\x1b"}}, "K27:1 K27:1"},
-    {"Escape then a letter at once", {{"\x1bx"}}, "K27:1 K120:45"},
+    {"Escape then a letter at once is Alt+letter", {{"\x1bx"}}, "K0:45"},
+    {"Escape then a letter after the timeout", {{"\x1b"}, {"x", 100}}, "K27:1 K120:45"},
     {"ESC [ typed by hand", {{"\x1b["}}, "K27:1 K91:26"},
     {"UTF-8 split across reads", {{"\xc3"}, {"\xa9"}}, "K130:0"},
 };
@@ -211,7 +227,7 @@ TEST(InputDecoder, EscapeWaitsForItsTimeoutBeforeDeciding) {
     EXPECT_EQ(decoder.deadline(), UINT64_MAX);
 }
 
-TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
+TEST(InputDecoder, AHugePasteKeepsEveryKeyAndTheBreakAfterIt) {
     InputDecoder decoder;
     decoder.feed("\x1b[200~" + std::string(100000, 'a') + "\x1b[201~\x03", 10 * ms);
     std::size_t keys = 0;
@@ -223,7 +239,7 @@ TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
         else
             ++keys;
     }
-    EXPECT_EQ(keys, InputDecoder::maxQueued);
+    EXPECT_EQ(keys, 100000u);
     EXPECT_TRUE(sawBreak);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/terminal/frames.h"
 #include "platform/terminal/cp437.h"
+#include "tests/terminal/frames.h"
 #include "tests/terminal/vterm_screen.h"
 
 namespace {
@@ -43,9 +43,12 @@ void expectScreenShows(const VtScreen& vt, const Frame& frame, ColourDepth depth
             const bool blink = frame.blinkEnabled && (attr & 0x80);
             const int background = frame.blinkEnabled ? (attr >> 4) & 7 : attr >> 4;
             const VtScreen::Cell c = vt.cell(column, row);
-            const char32_t glyph = cp437::toUnicode(ch);
             const TerminalColour fg = terminalColour(frameColour(frame, attr & 15), depth);
-            const TerminalColour bg = terminalColour(frameColour(frame, background), depth);
+            // A steady full block shows as a space on its colour.
+            const bool block = ch == 0xDB && !blink;
+            const char32_t glyph = block ? U' ' : cp437::toUnicode(ch);
+            const TerminalColour bg =
+                block ? fg : terminalColour(frameColour(frame, background), depth);
             const bool same = c.ch == glyph && c.width == 1 && c.blink == blink &&
                               shown(c.foreground, c.defaultForeground) == fg &&
                               shown(c.background, c.defaultBackground) == bg;

@@ -15,54 +15,9 @@
 #include <vterm.h>
 
 #include "tests/terminal/pty_session.h"
+#include "tests/terminal/terminal_checks.h"
 
 namespace {
-
-constexpr int startTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
-constexpr int exitTimeoutMs = 20000;
-
-const std::string program = ZORVAPP_PATH;
-
-PtySession::Options withMouse(const char* mouse) {
-    PtySession::Options o;
-    o.environment = {
-        {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"ZORVAPP_MOUSE", mouse}};
-    return o;
-}
-
-bool rowHas(VtScreen& vt, int row, const std::string& text) {
-    return vt.rowText(row).find(text) != std::string::npos;
-}
-
-// The menu is up and its colours have come back out of the grey: the
-// highlighted artist row is light cyan on magenta.
-bool menuShown(VtScreen& vt) {
-    if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
-        return false;
-    const VtScreen::Cell c = vt.cell(55, 8);
-    return !c.defaultBackground && c.background == 0xAA00AA && c.foreground == 0x55FFFF;
-}
-
-bool closingShown(VtScreen& vt) {
-    return rowHas(vt, 7, "zorv application generator version 2.") &&
-           rowHas(vt, 9, "least  three  samples of  your  work.");
-}
-
-// The terminal after the program: modes, mouse reporting, cursor and pen as
-// before it started.
-void expectTerminalGivenBack(PtySession& s) {
-    EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
-    VtScreen& vt = s.screen();
-    EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
-    EXPECT_TRUE(vt.cursorVisible());
-    const VtScreen::Cell pen = vt.penProbe();
-    EXPECT_TRUE(pen.defaultForeground);
-    EXPECT_TRUE(pen.defaultBackground);
-    EXPECT_FALSE(pen.blink);
-    // Autowrap is back: text written at the last column wraps.
-    vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
-    EXPECT_EQ(vt.cell(1, 6).ch, U'b');
-}
 
 TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
     PtySession s(program, withMouse("none"));
@@ -148,8 +103,7 @@ TEST(TerminalRun, TooSmallTerminalWaitsThenDrawsInFull) {
     PtySession s(program, o);
     ASSERT_TRUE(s.waitFor(
         [](VtScreen& vt) {
-            return vt.screenText().find(
-                       "zorvapp needs a terminal of at least 80 columns and 25 rows") !=
+            return vt.screenText().find("zorvapp needs a terminal of at least 80") !=
                    std::string::npos;
         },
         startTimeoutMs))

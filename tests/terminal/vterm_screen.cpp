@@ -60,9 +60,15 @@ int VtScreen::onTermProp(int prop, void* value, void* user) {
     return 1;
 }
 
-VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
+VtScreen::VtScreen(int rows, int columns, bool utf8) : rows_(rows), columns_(columns) {
     vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+    vterm_output_set_callback(
+        vt_,
+        [](const char* bytes, size_t length, void* user) {
+            static_cast<VtScreen*>(user)->answers_.append(bytes, length);
+        },
+        this);
     screen_ = vterm_obtain_screen(vt_);
     static VTermScreenCallbacks callbacks{};
     callbacks.settermprop = settermprop;
@@ -72,6 +78,12 @@ VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
 
 VtScreen::~VtScreen() {
     vterm_free(vt_);
+}
+
+std::string VtScreen::takeAnswers() {
+    std::string s;
+    s.swap(answers_);
+    return s;
 }
 
 void VtScreen::feed(std::string_view bytes) {

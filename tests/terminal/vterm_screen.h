@@ -23,7 +23,7 @@ class VtScreen {
         int width = 1;
     };
 
-    explicit VtScreen(int rows = 25, int columns = 80);
+    explicit VtScreen(int rows = 25, int columns = 80, bool utf8 = true);
     ~VtScreen();
     VtScreen(const VtScreen&) = delete;
     VtScreen& operator=(const VtScreen&) = delete;
@@ -45,6 +45,10 @@ class VtScreen {
     int rows() const { return rows_; }
     int columns() const { return columns_; }
 
+    // What the terminal has said back (answers to the program's questions:
+    // cursor position reports and the like) since the last call.
+    std::string takeAnswers();
+
     // What the terminal's pen draws in now: a cell written at the cursor.
     Cell penProbe();
 
@@ -60,4 +64,5 @@ class VtScreen {
     bool cursorBlink_ = true;
     int mouseMode_ = 0;
     int cursorShape_ = 0;
+    std::string answers_;
 };

@@ -1,0 +1,117 @@
+#include "platform/terminal/terminfo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace terminfo {
+namespace {
+
+// The compiled format (term(5)): a header of six little-endian 16-bit
+// numbers, the names, the booleans, the numbers (16-bit in the legacy
+// format, 32-bit in the extended one), then one 16-bit offset per string.
+constexpr int legacyMagic = 0432;
+constexpr int extendedMagic = 01036;
+constexpr std::size_t headerBytes = 12;
+// Index of cursor_address ("cup") among the string capabilities.
+constexpr std::size_t cursorAddressIndex = 10;
+// Offsets below zero: absent (-1) or cancelled (-2).
+constexpr int absentOffset = 0xFFFF;
+constexpr int cancelledOffset = 0xFFFE;
+constexpr std::size_t maxEntryBytes = 1 << 16;
+
+int word(const std::string& b, std::size_t at) {
+    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buffer[4096];
+    out.clear();
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+        out.append(buffer, n);
+        if (out.size() > maxEntryBytes)
+            break;
+    }
+    std::fclose(f);
+    return true;
+}
+
+// The folders the curses library searches, in its order.
+std::vector<std::string> searchFolders() {
+    std::vector<std::string> folders;
+    if (const char* t = std::getenv("TERMINFO"); t && *t)
+        folders.emplace_back(t);
+    if (const char* home = std::getenv("HOME"); home && *home)
+        folders.push_back(std::string(home) + "/.terminfo");
+    const char* defaults[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
+    if (const char* dirs = std::getenv("TERMINFO_DIRS"); dirs && *dirs) {
+        std::string list = dirs;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t colon = list.find(':', start);
+            const std::string one = list.substr(start, colon - start);
+            if (one.empty()) {
+                folders.insert(folders.end(), std::begin(defaults), std::end(defaults));
+            } else {
+                folders.push_back(one);
+            }
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+    } else {
+        folders.insert(folders.end(), std::begin(defaults), std::end(defaults));
+    }
+    return folders;
+}
+
+} // namespace
+
+Answer canAddressCursorIn(const std::string& b) {
+    if (b.size() < headerBytes)
+        return Answer::unknown;
+    const int magic = word(b, 0);
+    if (magic != legacyMagic && magic != extendedMagic)
+        return Answer::unknown;
+    const std::size_t numberBytes = magic == extendedMagic ? 4 : 2;
+    const std::size_t namesBytes = static_cast<std::size_t>(word(b, 2));
+    const std::size_t booleans = static_cast<std::size_t>(word(b, 4));
+    const std::size_t numbers = static_cast<std::size_t>(word(b, 6));
+    const std::size_t strings = static_cast<std::size_t>(word(b, 8));
+    if (strings <= cursorAddressIndex)
+        return Answer::no;
+    std::size_t at = headerBytes + namesBytes + booleans;
+    at += at % 2; // the numbers start on an even byte
+    at += numbers * numberBytes + cursorAddressIndex * 2;
+    if (at + 2 > b.size())
+        return Answer::unknown;
+    const int offset = word(b, at);
+    return offset == absentOffset || offset == cancelledOffset ? Answer::no : Answer::yes;
+}
+
+Answer canAddressCursor(const char* term) {
+    if (!term || !*term)
+        return Answer::unknown;
+    if (std::strcmp(term, "dumb") == 0)
+        return Answer::no;
+    if (std::strchr(term, '/') || term[0] == '.')
+        return Answer::unknown;
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+    std::string entry;
+    for (const std::string& folder : searchFolders()) {
+        // Linux keeps entries under their first letter, macOS under its hex code.
+        for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
+            if (readFile(folder + "/" + sub + "/" + term, entry))
+                return canAddressCursorIn(entry);
+        }
+    }
+    return Answer::unknown;
+}
+
+} // namespace terminfo
