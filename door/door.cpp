@@ -103,7 +103,7 @@ int openDirectory(int parentFd, const char* name, mode_t mode) {
     if (mkdirat(parentFd, name, mode) != 0 && errno != EEXIST) {
         return -1;
     }
-    return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The program lives beside the door.

@@ -18,6 +18,9 @@ libvterm-dev libpng-dev"
 # the pictures, the window machine (SDL2) and, for its tests, an X server
 # and synthetic input.
 test_packages="$test_packages console-data zlib1g-dev libsdl2-dev xvfb xdotool"
+# The door's test and the scale benchmark through sshd: a real OpenSSH server
+# and client.
+test_packages="$test_packages openssh-server openssh-client"
 
 case "$1" in
 program) packages="$program_packages" ;;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -189,6 +190,31 @@ bool courierFormUp(VtScreen& vt) {
     return rowHas(vt, 9, "(courier application):");
 }
 
+// Waits for `done` on both screens, reading (and answering) both terminals
+// in turn as two applicants' terminals would.
+bool bothShow(PtySession& a, PtySession& b, const std::function<bool(VtScreen&)>& done,
+              int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool doneA = false;
+    bool doneB = false;
+    while (!(doneA && doneB) && Clock::now() < end) {
+        doneA = doneA || a.waitFor(done, 20);
+        doneB = doneB || b.waitFor(done, 20);
+    }
+    return doneA && doneB;
+}
+
+bool bothExit(PtySession& a, PtySession& b, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool doneA = false;
+    bool doneB = false;
+    while (!(doneA && doneB) && Clock::now() < end) {
+        doneA = doneA || a.waitForExit(20);
+        doneB = doneB || b.waitForExit(20);
+    }
+    return doneA && doneB;
+}
+
 // The pids of the account's processes named `name`.
 std::vector<pid_t> processesOf(uid_t uid, const std::string& name) {
     std::vector<pid_t> pids;
@@ -263,10 +289,10 @@ std::string sshdConfig() {
                              "  AuthenticationMethods publickey\n";
     c += "Match User " + site.user + " LocalPort " + std::to_string(site.idlePort) + "\n";
     c += "  SetEnv ZORVAPP_DOOR_SPOOL=" + site.spool() +
-         " ZORVAPP_DOOR_IDLE=" + std::to_string(idleSeconds) + "\n";
+         " ZORVAPP_DOOR_IDLE=" + std::to_string(idleSeconds) + " LANG=C.UTF-8\n";
     c += body;
     c += "Match User " + site.user + "\n";
-    c += "  SetEnv ZORVAPP_DOOR_SPOOL=" + site.spool() + " ZORVAPP_DOOR_IDLE=300\n";
+    c += "  SetEnv ZORVAPP_DOOR_SPOOL=" + site.spool() + " ZORVAPP_DOOR_IDLE=300 LANG=C.UTF-8\n";
     c += body;
     return c;
 }
@@ -314,7 +340,8 @@ std::string setUpSite() {
     // The published key, and a user rc that sshd must not run.
     mkdir((d + "/home").c_str(), 0755);
     mkdir((d + "/home/.ssh").c_str(), 0700);
-    writeFile(d + "/home/.ssh/authorized_keys", readFile(site.key() + ".pub"), 0600);
+    writeFile(d + "/home/.ssh/authorized_keys", "restrict,pty " + readFile(site.key() + ".pub"),
+              0600);
     writeFile(d + "/home/.ssh/rc", "touch " + site.rcMarker() + "\n", 0755);
     mkdir(site.spool().c_str(), 0750);
     for (const std::string& path : {d + "/home", d + "/home/.ssh", d + "/home/.ssh/authorized_keys",
@@ -492,8 +519,7 @@ const std::string vexFile = "zorv application: vex (courier)\r\n"
 TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     PtySession a(sshPath, applicant(site.doorPort));
     PtySession b(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(a.waitFor(menuUp, menuTimeoutMs)) << a.output();
-    ASSERT_TRUE(b.waitFor(menuUp, menuTimeoutMs)) << b.output();
+    ASSERT_TRUE(bothShow(a, b, menuUp, menuTimeoutMs)) << a.output() << "\n" << b.output();
 
     const std::vector<std::string> work = entries(site.spool() + "/work");
     ASSERT_EQ(work.size(), 2u);
@@ -519,14 +545,14 @@ TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     for (PtySession* s : {&a, &b}) {
         s->send("\x1b[B\x1b[B\r"); // down twice to courier, Enter
     }
-    ASSERT_TRUE(a.waitFor(courierFormUp, menuTimeoutMs)) << a.screen().screenText();
-    ASSERT_TRUE(b.waitFor(courierFormUp, menuTimeoutMs)) << b.screen().screenText();
+    ASSERT_TRUE(bothShow(a, b, courierFormUp, menuTimeoutMs))
+        << a.screen().screenText() << "\n" << b.screen().screenText();
     a.send(
         "kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
     b.send(
         "vex\rqz\r2125550100\rref three\rref four\rvex@zorv\rdemos\rnone\rbye\rline c\r\r\r\r\r\r");
-    ASSERT_TRUE(a.waitForExit(exitTimeoutMs)) << a.screen().screenText();
-    ASSERT_TRUE(b.waitForExit(exitTimeoutMs)) << b.screen().screenText();
+    ASSERT_TRUE(bothExit(a, b, exitTimeoutMs))
+        << a.screen().screenText() << "\n" << b.screen().screenText();
     EXPECT_EQ(a.exitStatus(), 0);
     EXPECT_EQ(b.exitStatus(), 0);
 
