@@ -545,14 +545,14 @@ TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     for (PtySession* s : {&a, &b}) {
         s->send("\x1b[B\x1b[B\r"); // down twice to courier, Enter
     }
-    ASSERT_TRUE(bothShow(a, b, courierFormUp, menuTimeoutMs))
-        << a.screen().screenText() << "\n" << b.screen().screenText();
+    ASSERT_TRUE(bothShow(a, b, courierFormUp, menuTimeoutMs)) << a.screen().screenText() << "\n"
+                                                              << b.screen().screenText();
     a.send(
         "kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
     b.send(
         "vex\rqz\r2125550100\rref three\rref four\rvex@zorv\rdemos\rnone\rbye\rline c\r\r\r\r\r\r");
-    ASSERT_TRUE(bothExit(a, b, exitTimeoutMs))
-        << a.screen().screenText() << "\n" << b.screen().screenText();
+    ASSERT_TRUE(bothExit(a, b, exitTimeoutMs)) << a.screen().screenText() << "\n"
+                                               << b.screen().screenText();
     EXPECT_EQ(a.exitStatus(), 0);
     EXPECT_EQ(b.exitStatus(), 0);
 
