@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test deps deps-program configure build clean art-png cursor-png demo-png
+.PHONY: all run test deps deps-program deps-web configure build clean web serve art-png cursor-png pictures
 
 all: build
 
@@ -15,6 +15,9 @@ deps-program:
 
 deps:
 	@tools/install-deps.sh test
+
+deps-web:
+	@tools/install-deps.sh web
 
 # The generator is chosen by the script when it runs, after the tools are in.
 configure:
@@ -34,6 +37,17 @@ test: deps configure
 clean:
 	rm -rf $(BUILD)
 
+# The web page, a static site in $(BUILD)/web (index.html, zorvapp.js,
+# zorvapp.wasm), built with emscripten; make serve shows it on this machine.
+WEB_PORT ?= 8000
+web: deps-web configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target embed_art embed_font
+	@tools/build-web.sh $(BUILD)
+
+serve: web
+	@echo "serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	@cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
 # Pictures to look at: the screen art, the cursor shapes, the demonstration.
 art-png: build
 	@tools/render-art.sh $(BUILD)
@@ -41,5 +55,6 @@ art-png: build
 cursor-png: build
 	@tools/render-cursors.sh $(BUILD)
 
-demo-png: build
-	@tools/render-demo.sh $(BUILD)
+# The program and the cursor demonstration as the VGA shows them.
+pictures: build
+	@tools/render-pictures.sh $(BUILD)

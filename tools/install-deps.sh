@@ -3,7 +3,8 @@
 # otherwise names the missing ones, says how to install them and fails.
 #
 #   tools/install-deps.sh program   what `make run` needs: compiler, cmake, ninja
-#   tools/install-deps.sh test      that, and everything the tests and benchmarks use
+#   tools/install-deps.sh web       what `make web` and `make serve` need: that, emscripten
+#   tools/install-deps.sh test      all that, and everything the tests and benchmarks use
 set -e
 
 # The program itself: a C++20 compiler and the build tools.
@@ -19,11 +20,18 @@ libvterm-dev libpng-dev"
 # and synthetic input.
 test_packages="$test_packages console-data zlib1g-dev libsdl2-dev xvfb xdotool"
 
+# The web page: Debian's emscripten (its optimizer needs node-acorn), the
+# VGA display's font and zlib for the host tools it embeds, python3 for
+# `make serve`; Chromium for the page's test in a browser.
+web_packages="emscripten node-acorn console-data zlib1g-dev python3"
+test_packages="$test_packages $web_packages chromium"
+
 case "$1" in
 program) packages="$program_packages" ;;
+web) packages="$program_packages $web_packages" ;;
 test) packages="$program_packages $test_packages" ;;
 *)
-    echo "usage: $0 program|test" >&2
+    echo "usage: $0 program|web|test" >&2
     exit 2
     ;;
 esac

@@ -80,7 +80,8 @@ class Machine {
     static constexpr std::size_t waitingInputCapacity = 64;
 
     bool atInterruptTime() const { return inInterrupt_; }
-    void maskInterrupts() { ++maskDepth_; }
+    // InterruptGuard's cli and sti; they nest.
+    void maskInterrupts();
     void unmaskInterrupts();
 
     const MachineConfig& config() const { return config_; }
@@ -109,6 +110,8 @@ class Machine {
     std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
+    // At interrupt time or under an InterruptGuard nothing is delivered.
+    bool deliveryHeld() const { return inInterrupt_ || maskDepth_ > 0; }
     std::shared_ptr<const EgaPlanes> planeSnapshot() const;
 
     MachineConfig config_;
@@ -122,6 +125,12 @@ class Machine {
     bool polledSinceWait_ = false;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    // Ticks counted from midnight before the start: the count when the
+    // outermost guard began, and the ticks (heldFromTick_, heldUntilTick_]
+    // that came due while masked, still to be delivered as one.
+    std::uint64_t maskedAtTick_ = 0;
+    std::uint64_t heldFromTick_ = 0;
+    std::uint64_t heldUntilTick_ = 0;
     // Input in arrival order that the keyboard buffer had no room for yet
     // (and whatever came after it).
     std::deque<HostInput> waitingInput_;

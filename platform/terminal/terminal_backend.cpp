@@ -490,10 +490,17 @@ class TerminalBackend final : public Backend {
     }
 
     void suspend() {
+        stopUntilContinued();
+        checkSize();
+    }
+
+    // Job control's stop: the terminal given back, then taken again once the
+    // shell continues us.
+    void stopUntilContinued() {
         finishForNow();
         tty::stopSelf();
         tty::takeContinued();
-        resume();
+        enter();
     }
 
     void finishForNow() {
@@ -533,12 +540,8 @@ class TerminalBackend final : public Backend {
             readTerminal();
             if (tty::pendingTermination() != 0 || decoder_.breakQueued())
                 return; // the run ends; the terminal is given back on the way out
-            if (tty::takeSuspend()) {
-                finishForNow();
-                tty::stopSelf();
-                tty::takeContinued();
-                enter();
-            }
+            if (tty::takeSuspend())
+                stopUntilContinued();
             tty::takeContinued();
             tty::takeResize();
             tty::drainWake();

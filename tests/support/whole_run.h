@@ -15,6 +15,7 @@
 //   press left|right|middle
 //   release left|right|middle
 //   break                   Ctrl+Break
+//   picture <path>          the picture shown at this point, as a PNG
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,9 @@ struct RunOptions {
     std::function<void(const std::string& directory)> prepare;
     // The directory is deleted under the program as it starts.
     bool deleteDirectory = false;
+    // Write every presented frame as a PNG into this directory, relative to
+    // the run's (ZORVAPP_PICTURES; "." brings them back in `files`).
+    std::string picturesDirectory;
 };
 
 struct WholeRun {
