@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
 #include "tests/support/whole_run.h"
 
 namespace {
@@ -42,7 +43,7 @@ class Script {
         text_ += "wait 20\next " + std::to_string(scan) + "\n";
         return *this;
     }
-    Script& answer(std::string_view bytes) { return keys(bytes).key(13); }
+    Script& answer(std::string_view bytes) { return keys(bytes).key(KeyEnter); }
     Script& line(const std::string& command) {
         text_ += command + "\n";
         return *this;
@@ -50,9 +51,9 @@ class Script {
     // The menu: Down moves the highlight one role on, Enter takes it.
     Script& role(int role) {
         for (int i = 0; i < role; ++i) {
-            ext(80);
+            ext(ScanDown);
         }
-        return key(13);
+        return key(KeyEnter);
     }
     const std::string& text() const { return text_; }
 
@@ -234,7 +235,7 @@ TEST(FormRun, LineFeedInAnAnswerSplitsItsLine) {
     Script split;
     split.role(2).answer("plimb").answer("qz").answer("5551234567").answer("the board");
     split.answer("the other board").answer("plimb@zorv.example").answer("").answer("");
-    split.keys("i carry").key(10).answer("and i code");
+    split.keys("i carry").key(KeyCtrlJ).answer("and i code");
     split.answer("first free line").answer("second free line");
     for (int k = 0; k < 4; ++k) {
         split.answer("");
