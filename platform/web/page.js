@@ -273,7 +273,7 @@ Module.page = (function () {
   }
   showKept();
 
-  function ended(status) {
+  function ended(status, why) {
     running = false;
     wake = null;
     state.exitStatus = status;
@@ -292,6 +292,9 @@ Module.page = (function () {
     } else {
       statusText.textContent = "The program has ended.";
     }
+    if (why) {
+      statusText.textContent = "The program stopped: " + why;
+    }
     fit();
   }
 
@@ -306,4 +309,5 @@ Module.preRun = [function () {
   FS.chdir("/applicant");
 }];
 Module.onExit = (status) => Module.page.ended(status);
+Module.onAbort = (why) => Module.page.ended(-1, String(why));
 Module.print = () => {};

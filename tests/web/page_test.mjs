@@ -160,7 +160,18 @@ async function main() {
       await type(page, answer);
       if (i === 4) {
         await sleep(100);
-        await shot(page, "form-mid-entry.png");
+        const form = await shot(page, "form-mid-entry.png");
+        check(cellShows(form, box, 12, 11, Vga.lightCyan) && cellShows(form, box, 16, 11, Vga.lightCyan),
+              "the typed handle shows in light cyan in its field");
+        // What is answered so far is already in the browser's storage.
+        const draft = await page.evaluate(`(() => {
+          const e = JSON.parse(localStorage.getItem("zorvapp.applications") || "{}")["${fileName}"];
+          return e ? { finished: e.finished, data: e.data } : null;
+        })()`);
+        check(draft !== null && draft.finished === false &&
+              Buffer.from(draft.data, "base64").toString("latin1").startsWith(
+                "zorv application: plimb (courier)\r\nphone number: 5551234567\r\n"),
+              "the answers so far are kept while the form is open");
       }
       await page.key(namedKeys.Enter);
       await sleep(30);
