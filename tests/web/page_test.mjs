@@ -90,12 +90,13 @@ async function shot(page, name) {
 
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
-// Whether any dot of the cell shows `colour`.
-function cellShows(picture, box, column, row, colour) {
+// Whether any dot of the cell shows `colour` (or, with `is` false, any
+// other colour).
+function cellShows(picture, box, column, row, colour, is = true) {
   for (let dy = 0; dy < cellHeight; ++dy) {
     for (let dx = 0; dx < cellWidth; ++dx) {
       const p = cellPoint(box, column, row, dx, dy);
-      if (same(picture.pixel(p.x, p.y), colour)) {
+      if (same(picture.pixel(p.x, p.y), colour) === is) {
         return true;
       }
     }
@@ -181,6 +182,14 @@ async function main() {
     check((await page.evaluate("window.zorvPage.exitStatus")) === 0, "the program ends with 0");
     await sleep(300);
     await shot(page, "closing.png");
+    // The cursor the program leaves at the shell's row goes on blinking.
+    const closingBox = await pictureBox(page);
+    const phases = new Set();
+    for (let i = 0; i < 8; ++i) {
+      phases.add(cellShows(await shot(page, "closing-cursor.png"), closingBox, 1, 19, Vga.black, false));
+      await sleep(70);
+    }
+    check(phases.size === 2, "the cursor blinks on the closing screen after the end");
 
     // The download, through the link the page offers.
     const link = await page.evaluate(`(() => {
