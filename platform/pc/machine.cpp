@@ -83,6 +83,8 @@ Machine::Machine(const MachineConfig& config) {
 void Machine::reset(const MachineConfig& config) {
     config_ = config;
     text.reset();
+    text.cursorColumn = std::clamp(config.startCursorColumn, 1, TextScreen::columns);
+    text.cursorRow = std::clamp(config.startCursorRow, 1, TextScreen::rows);
     vga.reset();
     bios.reset();
     keyboard.reset();
@@ -383,6 +385,7 @@ Frame Machine::compose() const {
     f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
+    f.scrolledLines = text.scrolledLines;
     f.cursorStart = text.cursorStart;
     f.cursorEnd = text.cursorEnd;
     f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;

@@ -1,7 +1,7 @@
 // The emulated PC as one object: every device, the clock and interrupt
 // delivery. The program never includes this; it reaches the machine through
-// console.h, ports.h, video.h, bios.h and mouse_driver.h. Back ends and tests
-// use it to feed input and to look inside.
+// console.h, ports.h, video.h, bios.h, keys.h and mouse_driver.h. Back ends
+// and tests use it to feed input and to look inside.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ struct MachineConfig {
     // Event mask of a routine left in the driver by an earlier program
     // (residentMouseRoutine); 0: the driver holds none.
     std::uint8_t preinstalledRoutineMask = 0;
+    // Where the previous program left the cursor (1-based): the console
+    // starts there, as DOS leaves it for the next program.
+    int startCursorColumn = 1;
+    int startCursorRow = 1;
 };
 
 // Reads ZORVAPP_MOUSE (none, bus, serial, inport, ps2, hp or a number; ps2
