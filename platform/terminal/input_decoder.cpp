@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/pc/keyboard.h"
+#include "platform/bios.h"
+#include "platform/keys.h"
+#include "platform/mouse_driver.h"
+#include "platform/pc/text_screen.h"
 #include "platform/terminal/cp437.h"
 
 namespace {
@@ -12,24 +15,16 @@ namespace {
 enum ControlByte : std::uint8_t {
     Nul = 0x00,
     CtrlC = 0x03,
+    Bell = 0x07,
     BackspaceByte = 0x08,
     TabByte = 0x09,
     LineFeed = 0x0A,
+    CtrlL = 0x0C,
     CarriageReturn = 0x0D,
     CtrlZ = 0x1A,
     EscapeByte = 0x1B,
     Space = 0x20,
     Delete = 0x7F,
-};
-
-// The PC's scan codes of the keys that give ASCII control codes.
-enum KeyScan : std::uint8_t {
-    ScanEscape = 0x01,
-    ScanTwo = 0x03, // Ctrl+2 (Ctrl+@) gives NUL
-    ScanBackspace = 0x0E,
-    ScanTab = 0x0F,
-    ScanEnter = 0x1C,
-    ScanJ = 0x24,
 };
 
 // Scan codes of the keys of a US PC keyboard by the ASCII they give
@@ -50,15 +45,25 @@ constexpr std::array<std::uint8_t, 128> asciiScan = [] {
     return t;
 }();
 
+// Alt+1 to Alt+0 have scan codes of their own (78h-81h); Alt+letter gives
+// ASCII 0 and the letter key's scan code.
+constexpr std::uint8_t scanAltOne = 0x78;
+
+std::uint8_t altScan(std::uint8_t b) {
+    if (b >= '1' && b <= '9') {
+        return static_cast<std::uint8_t>(scanAltOne + (b - '1'));
+    }
+    if (b == '0') {
+        return static_cast<std::uint8_t>(scanAltOne + 9);
+    }
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
+        return asciiScan[b];
+    }
+    return 0;
+}
+
 // The scan codes of Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_ (bytes 0x1C-0x1F).
 constexpr std::uint8_t ctrlSymbolScan[4] = {0x2B, 0x1B, 0x07, 0x0C};
-
-// BIOS keyboard shift flags (0040:0017) that the mouse reports' modifiers set.
-enum ShiftFlag : std::uint8_t {
-    LeftShift = 0x02,
-    Ctrl = 0x04,
-    Alt = 0x08,
-};
 
 // Bits of an xterm mouse report's button code.
 enum MouseCode : int {
@@ -72,14 +77,11 @@ enum MouseCode : int {
     MouseExtraButtons = 0x80,
 };
 
-// Driver button bits: bit 0 left, 1 right, 2 middle; xterm numbers them
-// left, middle, right.
-constexpr std::uint8_t driverButton[3] = {0x01, 0x04, 0x02};
+// xterm numbers the buttons left, middle, right.
+constexpr std::uint8_t driverButton[3] = {LeftButton, MiddleButton, RightButton};
 
 constexpr int x10Offset = 32;
 constexpr int cellPixels = 8;
-constexpr int screenColumns = 80;
-constexpr int screenRows = 25;
 
 constexpr std::size_t maxSequence = 32;
 constexpr int maxParameter = 9999;
@@ -165,10 +167,14 @@ void InputDecoder::advance(std::uint64_t nowNs) {
             // A lone ESC (or ESC [ / ESC O typed by hand) is keys, not a
             // sequence; anything longer that stalled is dropped.
             if (stalled == State::Escape) {
-                key(EscapeByte, ScanEscape);
-            } else if ((stalled == State::Csi || stalled == State::Ss3) && bare) {
-                key(EscapeByte, ScanEscape);
-                controlOrPrintable(stalled == State::Csi ? '[' : 'O');
+                key(KeyEscape, ScanEscape);
+            } else if (stalled == State::Csi && bare) {
+                key(KeyEscape, ScanEscape);
+                controlOrPrintable('[');
+            } else if (stalled == State::Ss3 && bare) {
+                extendedKey(altScan('O'));
+            } else if (stalled == State::String && stringEmpty_) {
+                escapeThen(stringIntroducer_);
             }
         }
     }
@@ -193,10 +199,6 @@ bool InputDecoder::breakQueued() const {
 }
 
 void InputDecoder::push(const DecodedInput& input) {
-    const bool isBreak =
-        input.kind == DecodedInput::Kind::Host && input.host.kind == HostInput::Kind::Break;
-    if (queue_.size() >= maxQueued && !isBreak)
-        return;
     queue_.push_back(input);
 }
 
@@ -222,102 +224,183 @@ void InputDecoder::byte(std::uint8_t b) {
         ground(b);
         return;
     case State::Escape:
-        if (b == '[') {
-            state_ = State::Csi;
-            sequence_.clear();
-        } else if (b == 'O') {
-            state_ = State::Ss3;
-            sequence_.clear();
-        } else if (b == EscapeByte) {
-            key(EscapeByte, ScanEscape);
-        } else {
-            // Escape, then a key (Alt held sends the same): both as typed.
-            key(EscapeByte, ScanEscape);
-            state_ = State::Ground;
-            ground(b);
-        }
+        afterEscape(b);
         return;
     case State::Csi:
-        if (sequence_.empty() && b == 'M') {
-            state_ = State::X10Mouse;
-            x10Count_ = 0;
-            return;
-        }
-        if (sequence_.empty() && b == '[') {
-            state_ = State::LinuxFunctionKey;
-            return;
-        }
-        if (isParameterOrIntermediate(b)) {
-            sequence_ += static_cast<char>(b);
-            if (sequence_.size() > maxSequence) {
-                state_ = State::SkipCsi;
-                sequence_.clear();
-            }
-            return;
-        }
-        if (isFinal(b)) {
-            state_ = State::Ground;
-            csiFinal(b);
-            sequence_.clear();
-            return;
-        }
-        // Anything else breaks the sequence off and counts on its own.
-        state_ = State::Ground;
-        sequence_.clear();
-        ground(b);
+        inCsi(b);
         return;
     case State::LinuxFunctionKey:
-        // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-        state_ = State::Ground;
-        if (b >= 'A' && b <= 'E')
-            extendedKey(static_cast<std::uint8_t>(ScanF1 + (b - 'A')));
-        else if (b == EscapeByte)
-            state_ = State::Escape;
+        linuxFunctionKey(b);
         return;
     case State::Ss3:
-        if (b >= '0' && b <= '9' && sequence_.size() < maxSequence) {
-            sequence_ += static_cast<char>(b);
-            return;
-        }
-        state_ = State::Ground;
-        sequence_.clear();
-        if (isFinal(b))
-            ss3Final(b);
-        else
-            ground(b);
+        inSs3(b);
         return;
     case State::X10Mouse:
-        x10Bytes_[x10Count_++] = b;
-        if (x10Count_ == 3) {
-            state_ = State::Ground;
-            const int code = x10Bytes_[0] - x10Offset;
-            const bool release = (code & MouseButtonMask) == MouseNoButton && !(code & MouseMotion);
-            mouseReport(code, x10Bytes_[1] - x10Offset, x10Bytes_[2] - x10Offset, release);
-        }
+        x10MouseByte(b);
         return;
     case State::Utf8:
-        if (!isContinuation(b)) {
-            state_ = State::Ground;
-            byte(b);
-            return;
-        }
-        utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
-        if (--utf8Remaining_ == 0) {
-            state_ = State::Ground;
-            static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-            const bool overlong = utf8Value_ < smallest[utf8Length_];
-            const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
-            if (!overlong && !surrogate && utf8Value_ <= 0x10FFFF)
-                codePoint(static_cast<char32_t>(utf8Value_));
-        }
+        utf8Continuation(b);
         return;
     case State::SkipCsi:
-        if (isParameterOrIntermediate(b))
-            return;
-        state_ = State::Ground;
-        if (!isFinal(b))
-            ground(b);
+        skipCsi(b);
         return;
+    case State::String:
+        inString(b);
+        return;
+    }
+}
+
+void InputDecoder::afterEscape(std::uint8_t b) {
+    if (b == '[') {
+        state_ = State::Csi;
+        sequence_.clear();
+        return;
+    }
+    if (b == 'O') {
+        state_ = State::Ss3;
+        sequence_.clear();
+        return;
+    }
+    if (b == EscapeByte) {
+        key(KeyEscape, ScanEscape);
+        return;
+    }
+    if (b == ']' || b == 'P') {
+        // OSC or DCS: a terminal's answer (one that came too late for its
+        // question), skipped to its end.
+        state_ = State::String;
+        stringIntroducer_ = b;
+        stringEmpty_ = true;
+        stringEscape_ = false;
+        return;
+    }
+    state_ = State::Ground;
+    escapeThen(b);
+}
+
+// A terminal sends Alt+key as Escape then the key: letters and digits become
+// the PC's Alt keys. Anything else is Escape, then the key.
+void InputDecoder::escapeThen(std::uint8_t b) {
+    if (const std::uint8_t scan = altScan(b); scan != 0) {
+        extendedKey(scan);
+        return;
+    }
+    key(KeyEscape, ScanEscape);
+    ground(b);
+}
+
+// Up to BEL or ST (ESC \\); an ESC followed by anything else ends the string
+// and begins a sequence of its own.
+void InputDecoder::inString(std::uint8_t b) {
+    if (stringEscape_) {
+        state_ = State::Ground;
+        if (b != '\\') {
+            state_ = State::Escape;
+            afterEscape(b);
+        }
+        return;
+    }
+    if (b == EscapeByte) {
+        stringEscape_ = true;
+        return;
+    }
+    if (b == Bell) {
+        state_ = State::Ground;
+        return;
+    }
+    stringEmpty_ = false;
+}
+
+void InputDecoder::inCsi(std::uint8_t b) {
+    if (sequence_.empty() && b == 'M') {
+        state_ = State::X10Mouse;
+        x10Count_ = 0;
+        return;
+    }
+    if (sequence_.empty() && b == '[') {
+        state_ = State::LinuxFunctionKey;
+        return;
+    }
+    if (isParameterOrIntermediate(b)) {
+        sequence_ += static_cast<char>(b);
+        if (sequence_.size() > maxSequence) {
+            state_ = State::SkipCsi;
+            sequence_.clear();
+        }
+        return;
+    }
+    state_ = State::Ground;
+    if (isFinal(b)) {
+        csiFinal(b);
+        sequence_.clear();
+        return;
+    }
+    // Anything else breaks the sequence off and counts on its own.
+    sequence_.clear();
+    ground(b);
+}
+
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+void InputDecoder::linuxFunctionKey(std::uint8_t b) {
+    state_ = State::Ground;
+    if (b >= 'A' && b <= 'E') {
+        extendedKey(static_cast<std::uint8_t>(ScanF1 + (b - 'A')));
+    } else if (b == EscapeByte) {
+        state_ = State::Escape;
+    }
+}
+
+void InputDecoder::inSs3(std::uint8_t b) {
+    if (b >= '0' && b <= '9' && sequence_.size() < maxSequence) {
+        sequence_ += static_cast<char>(b);
+        return;
+    }
+    state_ = State::Ground;
+    sequence_.clear();
+    if (isFinal(b)) {
+        ss3Final(b);
+    } else {
+        ground(b);
+    }
+}
+
+void InputDecoder::x10MouseByte(std::uint8_t b) {
+    x10Bytes_[x10Count_++] = b;
+    if (x10Count_ < 3) {
+        return;
+    }
+    state_ = State::Ground;
+    const int code = x10Bytes_[0] - x10Offset;
+    const bool release = (code & MouseButtonMask) == MouseNoButton && !(code & MouseMotion);
+    mouseReport(code, x10Bytes_[1] - x10Offset, x10Bytes_[2] - x10Offset, release);
+}
+
+void InputDecoder::utf8Continuation(std::uint8_t b) {
+    if (!isContinuation(b)) {
+        state_ = State::Ground;
+        byte(b);
+        return;
+    }
+    utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
+    if (--utf8Remaining_ > 0) {
+        return;
+    }
+    state_ = State::Ground;
+    static constexpr std::uint32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool overlong = utf8Value_ < smallest[utf8Length_];
+    const bool surrogate = utf8Value_ >= 0xD800 && utf8Value_ <= 0xDFFF;
+    if (!overlong && !surrogate && utf8Value_ <= 0x10FFFF) {
+        codePoint(static_cast<char32_t>(utf8Value_));
+    }
+}
+
+void InputDecoder::skipCsi(std::uint8_t b) {
+    if (isParameterOrIntermediate(b)) {
+        return;
+    }
+    state_ = State::Ground;
+    if (!isFinal(b)) {
+        ground(b);
     }
 }
 
@@ -358,21 +441,27 @@ void InputDecoder::controlOrPrintable(std::uint8_t b) {
         push(in);
         return;
     }
+    case CtrlL: {
+        DecodedInput in;
+        in.kind = DecodedInput::Kind::Redraw;
+        push(in);
+        return;
+    }
     case CarriageReturn:
-        key(CarriageReturn, ScanEnter);
+        key(KeyEnter, ScanEnter);
         return;
     case LineFeed:
-        key(LineFeed, ScanJ);
+        key(KeyCtrlJ, ScanJ);
         return;
     case BackspaceByte:
     case Delete:
-        key(BackspaceByte, ScanBackspace);
+        key(KeyBackspace, ScanBackspace);
         return;
     case TabByte:
-        key(TabByte, ScanTab);
+        key(KeyTab, ScanTab);
         return;
     case Nul:
-        key(Nul, ScanTwo);
+        key(KeyCtrl2, ScanTwo);
         return;
     default:
         break;
@@ -421,12 +510,12 @@ void InputDecoder::pasteByte(std::uint8_t b) {
     const bool afterCr = pasteLastWasCr_;
     pasteLastWasCr_ = b == CarriageReturn;
     if (b == CarriageReturn) {
-        key(CarriageReturn, ScanEnter);
+        key(KeyEnter, ScanEnter);
     } else if (b == LineFeed) {
         if (!afterCr)
-            key(CarriageReturn, ScanEnter);
+            key(KeyEnter, ScanEnter);
     } else if (b == TabByte) {
-        key(TabByte, ScanTab);
+        key(KeyTab, ScanTab);
     } else if (b >= 0x80) {
         ground(b);
     } else if (b >= Space && b < Delete) {
@@ -551,7 +640,7 @@ void InputDecoder::ss3Final(std::uint8_t final) {
         return;
     switch (final) {
     case 'M':
-        key(CarriageReturn, ScanEnter); // keypad Enter in application mode
+        key(KeyEnter, ScanEnter); // keypad Enter in application mode
         return;
     default:
         break;
@@ -576,11 +665,11 @@ void InputDecoder::mouseReport(int code, int column, int row, bool release) {
         return;
     std::uint8_t flags = 0;
     if (code & MouseShift)
-        flags |= LeftShift;
+        flags |= LeftShiftDown;
     if (code & MouseCtrl)
-        flags |= Ctrl;
+        flags |= CtrlDown;
     if (code & MouseMeta)
-        flags |= Alt;
+        flags |= AltDown;
     if (flags != shiftFlags_) {
         shiftFlags_ = flags;
         DecodedInput in;
@@ -593,8 +682,8 @@ void InputDecoder::mouseReport(int code, int column, int row, bool release) {
         return;
 
     // Cells beyond the PC's screen (a larger terminal) are its edge.
-    const std::int32_t x = (std::clamp(column, 1, screenColumns) - 1) * cellPixels;
-    const std::int32_t y = (std::clamp(row, 1, screenRows) - 1) * cellPixels;
+    const std::int32_t x = (std::clamp(column, 1, TextScreen::columns) - 1) * cellPixels;
+    const std::int32_t y = (std::clamp(row, 1, TextScreen::rows) - 1) * cellPixels;
     if (x != mouseX_ || y != mouseY_) {
         mouseX_ = x;
         mouseY_ = y;

@@ -23,6 +23,10 @@ std::string describe(InputDecoder& decoder) {
             out += "SUSPEND";
             continue;
         }
+        if (d.kind == DecodedInput::Kind::Redraw) {
+            out += "REDRAW";
+            continue;
+        }
         const HostInput& h = d.host;
         switch (h.kind) {
         case HostInput::Kind::Key:
@@ -80,6 +84,17 @@ const Case keyCases[] = {
     {"Ctrl+A", {{"\x01"}}, "K1:30"},
     {"Ctrl+C is a break", {{"\x03"}}, "BREAK"},
     {"Ctrl+Z suspends", {{"\x1a"}}, "SUSPEND"},
+    {"Ctrl+L redraws", {{"\x0c"}}, "REDRAW"},
+    {"Alt+letter, either case", {{"\x1bq\x1bQ\x1bm"}}, "K0:16 K0:16 K0:50"},
+    {"Alt+digit",
+     {{"\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0"}},
+     "K0:120 K0:128 K0:129"},
+    {"Alt with other keys stays Escape then the key",
+     {{"\x1b-\x1b\r"}},
+     "K27:1 K45:12 K27:1 K13:28"},
     {"Up Down Right Left (CSI)", {{"\x1b[A\x1b[B\x1b[C\x1b[D"}}, "K0:72 K0:80 K0:77 K0:75"},
     {"Up Down Right Left (SS3)", {{"\x1bOA\x1bOB\x1bOC\x1bOD"}}, "K0:72 K0:80 K0:77 K0:75"},
     {"Home End (CSI, SS3, VT220, rxvt)",
@@ -106,8 +121,11 @@ const Case timingCases[] = {
     {"Escape, then a key after the timeout", {{"\x1b"}, {"[A", 100}}, "K27:1 K91:26 K65:30"},
     {"sequence split across reads", {{"\x1b"}, {"["}, {"1"}, {";5"}, {"A"}}, "K0:72"},
     {"Escape twice", {{"\x1b\x1b"}}, "K27:1 K27:1"},
-    {"Escape then a letter at once", {{"\x1bx"}}, "K27:1 K120:45"},
+    {"Escape then a letter at once is Alt+letter", {{"\x1bx"}}, "K0:45"},
+    {"Escape then a letter after the timeout", {{"\x1b"}, {"x", 100}}, "K27:1 K120:45"},
     {"ESC [ typed by hand", {{"\x1b["}}, "K27:1 K91:26"},
+    {"Alt+O and Alt+P are keys, not sequences", {{"\x1bO"}, {"\x1bP", 100}}, "K0:24 K0:25"},
+    {"Alt+] is Escape then ]", {{"\x1b]"}}, "K27:1 K93:27"},
     {"UTF-8 split across reads", {{"\xc3"}, {"\xa9"}}, "K130:0"},
 };
 
@@ -119,6 +137,10 @@ const Case malformedCases[] = {
     {"ESC inside a sequence starts a new one", {{"\x1b[1\x1b[B"}}, "K0:80"},
     {"unknown final byte", {{"\x1b[99qz"}}, "K122:44"},
     {"query replies are not keys", {{"\x1b[?1;2c\x1b[>0;1;0cq"}}, "K113:16"},
+    {"late palette and DECRQSS answers are not keys",
+     {{"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b]11;rgb:0/0/0\a\x1bP1$r0m\x1b\\q"}},
+     "K113:16"},
+    {"an answer broken off by a new sequence", {{"\x1b]4;1;rgb\x1b[Aq"}}, "K0:72 K113:16"},
     {"SGR mouse with too few numbers", {{"\x1b[<0;5Mk"}}, "K107:37"},
     {"stray continuation byte", {{"\x80q"}}, "K113:16"},
     {"invalid lead byte", {{"\xffq"}}, "K113:16"},
@@ -211,7 +233,7 @@ TEST(InputDecoder, EscapeWaitsForItsTimeoutBeforeDeciding) {
     EXPECT_EQ(decoder.deadline(), UINT64_MAX);
 }
 
-TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
+TEST(InputDecoder, AHugePasteKeepsEveryKeyAndTheBreakAfterIt) {
     InputDecoder decoder;
     decoder.feed("\x1b[200~" + std::string(100000, 'a') + "\x1b[201~\x03", 10 * ms);
     std::size_t keys = 0;
@@ -223,7 +245,7 @@ TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
         else
             ++keys;
     }
-    EXPECT_EQ(keys, InputDecoder::maxQueued);
+    EXPECT_EQ(keys, 100000u);
     EXPECT_TRUE(sawBreak);
 }
 

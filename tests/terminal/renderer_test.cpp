@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/terminal/frames.h"
+#include "platform/terminal/colour_depth.h"
 #include "platform/terminal/cp437.h"
+#include "tests/terminal/frames.h"
 #include "tests/terminal/vterm_screen.h"
 
 namespace {
@@ -20,6 +21,8 @@ std::string depthName(ColourDepth d) {
         return "24-bit";
     case ColourDepth::Palette256:
         return "256";
+    case ColourDepth::TerminalPalette:
+        return "terminal palette";
     case ColourDepth::Ansi16:
         break;
     }
@@ -43,9 +46,12 @@ void expectScreenShows(const VtScreen& vt, const Frame& frame, ColourDepth depth
             const bool blink = frame.blinkEnabled && (attr & 0x80);
             const int background = frame.blinkEnabled ? (attr >> 4) & 7 : attr >> 4;
             const VtScreen::Cell c = vt.cell(column, row);
-            const char32_t glyph = cp437::toUnicode(ch);
             const TerminalColour fg = terminalColour(frameColour(frame, attr & 15), depth);
-            const TerminalColour bg = terminalColour(frameColour(frame, background), depth);
+            // A steady full block shows as a space on its colour.
+            const bool block = ch == 0xDB && !blink;
+            const char32_t glyph = block ? U' ' : cp437::toUnicode(ch);
+            const TerminalColour bg =
+                block ? fg : terminalColour(frameColour(frame, background), depth);
             const bool same = c.ch == glyph && c.width == 1 && c.blink == blink &&
                               shown(c.foreground, c.defaultForeground) == fg &&
                               shown(c.background, c.defaultBackground) == bg;
@@ -276,29 +282,72 @@ TEST(Renderer, DrawsInTheTopLeftOfALargerTerminal) {
     EXPECT_EQ(vt.cell(1, 26).ch, 0u);
 }
 
-TEST(ColourDepth, ChosenFromTheEnvironment) {
+TEST(ColourDepth, ChosenFromTheTerminalBeforeTheEnvironment) {
     struct Case {
-        const char* colorterm;
-        const char* term;
+        const char* name;
+        ColourEvidence evidence;
         ColourDepth depth;
     };
+    auto env = [](const char* colorterm, const char* term) {
+        ColourEvidence e;
+        e.colorterm = colorterm;
+        e.term = term;
+        return e;
+    };
+    auto inScreen = [](ColourEvidence e) {
+        e.insideScreen = true;
+        return e;
+    };
+    auto terminfo = [](ColourEvidence e, bool direct, int colours) {
+        e.terminfoDirect = direct;
+        e.terminfoColours = colours;
+        return e;
+    };
+    auto answered = [](ColourEvidence e) {
+        e.answeredDirect = true;
+        return e;
+    };
     const Case cases[] = {
-        {"truecolor", "xterm-256color", ColourDepth::TrueColour},
-        {"24bit", "xterm", ColourDepth::TrueColour},
-        {nullptr, "xterm-direct", ColourDepth::TrueColour},
-        {nullptr, "xterm-kitty", ColourDepth::TrueColour},
-        {nullptr, "xterm-256color", ColourDepth::Palette256},
-        {nullptr, "tmux-256color", ColourDepth::Palette256},
-        {"", "screen-256color", ColourDepth::Palette256},
-        {nullptr, "xterm", ColourDepth::Ansi16},
-        {nullptr, "linux", ColourDepth::Ansi16},
-        {nullptr, nullptr, ColourDepth::Ansi16},
+        {"COLORTERM truecolor", env("truecolor", "xterm-256color"), ColourDepth::TrueColour},
+        {"COLORTERM 24bit", env("24bit", "xterm"), ColourDepth::TrueColour},
+        {"a -direct TERM", env(nullptr, "xterm-direct"), ColourDepth::TrueColour},
+        {"kitty by name", env(nullptr, "xterm-kitty"), ColourDepth::TrueColour},
+        {"terminfo RGB", terminfo(env(nullptr, "tmux-256color"), true, 256),
+         ColourDepth::TrueColour},
+        {"ssh -t drops COLORTERM, the terminal answers",
+         answered(terminfo(env(nullptr, "xterm-256color"), false, 256)), ColourDepth::TrueColour},
+        {"256 colours by name", env(nullptr, "xterm-256color"), ColourDepth::Palette256},
+        {"256 colours by terminfo", terminfo(env(nullptr, "rxvt-unicode"), false, 256),
+         ColourDepth::Palette256},
+        {"screen-256color with the outer COLORTERM",
+         inScreen(terminfo(env("truecolor", "screen-256color"), false, 256)),
+         ColourDepth::Palette256},
+        {"screen with the outer COLORTERM",
+         inScreen(terminfo(env("truecolor", "screen"), false, 8)), ColourDepth::Ansi16},
+        {"the 16 colours", terminfo(env(nullptr, "xterm"), false, 8), ColourDepth::Ansi16},
+        {"Linux console", terminfo(env(nullptr, "linux"), false, 8), ColourDepth::Ansi16},
+        {"nothing known", env(nullptr, nullptr), ColourDepth::Ansi16},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "(unset)") + " / " +
-                     (c.term ? c.term : "(unset)"));
-        EXPECT_EQ(colourDepthFor(c.colorterm, c.term), c.depth);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chooseColourDepth(c.evidence), c.depth);
     }
+}
+
+TEST(ColourDepth, TerminalAnswerNamesTheColourDrawn) {
+    const std::string query = directColourQuery();
+    EXPECT_NE(query.find("\x1bP$qm\x1b\\"), std::string::npos);
+    EXPECT_TRUE(answersDirectColour("\x1bP1$r0;38:2::1:2:3m\x1b\\"));
+    EXPECT_TRUE(answersDirectColour("\x1bP1$r38;2;1;2;3m\x1b\\"));
+    EXPECT_FALSE(answersDirectColour("\x1bP1$r0;38;5;16m\x1b\\")); // rounded to 256 colours
+    EXPECT_FALSE(answersDirectColour("\x1bP0$r\x1b\\"));           // not understood
+    EXPECT_FALSE(answersDirectColour(""));
+
+    // libvterm draws 24-bit colour and answers so.
+    VtScreen vt;
+    vt.feed(query);
+    const std::string answer = vt.takeAnswers();
+    EXPECT_TRUE(answersDirectColour(answer)) << answer;
 }
 
 TEST(ColourDepth, DefaultTextColoursKeepTheirAnsiMeaning) {

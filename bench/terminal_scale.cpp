@@ -1,0 +1,434 @@
+// Many applicants at once: N instances of the built program, each on a
+// pseudo-terminal of its own, left alone first in the mouse menu and then in
+// the first form field (its spinner turning). For each state it prints the
+// cores the N instances keep busy (/proc/PID/schedstat over a window), their
+// wakeups, the sum of their RSS and PSS (/proc/PID/smaps_rollup), and the
+// key-to-screen time of one more instance, the probe, read through libvterm
+// while the others run.
+//
+// Usage: terminal_scale [path to zorvapp] [instances, 1000] [window s, 5]
+//
+// Every instance is started here and ended here by its PID (SIGKILL, then
+// reaped); they also die with this process (PR_SET_PDEATHSIG), and the whole
+// run is bounded by an alarm that ends them all.
+#include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/process_stats.h"
+#include "tests/terminal/pty_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int defaultInstances = 1000;
+constexpr double defaultWindowSeconds = 5.0;
+constexpr int startBatch = 50;         // instances started together
+constexpr int batchGapMs = 200;        // between batches, so the fades do not all coincide
+constexpr int quietForMenuMs = 500;    // no output this long: the menu sits still
+constexpr int startToMenuMinMs = 2500; // two fades and the pause take about 0.9 s
+constexpr int formSettleMs = 1500;
+constexpr int probeKeys = 40;
+
+// Handlers read these: every PID this run started, to end them from anywhere.
+constexpr int maxInstances = 20000;
+pid_t startedPids[maxInstances + 1];
+volatile sig_atomic_t startedCount = 0;
+volatile sig_atomic_t probePid = 0;
+
+void killEverything() {
+    for (int i = 0; i < startedCount; ++i)
+        kill(startedPids[i], SIGKILL);
+    if (probePid > 0)
+        kill(probePid, SIGKILL);
+}
+
+extern "C" void onFatalSignal(int sig) {
+    killEverything();
+    const char message[] = "terminal_scale: stopped; every instance it started was killed\n";
+    [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(128 + sig);
+}
+
+struct Instance {
+    pid_t pid = -1;
+    int master = -1;
+    Clock::time_point started;
+    Clock::time_point lastOutput;
+    bool open = false;
+};
+
+class Fleet {
+  public:
+    Fleet(std::string program, std::string directory)
+        : program_(std::move(program)), directory_(std::move(directory)),
+          epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+
+    bool start() {
+        Instance in;
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        in.pid = forkpty(&in.master, nullptr, nullptr, &size);
+        if (in.pid < 0)
+            return false;
+        if (in.pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (chdir(directory_.c_str()) != 0)
+                _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("COLORTERM", "truecolor", 1);
+            unsetenv("ZORVAPP_MOUSE");
+            execl(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Later children must not hold this master open.
+        fcntl(in.master, F_SETFD, FD_CLOEXEC);
+        fcntl(in.master, F_SETFL, fcntl(in.master, F_GETFL) | O_NONBLOCK);
+        startedPids[startedCount] = in.pid;
+        startedCount = startedCount + 1;
+        in.started = in.lastOutput = Clock::now();
+        in.open = true;
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u32 = static_cast<std::uint32_t>(instances_.size());
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, in.master, &e);
+        instances_.push_back(in);
+        return true;
+    }
+
+    // Reads (and drops) what the instances write for `ms`, so none blocks on
+    // a full pty.
+    void drain(int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        epoll_event events[256];
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            const int n = epoll_wait(epoll_, events, 256, left > 0 ? static_cast<int>(left) : 0);
+            const auto now = Clock::now();
+            for (int i = 0; i < n; ++i) {
+                Instance& in = instances_[events[i].data.u32];
+                char buffer[65536];
+                for (;;) {
+                    const ssize_t got = read(in.master, buffer, sizeof buffer);
+                    if (got > 0) {
+                        in.lastOutput = now;
+                        continue;
+                    }
+                    if (got < 0 && errno == EAGAIN)
+                        break;
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    // The instance is gone (EIO once its side is closed).
+                    epoll_ctl(epoll_, EPOLL_CTL_DEL, in.master, nullptr);
+                    in.open = false;
+                    break;
+                }
+            }
+            if (left <= 0)
+                return;
+        }
+    }
+
+    // Instances that have been still for a while after their start-up.
+    int settled() const {
+        const auto now = Clock::now();
+        int count = 0;
+        for (const Instance& in : instances_) {
+            if (in.open && now - in.started >= std::chrono::milliseconds(startToMenuMinMs) &&
+                now - in.lastOutput >= std::chrono::milliseconds(quietForMenuMs))
+                ++count;
+        }
+        return count;
+    }
+
+    void sendAll(const std::string& bytes) {
+        for (const Instance& in : instances_) {
+            if (in.open && write(in.master, bytes.data(), bytes.size()) < 0) {
+                // A full input queue or a gone instance: it counts as not alive below.
+            }
+        }
+    }
+
+    std::vector<process_stats::Sample> sampleAll() const {
+        std::vector<process_stats::Sample> all;
+        for (const Instance& in : instances_)
+            all.push_back(process_stats::sample(in.pid));
+        return all;
+    }
+
+    process_stats::Memory memoryTotal(int& counted) const {
+        process_stats::Memory total;
+        counted = 0;
+        for (const Instance& in : instances_) {
+            const process_stats::Memory m = process_stats::memory(in.pid);
+            if (m.rssKb == 0)
+                continue;
+            total.rssKb += m.rssKb;
+            total.pssKb += m.pssKb;
+            ++counted;
+        }
+        return total;
+    }
+
+    int size() const { return static_cast<int>(instances_.size()); }
+
+    // Ends every instance by its PID and reaps it; bounded by `ms`.
+    void stopAll(int ms) {
+        for (const Instance& in : instances_)
+            kill(in.pid, SIGKILL);
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        std::size_t reaped = 0;
+        std::vector<bool> done(instances_.size(), false);
+        while (reaped < instances_.size() && Clock::now() < end) {
+            for (std::size_t i = 0; i < instances_.size(); ++i) {
+                if (!done[i] && waitpid(instances_[i].pid, nullptr, WNOHANG) != 0) {
+                    done[i] = true;
+                    ++reaped;
+                }
+            }
+            if (reaped < instances_.size())
+                usleep(10'000);
+        }
+        for (Instance& in : instances_) {
+            if (in.master >= 0)
+                close(in.master);
+            in.master = -1;
+        }
+        if (reaped < instances_.size())
+            std::fprintf(stderr, "%zu instances not reaped in time\n", instances_.size() - reaped);
+    }
+
+  private:
+    std::string program_;
+    std::string directory_;
+    int epoll_;
+    std::vector<Instance> instances_;
+};
+
+// Waits `ms` while the fleet's output and the probe's are both read.
+void pass(Fleet& fleet, PtySession& probe, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        fleet.drain(5);
+        probe.waitFor([](VtScreen&) { return false; }, 1);
+    }
+}
+
+void reportState(const char* state, Fleet& fleet, PtySession& probe, double windowSeconds) {
+    const auto before = fleet.sampleAll();
+    const auto wallBefore = Clock::now();
+    pass(fleet, probe, static_cast<int>(windowSeconds * 1000));
+    const auto after = fleet.sampleAll();
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    std::uint64_t runNs = 0, wakeups = 0;
+    int alive = 0;
+    std::vector<double> perInstance;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!before[i].alive || !after[i].alive)
+            continue;
+        ++alive;
+        runNs += after[i].runNs - before[i].runNs;
+        wakeups += after[i].wakeups - before[i].wakeups;
+        perInstance.push_back(static_cast<double>(after[i].runNs - before[i].runNs) / 1e9 / wall);
+    }
+    int counted = 0;
+    const process_stats::Memory memory = fleet.memoryTotal(counted);
+    const process_stats::Spread cpu = process_stats::spread(perInstance);
+    std::printf("%s, %d of %d instances alive, over %.1f s:\n", state, alive, fleet.size(), wall);
+    std::printf("  busy cores, all instances: %.3f\n", static_cast<double>(runNs) / 1e9 / wall);
+    std::printf("  one instance: median %.3f %% of a core, max %.3f %%; %.1f wakeups/s each\n",
+                cpu.median * 100, cpu.max * 100,
+                alive > 0 ? static_cast<double>(wakeups) / alive / wall : 0.0);
+    std::printf("  memory of %d instances: RSS %.1f MB, PSS %.1f MB (%.0f kB and %.0f kB each)\n",
+                counted, memory.rssKb / 1024.0, memory.pssKb / 1024.0,
+                counted > 0 ? static_cast<double>(memory.rssKb) / counted : 0.0,
+                counted > 0 ? static_cast<double>(memory.pssKb) / counted : 0.0);
+}
+
+bool menuShown(VtScreen& vt) {
+    return vt.rowText(11).find("(quit") != std::string::npos &&
+           vt.cell(55, 8).background == 0xAA00AA;
+}
+
+bool highlighted(VtScreen& vt, int row) {
+    return vt.cell(55, row).background == 0xAA00AA;
+}
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Down moves the highlight; the old row losing it is the key's first effect.
+std::vector<double> menuLatencies(Fleet& fleet, PtySession& probe) {
+    std::vector<double> ms;
+    int row = 8;
+    for (int i = 0; i < probeKeys; ++i) {
+        const int next = row == 11 ? 8 : row + 1;
+        const auto sent = Clock::now();
+        probe.send("\x1b[B");
+        if (!probe.waitFor([row](VtScreen& vt) { return !highlighted(vt, row); }, 2000))
+            break;
+        ms.push_back(msSince(sent));
+        probe.waitFor([next](VtScreen& vt) { return highlighted(vt, next); }, 2000);
+        row = next;
+        // Gaps of 20 to 36 ms, so keys fall at every phase of the display interval.
+        pass(fleet, probe, 20 + (i * 7) % 17);
+    }
+    return ms;
+}
+
+// The handle field's first cell: a typed 'x' lands there, Backspace takes it
+// back.
+constexpr int fieldColumn = 12, fieldRow = 11;
+
+bool fieldShows(VtScreen& vt, char32_t ch) {
+    return vt.cell(fieldColumn, fieldRow).ch == ch;
+}
+
+std::vector<double> fieldLatencies(Fleet& fleet, PtySession& probe) {
+    std::vector<double> ms;
+    for (int i = 0; i < probeKeys; ++i) {
+        const bool typing = i % 2 == 0;
+        const auto sent = Clock::now();
+        probe.send(typing ? "x" : "\x7f");
+        const bool seen =
+            probe.waitFor([typing](VtScreen& vt) { return fieldShows(vt, U'x') == typing; }, 2000);
+        if (!seen)
+            break;
+        ms.push_back(msSince(sent));
+        pass(fleet, probe, 20 + (i * 7) % 17);
+    }
+    return ms;
+}
+
+void raiseLimits(int instances) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < static_cast<rlim_t>(instances) + 64)
+        std::fprintf(stderr, "warning: %lu descriptors allowed for %d instances\n",
+                     static_cast<unsigned long>(files.rlim_cur), instances);
+    // Every instance takes one pty; the kernel's limit counts them all.
+    unsigned long ptyMax = 0;
+    std::ifstream("/proc/sys/kernel/pty/max") >> ptyMax;
+    const unsigned long needed = static_cast<unsigned long>(instances) + 512;
+    if (ptyMax != 0 && ptyMax < needed) {
+        std::ofstream("/proc/sys/kernel/pty/max") << needed;
+        std::ifstream("/proc/sys/kernel/pty/max") >> ptyMax;
+        if (ptyMax < needed)
+            std::fprintf(stderr, "warning: the kernel allows %lu ptys\n", ptyMax);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 ? argv[1] : "./zorvapp";
+    const int instances = argc > 2 ? std::atoi(argv[2]) : defaultInstances;
+    const double window = argc > 3 ? std::atof(argv[3]) : defaultWindowSeconds;
+    if (instances < 1 || instances > maxInstances || window <= 0) {
+        std::fprintf(stderr, "usage: terminal_scale [zorvapp] [instances 1..%d] [seconds]\n",
+                     maxInstances);
+        return 2;
+    }
+    if (access(program.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "%s: not an executable program\n", program.c_str());
+        return 2;
+    }
+    raiseLimits(instances);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
+        std::signal(sig, onFatalSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    // Start, two states with their windows and probes, and the end.
+    alarm(static_cast<unsigned>(120 + instances / 20 + 4 * window));
+
+    char directory[] = "/tmp/zorvapp-scale-XXXXXX";
+    if (!mkdtemp(directory)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    Fleet fleet(program, directory);
+    const auto started = Clock::now();
+    for (int i = 0; i < instances; ++i) {
+        if (!fleet.start()) {
+            std::perror("forkpty");
+            break;
+        }
+        if ((i + 1) % startBatch == 0)
+            fleet.drain(batchGapMs);
+    }
+    const auto menuDeadline = Clock::now() + std::chrono::seconds(60);
+    while (fleet.settled() < fleet.size() && Clock::now() < menuDeadline)
+        fleet.drain(100);
+    std::printf("%d instances started; %d sitting in the mouse menu after %.1f s\n", fleet.size(),
+                fleet.settled(), std::chrono::duration<double>(Clock::now() - started).count());
+
+    int status = 0;
+    {
+        PtySession::Options options;
+        options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
+        PtySession probe(program, options);
+        probePid = probe.pid();
+        bool menu = false;
+        const auto probeDeadline = Clock::now() + std::chrono::seconds(20);
+        while (!menu && Clock::now() < probeDeadline) {
+            fleet.drain(5);
+            menu = probe.waitFor(menuShown, 1);
+        }
+        if (!menu) {
+            std::fprintf(stderr, "the probe's menu did not come up\n");
+            status = 1;
+        } else {
+            pass(fleet, probe, 500);
+            reportState("mouse menu", fleet, probe, window);
+            process_stats::printLatency("  probe, key to screen (Down in the menu)",
+                                        menuLatencies(fleet, probe));
+
+            // Enter takes the highlighted role (artist, as the menu starts): the
+            // form comes up with its spinner in the handle field.
+            fleet.sendAll("\r");
+            // The probe's highlight went round the menu; the form is the same
+            // whichever role is chosen.
+            probe.send("\r");
+            pass(fleet, probe, formSettleMs);
+            const bool form = probe.waitFor(
+                [](VtScreen& vt) {
+                    const char32_t ch = vt.cell(fieldColumn, fieldRow).ch;
+                    return ch == U'|' || ch == U'%' || ch == U'-' || ch == U'\\';
+                },
+                5000);
+            if (!form) {
+                std::fprintf(stderr, "the probe's form did not come up\n");
+                status = 1;
+            } else {
+                reportState("form field, spinner turning", fleet, probe, window);
+                process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
+                                            fieldLatencies(fleet, probe));
+            }
+        }
+        probe.signal(SIGKILL);
+    }
+    probePid = 0;
+    fleet.stopAll(20000);
+    startedCount = 0;
+    rmdir(directory);
+    return status;
+}
