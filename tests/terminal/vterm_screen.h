@@ -101,4 +101,5 @@ class VtScreen {
     int mouseMode_ = 0;
     int cursorShape_ = 0;
     std::string answers_;
+    std::string unfinished_; // the tail of the last feed held back (see feed)
 };
