@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run run-window test deps deps-program deps-window configure build clean art-png cursor-png pictures
+.PHONY: all run run-window test deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures
 
 all: build
 
@@ -18,6 +18,9 @@ deps-window:
 
 deps:
 	@tools/install-deps.sh test
+
+deps-web:
+	@tools/install-deps.sh web
 
 # The generator is chosen by the script when it runs, after the tools are in.
 configure:
@@ -41,6 +44,17 @@ test: deps configure
 
 clean:
 	rm -rf $(BUILD)
+
+# The web page, a static site in $(BUILD)/web (index.html, zorvapp.js,
+# zorvapp.wasm), built with emscripten; make serve shows it on this machine.
+WEB_PORT ?= 8000
+web: deps-web configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target embed_art embed_font
+	@tools/build-web.sh $(BUILD)
+
+serve: web
+	@echo "serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	@cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 # Pictures to look at: the screen art, the cursor shapes, the demonstration.
 art-png: build

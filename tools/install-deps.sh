@@ -4,7 +4,8 @@
 #
 #   tools/install-deps.sh program   what `make run` needs: compiler, cmake, ninja
 #   tools/install-deps.sh window    that, and what `make run-window` needs: the font, SDL2
-#   tools/install-deps.sh test      that, and everything the tests and benchmarks use
+#   tools/install-deps.sh web       what `make web` and `make serve` need: that, emscripten
+#   tools/install-deps.sh test      all that, and everything the tests and benchmarks use
 set -e
 
 # The program itself: a C++20 compiler and the build tools.
@@ -19,15 +20,26 @@ libvterm-dev libpng-dev"
 # The window machine (make run-window): the VGA display's font (console-data's
 # default8x16, read through zlib) and SDL2.
 window_packages="console-data zlib1g-dev libsdl2-dev"
-# The pictures and the window's tests: those, an X server and synthetic input.
-test_packages="$test_packages $window_packages xvfb xdotool"
+# The pictures and the window's tests: those, an X server, synthetic input
+# and Xlib for the tests' screenshots.
+test_packages="$test_packages $window_packages libx11-dev xvfb xdotool"
+# The door's test and the scale benchmark through sshd: a real OpenSSH server
+# and client.
+test_packages="$test_packages openssh-server openssh-client"
+
+# The web page: Debian's emscripten (its optimizer needs node-acorn), the
+# VGA display's font and zlib for the host tools it embeds, python3 for
+# `make serve`; Chromium for the page's test in a browser.
+web_packages="emscripten node-acorn console-data zlib1g-dev python3"
+test_packages="$test_packages $web_packages chromium"
 
 case "$1" in
 program) packages="$program_packages" ;;
 window) packages="$program_packages $window_packages" ;;
+web) packages="$program_packages $web_packages" ;;
 test) packages="$program_packages $test_packages" ;;
 *)
-    echo "usage: $0 program|window|test" >&2
+    echo "usage: $0 program|window|web|test" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,7 @@
 // The headless machine: a virtual clock, a scripted keyboard and mouse, and
 // every part of the emulated PC open to inspection. Unit tests use it in
-// process; whole runs use the zorvapp-headless program (run.h) driven by a
-// script file.
+// process; whole runs use the zorvapp-headless program driven by a script
+// file (tests/support/whole_run.h).
 #pragma once
 
 #include <cstdint>
@@ -74,7 +74,7 @@ int bellCount();
 std::string screenRow(int row);
 std::string composedRow(int row); // with the mouse's text cursor applied
 
-// Parses a script file (see run.h for the format) into script calls.
+// Parses a script file (the format is at the top of script.cpp) into script calls.
 // Returns an error text, or "" when every line was understood.
 std::string loadScript(std::string_view source);
 

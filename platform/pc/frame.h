@@ -50,6 +50,8 @@ struct Frame {
     // driver's graphics cursor over them.
     std::shared_ptr<const EgaPlanes> planes;
     GraphicsCursorImage graphicsCursor;
+    // Lines the text screen has scrolled up since the machine started.
+    std::uint32_t scrolledLines = 0;
 
     // Equal frames show the same picture; the time is not part of it (the
     // blink phases follow from the time, and the display works them out).
@@ -61,7 +63,8 @@ struct Frame {
                blinkEnabled == other.blinkEnabled && lineGraphics == other.lineGraphics &&
                cursorColumn == other.cursorColumn && cursorRow == other.cursorRow &&
                cursorVisible == other.cursorVisible && cursorStart == other.cursorStart &&
-               cursorEnd == other.cursorEnd && samePlanes && graphicsCursor == other.graphicsCursor;
+               cursorEnd == other.cursorEnd && samePlanes &&
+               graphicsCursor == other.graphicsCursor && scrolledLines == other.scrolledLines;
     }
 };
 

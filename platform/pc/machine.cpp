@@ -83,6 +83,8 @@ Machine::Machine(const MachineConfig& config) {
 void Machine::reset(const MachineConfig& config) {
     config_ = config;
     text.reset();
+    text.cursorColumn = std::clamp(config.startCursorColumn, 1, TextScreen::columns);
+    text.cursorRow = std::clamp(config.startCursorRow, 1, TextScreen::rows);
     vga.reset();
     bios.reset();
     keyboard.reset();
@@ -101,6 +103,7 @@ void Machine::reset(const MachineConfig& config) {
     polledSinceWait_ = false;
     inInterrupt_ = false;
     maskDepth_ = 0;
+    maskedAtTick_ = heldFromTick_ = heldUntilTick_ = 0;
     breakPending_ = false;
     waitingInput_.clear();
 }
@@ -122,8 +125,6 @@ std::uint64_t Machine::nextTickTime() const {
     return t;
 }
 
-// The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then
-// run the user tick vector.
 void Machine::deliverTicksUntil(std::uint64_t time) {
     const std::uint64_t target = ticksAt(time);
     if (target > ticksDelivered_ + maxTicksReplayed) {
@@ -132,16 +133,28 @@ void Machine::deliverTicksUntil(std::uint64_t time) {
         bios.tickCount = static_cast<std::uint32_t>((bios.tickCount + skipped) % ticksPerDay);
     }
     while (ticksDelivered_ < target) {
-        ++ticksDelivered_;
-        if (++bios.tickCount >= ticksPerDay) {
-            bios.tickCount = 0;
-            bios.midnightFlag = 1;
+        if (ticksDelivered_ >= heldFromTick_ && ticksDelivered_ < heldUntilTick_) {
+            // Every tick that came while interrupts were masked set the same
+            // request bit in the interrupt controller: one interrupt for all
+            // of them, and the BIOS counts one tick.
+            ticksDelivered_ = std::min(heldUntilTick_, target);
+        } else {
+            ++ticksDelivered_;
+        }
+        if (ticksDelivered_ >= heldUntilTick_) {
+            heldFromTick_ = heldUntilTick_ = 0;
         }
         runTimerInterrupt();
     }
 }
 
+// The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then
+// run the user tick vector.
 void Machine::runTimerInterrupt() {
+    if (++bios.tickCount >= ticksPerDay) {
+        bios.tickCount = 0;
+        bios.midnightFlag = 1;
+    }
     InterruptRoutine routine = bios.vectors[UserTimerTick];
     if (!routine) {
         return;
@@ -265,7 +278,7 @@ void Machine::presentIfChanged() {
 }
 
 void Machine::safePoint() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(false);
@@ -273,7 +286,7 @@ void Machine::safePoint() {
 }
 
 void Machine::waitingSafePoint() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(true);
@@ -281,7 +294,7 @@ void Machine::waitingSafePoint() {
 }
 
 void Machine::beforeWait() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(true);
@@ -291,7 +304,7 @@ void Machine::beforeWait() {
 void Machine::delay(std::uint64_t ns) {
     const std::uint64_t deadline = backend().now() + ns;
     polledSinceWait_ = false;
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         // Nothing can be delivered: the time simply passes.
         while (backend().now() < deadline) {
             backend().wait(deadline);
@@ -330,10 +343,26 @@ void Machine::chargePortAccess() {
     backend().spend(portAccessNs);
 }
 
-void Machine::unmaskInterrupts() {
-    if (maskDepth_ > 0) {
-        --maskDepth_;
+void Machine::maskInterrupts() {
+    if (maskDepth_++ == 0) {
+        maskedAtTick_ = ticksAt(backend().now());
     }
+}
+
+// The ticks that came due while masked are held as one pending interrupt,
+// delivered at the next safe point.
+void Machine::unmaskInterrupts() {
+    if (maskDepth_ == 0 || --maskDepth_ > 0) {
+        return;
+    }
+    const std::uint64_t now = ticksAt(backend().now());
+    if (now <= maskedAtTick_) {
+        return;
+    }
+    if (heldUntilTick_ == 0) {
+        heldFromTick_ = maskedAtTick_;
+    }
+    heldUntilTick_ = now;
 }
 
 void Machine::requestExit(int status) {
@@ -359,6 +388,7 @@ Frame Machine::compose() const {
     f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
+    f.scrolledLines = text.scrolledLines;
     f.cursorStart = text.cursorStart;
     f.cursorEnd = text.cursorEnd;
     f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;

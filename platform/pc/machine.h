@@ -1,7 +1,7 @@
 // The emulated PC as one object: every device, the clock and interrupt
 // delivery. The program never includes this; it reaches the machine through
-// console.h, ports.h, video.h, bios.h and mouse_driver.h. Back ends and tests
-// use it to feed input and to look inside.
+// console.h, ports.h, video.h, bios.h, keys.h and mouse_driver.h. Back ends
+// and tests use it to feed input and to look inside.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ struct MachineConfig {
     // Event mask of a routine left in the driver by an earlier program
     // (residentMouseRoutine); 0: the driver holds none.
     std::uint8_t preinstalledRoutineMask = 0;
+    // Where the previous program left the cursor (1-based): the console
+    // starts there, as DOS leaves it for the next program.
+    int startCursorColumn = 1;
+    int startCursorRow = 1;
 };
 
 // Reads ZORVAPP_MOUSE (none, bus, serial, inport, ps2, hp or a number; ps2
@@ -80,7 +84,8 @@ class Machine {
     static constexpr std::size_t waitingInputCapacity = 64;
 
     bool atInterruptTime() const { return inInterrupt_; }
-    void maskInterrupts() { ++maskDepth_; }
+    // InterruptGuard's cli and sti; they nest.
+    void maskInterrupts();
     void unmaskInterrupts();
 
     const MachineConfig& config() const { return config_; }
@@ -109,6 +114,8 @@ class Machine {
     std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
+    // At interrupt time or under an InterruptGuard nothing is delivered.
+    bool deliveryHeld() const { return inInterrupt_ || maskDepth_ > 0; }
     std::shared_ptr<const EgaPlanes> planeSnapshot() const;
 
     MachineConfig config_;
@@ -122,6 +129,12 @@ class Machine {
     bool polledSinceWait_ = false;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    // Ticks counted from midnight before the start: the count when the
+    // outermost guard began, and the ticks (heldFromTick_, heldUntilTick_]
+    // that came due while masked, still to be delivered as one.
+    std::uint64_t maskedAtTick_ = 0;
+    std::uint64_t heldFromTick_ = 0;
+    std::uint64_t heldUntilTick_ = 0;
     // Input in arrival order that the keyboard buffer had no room for yet
     // (and whatever came after it).
     std::deque<HostInput> waitingInput_;

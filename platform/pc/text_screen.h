@@ -36,6 +36,9 @@ class TextScreen {
     static constexpr std::uint8_t underlineEnd = 14;
     std::uint8_t cursorStart = underlineStart;
     std::uint8_t cursorEnd = underlineEnd;
+    // Lines the whole screen has moved up since reset (a line feed on the
+    // bottom row): a back end that shows more than our cells scrolls them too.
+    std::uint32_t scrolledLines = 0;
 
   private:
     bool write(std::uint8_t ch, bool teletype);

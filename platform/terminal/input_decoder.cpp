@@ -15,10 +15,11 @@ namespace {
 enum ControlByte : std::uint8_t {
     Nul = 0x00,
     CtrlC = 0x03,
-    CtrlL = 0x0C,
+    Bell = 0x07,
     BackspaceByte = 0x08,
     TabByte = 0x09,
     LineFeed = 0x0A,
+    CtrlL = 0x0C,
     CarriageReturn = 0x0D,
     CtrlZ = 0x1A,
     EscapeByte = 0x1B,
@@ -167,9 +168,13 @@ void InputDecoder::advance(std::uint64_t nowNs) {
             // sequence; anything longer that stalled is dropped.
             if (stalled == State::Escape) {
                 key(KeyEscape, ScanEscape);
-            } else if ((stalled == State::Csi || stalled == State::Ss3) && bare) {
+            } else if (stalled == State::Csi && bare) {
                 key(KeyEscape, ScanEscape);
-                controlOrPrintable(stalled == State::Csi ? '[' : 'O');
+                controlOrPrintable('[');
+            } else if (stalled == State::Ss3 && bare) {
+                extendedKey(altScan('O'));
+            } else if (stalled == State::String && stringEmpty_) {
+                escapeThen(stringIntroducer_);
             }
         }
     }
@@ -239,6 +244,9 @@ void InputDecoder::byte(std::uint8_t b) {
     case State::SkipCsi:
         skipCsi(b);
         return;
+    case State::String:
+        inString(b);
+        return;
     }
 }
 
@@ -257,15 +265,50 @@ void InputDecoder::afterEscape(std::uint8_t b) {
         key(KeyEscape, ScanEscape);
         return;
     }
+    if (b == ']' || b == 'P') {
+        // OSC or DCS: a terminal's answer (one that came too late for its
+        // question), skipped to its end.
+        state_ = State::String;
+        stringIntroducer_ = b;
+        stringEmpty_ = true;
+        stringEscape_ = false;
+        return;
+    }
     state_ = State::Ground;
-    // A terminal sends Alt+key as Escape then the key: letters and digits
-    // become the PC's Alt keys. Anything else is Escape, then the key.
+    escapeThen(b);
+}
+
+// A terminal sends Alt+key as Escape then the key: letters and digits become
+// the PC's Alt keys. Anything else is Escape, then the key.
+void InputDecoder::escapeThen(std::uint8_t b) {
     if (const std::uint8_t scan = altScan(b); scan != 0) {
         extendedKey(scan);
         return;
     }
     key(KeyEscape, ScanEscape);
     ground(b);
+}
+
+// Up to BEL or ST (ESC \\); an ESC followed by anything else ends the string
+// and begins a sequence of its own.
+void InputDecoder::inString(std::uint8_t b) {
+    if (stringEscape_) {
+        state_ = State::Ground;
+        if (b != '\\') {
+            state_ = State::Escape;
+            afterEscape(b);
+        }
+        return;
+    }
+    if (b == EscapeByte) {
+        stringEscape_ = true;
+        return;
+    }
+    if (b == Bell) {
+        state_ = State::Ground;
+        return;
+    }
+    stringEmpty_ = false;
 }
 
 void InputDecoder::inCsi(std::uint8_t b) {

@@ -2,6 +2,7 @@
 // started from. The clock is real time, input is what the terminal sends,
 // and each presented frame becomes the bytes that bring the terminal up to
 // date.
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include <langinfo.h>
@@ -24,6 +26,7 @@
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_query.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
@@ -181,7 +184,7 @@ class TerminalBackend final : public Backend {
   public:
     // Nothing here touches the terminal: the command line is answered and
     // the machine's configuration read first (configure() starts the rest).
-    TerminalBackend() : renderer_(colourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+    TerminalBackend() : renderer_(ColourDepth::Ansi16) {
         command_line::handle();
         refuseTerminalWithoutCursorAddressing();
         startNs_ = monotonicNs();
@@ -259,6 +262,8 @@ class TerminalBackend final : public Backend {
                 redraw();
                 continue;
             }
+            if (decoded.host.kind == HostInput::Kind::Break)
+                interrupted_ = true;
             input = decoded.host;
             return true;
         }
@@ -293,11 +298,13 @@ class TerminalBackend final : public Backend {
     void atSafePoint() override {
         constexpr int breakStatus = 130;
         if (const int sig = tty::pendingTermination(); sig != 0) {
+            interrupted_ = true;
             machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
         }
         // Ctrl+C typed behind keys the machine has no room for yet still
         // ends the run now, as Ctrl+Break does on a PC with a full buffer.
         if (!machine().acceptsInput() && decoder_.breakQueued()) {
+            interrupted_ = true;
             machine().requestExit(breakStatus);
         }
         handleNotedSignals();
@@ -317,6 +324,8 @@ class TerminalBackend final : public Backend {
     void configure(MachineConfig& config) override {
         if (!started_)
             start();
+        config.startCursorColumn = startColumn_;
+        config.startCursorRow = startRow_;
         if (config.mouseDriverLoaded && !mouse_) {
             mouse_ = true;
             write(tty::enterSequence(true));
@@ -330,8 +339,14 @@ class TerminalBackend final : public Backend {
         if (finished_)
             return;
         finished_ = true;
-        if (!gone_)
+        // A run that ended by itself leaves the shell where the program put
+        // the cursor; any other end, below the picture.
+        if (!interrupted_)
+            tty::setLeaveBelow(0);
+        if (!gone_) {
+            drawClosingColours();
             tty::giveBack();
+        }
     }
 
   private:
@@ -355,6 +370,8 @@ class TerminalBackend final : public Backend {
             input_ = fd_;
         stdoutIsConsole_ = stdoutIsTheTerminal(fd_);
         tty::installSignalHandlers(fd_);
+        // Any end but the program's own leaves the shell below the picture.
+        tty::setLeaveBelow(TextScreen::rows);
         tty::enterRaw(fd_);
         terminal_query::Asker asker(fd_);
         if (!showsUtf8(asker)) {
@@ -365,6 +382,9 @@ class TerminalBackend final : public Backend {
         }
         decoder_.feed(asker.takeTypeahead(), monotonicNs());
         askToGrow();
+        colours_ = askTerminalColours(asker, queryTimeoutMs);
+        decoder_.feed(asker.takeTypeahead(), monotonicNs());
+        keepShellScreen();
         enter();
         // The machine gives the terminal back through shutdown(); this is for
         // an exit before the machine was ever built.
@@ -377,6 +397,7 @@ class TerminalBackend final : public Backend {
     // taken at its locale's word.
     bool showsUtf8(terminal_query::Asker& asker) {
         const auto before = terminal_query::askCursorPosition(asker, queryTimeoutMs);
+        startCursor_ = before;
         if (!before) {
             // Nor will it answer when the terminal is given back.
             tty::setTerminalAnswers(false);
@@ -435,7 +456,37 @@ class TerminalBackend final : public Backend {
     void enter() {
         tty::enterRaw(fd_);
         write(tty::enterSequence(mouse_));
+        renderer_.setDepth(colours_.depth);
         renderer_.invalidate();
+    }
+
+    // The program starts on the shell's screen, at the shell's cursor, as a
+    // DOS program does. A cursor below the picture's rows (a taller
+    // terminal) is brought up to its last row by scrolling the shell's
+    // lines. A terminal that did not say where its cursor is starts cleared.
+    void keepShellScreen() {
+        if (!startCursor_)
+            return;
+        const tty::Size size = tty::size(fd_);
+        int row = startCursor_->row;
+        if (row > TextScreen::rows && size.rows >= row) {
+            write("\x1b[" + std::to_string(size.rows) + "H" +
+                  std::string(static_cast<std::size_t>(row - TextScreen::rows), '\n'));
+            row = TextScreen::rows;
+        }
+        startColumn_ = std::min(std::max(startCursor_->column, 1), TextScreen::columns);
+        startRow_ = std::min(std::max(row, 1), TextScreen::rows);
+        renderer_.keepShellScreen(size.rows);
+    }
+
+    // In palette mode the picture's colours live in the terminal's palette,
+    // which is about to be given back: the picture is drawn once more in
+    // colours of its own, so that what stays on the terminal keeps them.
+    void drawClosingColours() {
+        if (!colours_.paletteMode() || !haveFrame_ || tooSmall_)
+            return;
+        renderer_.setDepth(colours_.closingDepth);
+        write(renderer_.render(lastFrame_));
     }
 
     void write(const std::string& bytes) {
@@ -490,15 +541,27 @@ class TerminalBackend final : public Backend {
     }
 
     void suspend() {
+        stopUntilContinued();
+        checkSize();
+    }
+
+    // Job control's stop: the terminal given back, then taken again once the
+    // shell continues us.
+    void stopUntilContinued() {
         finishForNow();
         tty::stopSelf();
         tty::takeContinued();
-        resume();
+        enter();
     }
 
+    // Before a suspend: as at an interruption, and the screen drawn anew
+    // on the way back.
     void finishForNow() {
-        if (!gone_)
-            tty::giveBack();
+        if (gone_)
+            return;
+        drawClosingColours();
+        tty::giveBack();
+        renderer_.forgetShellScreen();
     }
 
     void resume() {
@@ -533,12 +596,8 @@ class TerminalBackend final : public Backend {
             readTerminal();
             if (tty::pendingTermination() != 0 || decoder_.breakQueued())
                 return; // the run ends; the terminal is given back on the way out
-            if (tty::takeSuspend()) {
-                finishForNow();
-                tty::stopSelf();
-                tty::takeContinued();
-                enter();
-            }
+            if (tty::takeSuspend())
+                stopUntilContinued();
             tty::takeContinued();
             tty::takeResize();
             tty::drainWake();
@@ -559,6 +618,7 @@ class TerminalBackend final : public Backend {
     }
 
     void showTooSmall() {
+        renderer_.forgetShellScreen(); // cleared for the message
         const tty::Size size = tty::size(fd_);
         std::string s = "\x1b[0m\x1b[H\x1b[2J";
         s += tooSmallText(size.columns, size.rows);
@@ -568,6 +628,11 @@ class TerminalBackend final : public Backend {
     int fd_ = -1;
     int input_ = -1; // the same terminal, opened apart for reads that never block
     Renderer renderer_;
+    TerminalColours colours_;
+    std::optional<terminal_query::CursorPosition> startCursor_;
+    int startColumn_ = 1;
+    int startRow_ = 1;
+    bool interrupted_ = false;
     InputDecoder decoder_;
     std::uint64_t startNs_ = 0;
     std::uint64_t payUntilNs_ = 0;

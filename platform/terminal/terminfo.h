@@ -22,4 +22,13 @@ Answer canAddressCursor(const char* term);
 // The same question on a compiled entry's bytes.
 Answer canAddressCursorIn(const std::string& entry);
 
+// What the entry says of colours: "colors" (-1 when not given or no entry)
+// and whether it draws 24-bit colour (ncurses' RGB flag, or tmux's Tc).
+struct Colours {
+    int colours = -1;
+    bool direct = false;
+};
+Colours colours(const char* term);
+Colours coloursIn(const std::string& entry);
+
 } // namespace terminfo

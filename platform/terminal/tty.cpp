@@ -26,6 +26,11 @@ std::atomic<bool> rawNow{false};
 std::atomic<bool> terminalAnswers{true};
 std::atomic<int> leaveColumn{1};
 std::atomic<int> leaveRow{1};
+// The terminal's colours as found (palette sequences), written back first.
+char giveBackColours[2048] = {};
+std::atomic<std::size_t> giveBackColoursLength{0};
+// After an interruption the shell continues below the picture's last row.
+std::atomic<int> leaveBelowRow{0};
 // "ESC [ 8 ; rows ; columns t", ready for a handler to write.
 char restoreSize[32] = {};
 std::atomic<std::size_t> restoreSizeLength{0};
@@ -250,6 +255,10 @@ int open() {
     return fd;
 }
 
+int terminalFd() {
+    return ttyFd;
+}
+
 int openInput() {
     return ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
@@ -312,13 +321,34 @@ void setSizeToRestore(int rows, int columns) {
     restoreSizeLength.store(formatWindowSize(restoreSize, rows, columns));
 }
 
+void setGiveBackColours(std::string_view bytes) {
+    giveBackColoursLength.store(0);
+    const std::size_t n = bytes.size() <= sizeof giveBackColours ? bytes.size() : 0;
+    std::memcpy(giveBackColours, bytes.data(), n);
+    giveBackColoursLength.store(n);
+}
+
+void setLeaveBelow(int row) {
+    leaveBelowRow.store(row);
+}
+
 void giveBack() {
     if (ttyFd < 0)
         return;
+    if (const std::size_t length = giveBackColoursLength.load(); length > 0)
+        writeAll(ttyFd, giveBackColours, length);
     char position[32];
-    std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load());
+    const int below = leaveBelowRow.load();
+    std::size_t n = below > 0 ? formatPosition(position, 1, below)
+                              : formatPosition(position, leaveColumn.load(), leaveRow.load());
     writeAll(ttyFd, leaveModes, sizeof leaveModes - 1);
     writeAll(ttyFd, position, n);
+    if (below > 0) {
+        // A line fed from the picture's last row (the terminal scrolls when
+        // it is its last), and nothing left on the new line.
+        constexpr char newLine[] = "\r\n\x1b[K";
+        writeAll(ttyFd, newLine, sizeof newLine - 1);
+    }
     if (const std::size_t length = restoreSizeLength.load(); length > 0)
         writeAll(ttyFd, restoreSize, length);
     // Every give-back (exit, suspend, crash) goes out before the modes come

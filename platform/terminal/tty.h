@@ -6,12 +6,15 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tty {
 
 // Opens /dev/tty for reading and writing; -1 (errno set) when the program has
 // no controlling terminal.
 int open();
+// The descriptor open() gave; -1 before.
+int terminalFd();
 
 // /dev/tty once more, for reading only and never blocking, whatever mode the
 // terminal is in (in line mode a read would wait for a whole line); -1 when
@@ -39,11 +42,19 @@ std::string windowSizeSequence(int rows, int columns);
 // The window size that giving back asks for again (after the window was
 // asked to grow); nothing is asked when never set.
 void setSizeToRestore(int rows, int columns);
+// Bytes that give the terminal its own colours back (palette sequences),
+// written first when it is given back; empty for none. At most 2 KB.
+void setGiveBackColours(std::string_view bytes);
+// After an interruption the shell continues on a clean line below the
+// picture: `row` is the picture's last row, and giving back feeds a line
+// from it. 0: at the leave position (the end of a normal run).
+void setLeaveBelow(int row);
 // The one routine that gives the terminal back, on every path (exit,
-// suspend, crash, a second termination signal): writes leaveSequence(),
-// waits until the terminal has taken it (it answers a status query; a
-// real line is drained), and only then restores the modes, so no signal key
-// can flush the bytes away. Async-signal-safe.
+// suspend, crash, a second termination signal): writes the colours, then
+// leaveSequence() (or the line below the picture), waits until the terminal
+// has taken it (it answers a status query; a real line is drained), and only
+// then restores the modes, so no signal key can flush the bytes away.
+// Async-signal-safe.
 void giveBack();
 // Whether the terminal answers questions (it did not at start): the
 // give-back then only drains, without waiting for an answer.

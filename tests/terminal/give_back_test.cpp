@@ -114,7 +114,7 @@ TEST(GiveBack, AfterAStopFromOutsideTheTerminalIsTakenAgainAndRedrawn) {
     EXPECT_FALSE(s.modesNow().c_lflag & ICANON);
     EXPECT_FALSE(s.modesNow().c_lflag & ISIG);
     s.send("\x1b[B"); // Down: the coder row lights up
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.cell(55, 9).background == 0xAA00AA; },
+    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 9) == 0xAA00AA; },
                           startTimeoutMs));
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs));

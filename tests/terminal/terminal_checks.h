@@ -31,8 +31,7 @@ inline bool rowHas(VtScreen& vt, int row, const std::string& text) {
 inline bool menuShown(VtScreen& vt) {
     if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
         return false;
-    const VtScreen::Cell c = vt.cell(55, 8);
-    return !c.defaultBackground && c.background == 0xAA00AA && c.foreground == 0x55FFFF;
+    return vt.shownBackground(55, 8) == 0xAA00AA && vt.shownForeground(55, 8) == 0x55FFFF;
 }
 
 inline bool closingShown(VtScreen& vt) {
@@ -51,6 +50,12 @@ inline void expectTerminalGivenBack(PtySession& s) {
     EXPECT_TRUE(pen.defaultForeground);
     EXPECT_TRUE(pen.defaultBackground);
     EXPECT_FALSE(pen.blink);
+    // The terminal's own colours, as they were (the program may have set
+    // them from the VGA's palette meanwhile).
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(vt.paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
+    EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
+    EXPECT_EQ(vt.defaultBackground(), VtScreen::themeBackground);
     // Bracketed paste is off when the last switch of it in the bytes is.
     const std::string& out = s.output();
     const std::size_t pasteOn = out.rfind("\x1b[?2004h");

@@ -27,8 +27,7 @@ TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
     s.send("\x1b[A"); // Up from artist wraps to quit
     ASSERT_TRUE(s.waitFor(
         [](VtScreen& vt) {
-            const VtScreen::Cell c = vt.cell(55, 11);
-            return c.background == 0xAA00AA && vt.cell(55, 8).background != 0xAA00AA;
+            return vt.shownBackground(55, 11) == 0xAA00AA && vt.shownBackground(55, 8) != 0xAA00AA;
         },
         startTimeoutMs));
     s.send("\r");
@@ -81,8 +80,12 @@ TEST(TerminalRun, EndingSignalsAndCtrlCGiveTheTerminalBack) {
             s.send("\x03");
         ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
         EXPECT_EQ(s.exitStatus(), c.status);
-        // The last frame stays.
-        EXPECT_TRUE(rowHas(s.screen(), 8, "(artist             )"));
+        // The last frame stays, moved up by the line fed under it: the
+        // shell goes on on a clean last row, not inside the picture.
+        EXPECT_TRUE(rowHas(s.screen(), 7, "(artist             )")) << s.screen().screenText();
+        EXPECT_EQ(s.screen().cursorRow(), 25);
+        EXPECT_EQ(s.screen().cursorColumn(), 1);
+        EXPECT_EQ(s.screen().rowText(25).find_first_not_of(' '), std::string::npos);
         expectTerminalGivenBack(s);
     }
 }
