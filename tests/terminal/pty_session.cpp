@@ -93,6 +93,8 @@ bool PtySession::pump(int timeoutMs) {
         if (n <= 0)
             break;
         output_.append(buffer, static_cast<std::size_t>(n));
+        if (onOutput)
+            onOutput(static_cast<std::size_t>(n));
         screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         any = true;
     }
