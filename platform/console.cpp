@@ -45,6 +45,7 @@ void consoleGoto(int column, int row) {
     Machine& m = machine();
     m.safePoint();
     if (onScreen(column, row)) {
+        m.noteDisplayWrite();
         m.text.cursorColumn = column;
         m.text.cursorRow = row;
     }
@@ -57,6 +58,7 @@ void consolePrint(const char* fmt, ...) {
     va_start(args, fmt);
     const std::string text = format(fmt, args);
     va_end(args);
+    m.noteDisplayWrite();
     for (unsigned char c : text) {
         if (m.text.consoleWrite(c)) {
             backend().bell();
@@ -74,6 +76,7 @@ void ttyPrint(const char* fmt, ...) {
     const std::string text = format(fmt, args);
     va_end(args);
     if (backend().stdoutIsConsole()) {
+        m.noteDisplayWrite();
         for (unsigned char c : text) {
             if (m.text.ttyWrite(c)) {
                 backend().bell();
@@ -107,6 +110,7 @@ void consolePutRect(int left, int top, int right, int bottom, const ScreenImage*
         cells[screen] = image[i];
         cells[screen + 1] = image[i + 1];
     });
+    machine().noteDisplayWrite();
 }
 
 void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image) {
@@ -120,12 +124,14 @@ void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image
 void consoleClear() {
     Machine& m = machine();
     m.safePoint();
+    m.noteDisplayWrite();
     m.text.clear();
 }
 
 void consoleCursorShape(CursorShape shape) {
     Machine& m = machine();
     m.safePoint();
+    m.noteDisplayWrite();
     m.text.cursorVisible = shape == CursorShape::normal;
 }
 

@@ -315,5 +315,7 @@ void MouseDriverDevice::composeGraphicsCursor(std::uint8_t* pixels) const {
 void int33(MouseRegisters& regs) {
     Machine& m = machine();
     m.safePoint();
+    // The call may move, show, hide or reshape the driver's cursor.
+    m.noteDisplayWrite();
     m.mouse.call(regs, m.vga.mode);
 }

@@ -10,16 +10,14 @@
 #include <limits>
 #include <string>
 
+#include "platform/headless/report.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/mouse_driver_device.h"
-#include "platform/headless/report.h"
 
 namespace headless {
 namespace {
 
 constexpr std::uint64_t nsPerMs = 1'000'000;
-// A loop that polls without waiting moves the clock on by this much a pass.
-constexpr std::uint64_t idleStepNs = nsPerMs;
 // A program that runs on for this long with nothing left in the script (a
 // polling loop, a spinner waiting for a key) has run out of script. Tests in
 // process may let the clock run much longer on purpose.
@@ -38,7 +36,6 @@ class HeadlessBackend final : public Backend {
     std::uint64_t now() override { return clock_; }
     void spend(std::uint64_t ns) override { clock_ += ns; }
     void wait(std::uint64_t deadline) override;
-    void idle() override;
     bool takeInput(HostInput& input) override;
     void present(const Frame& frame) override { frames_.push_back(frame); }
     bool stdoutIsConsole() override { return options_.stdoutIsConsole; }
@@ -180,15 +177,6 @@ void HeadlessBackend::wait(std::uint64_t deadline) {
         noteTimeWithoutInput(clock_, until);
         clock_ = until;
     }
-}
-
-void HeadlessBackend::idle() {
-    std::uint64_t until = clock_ + idleStepNs;
-    if (!script_.empty() && script_.front().time < until) {
-        until = std::max(clock_, script_.front().time);
-    }
-    noteTimeWithoutInput(clock_, until);
-    clock_ = until;
 }
 
 void HeadlessBackend::waitingForKey() {
