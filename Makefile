@@ -2,31 +2,51 @@
 # make test  build (installing what is missing, as root), then every test
 BUILD ?= build
 SANITIZE ?= OFF
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test deps configure build art-png cursor-png demo-png clean
+.PHONY: all run test deps deps-program deps-web configure build clean web serve art-png cursor-png pictures
 
 all: build
 
+# What the program needs; what the tests need besides. Both install as root
+# and name what is missing otherwise.
+deps-program:
+	@tools/install-deps.sh program
+
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh test
 
+deps-web:
+	@tools/install-deps.sh web
+
+# The generator is chosen by the script when it runs, after the tools are in.
 configure:
-	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DZORV_SANITIZE=$(SANITIZE) >/dev/null
+	@tools/configure.sh $(BUILD) $(SANITIZE)
 
-build: configure
-	@cmake --build $(BUILD)
+build: deps configure
+	@cmake --build $(BUILD) --parallel $(JOBS)
 
-run: configure
-	@cmake --build $(BUILD) --target zorvapp
+run: deps-program configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target zorvapp
 	@./$(BUILD)/zorvapp
 
 test: deps configure
-	@cmake --build $(BUILD)
-	@ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+	@cmake --build $(BUILD) --parallel $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
+
+# The web page, a static site in $(BUILD)/web (index.html, zorvapp.js,
+# zorvapp.wasm), built with emscripten; make serve shows it on this machine.
+WEB_PORT ?= 8000
+web: deps-web configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target embed_art embed_font
+	@tools/build-web.sh $(BUILD)
+
+serve: web
+	@echo "serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
+	@cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 # Pictures to look at: the screen art, the cursor shapes, the demonstration.
 art-png: build
@@ -35,5 +55,6 @@ art-png: build
 cursor-png: build
 	@tools/render-cursors.sh $(BUILD)
 
-demo-png: build
-	@tools/render-demo.sh $(BUILD)
+# The program and the cursor demonstration as the VGA shows them.
+pictures: build
+	@tools/render-pictures.sh $(BUILD)

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ enum EditorAttribute : std::uint8_t {
     BlueOnBlack = 0x01,        // the phone run's ")" and "-"
     LightCyanOnBlack = 0x0B,   // spinner frames
     BrightWhiteOnBlack = 0x0F, // placeholder dots
-};
-
-enum KeyCode : int {
-    Backspace = 8,
-    Tab = 9,
-    Enter = 13,
-    Space = 32,
 };
 
 // Every caller's buffer holds at least this much; the editor clears it all.
@@ -82,7 +76,7 @@ void spinUntilKey(int& frame) {
 }
 
 void echo(int key) {
-    if (key == Space) {
+    if (key == KeySpace) {
         ttyPrint(" ");
     } else {
         ttyPrint("%c", key);
@@ -137,9 +131,17 @@ void restoreDotAcross(const char* punctuation) {
     consolePrint(".\b");
 }
 
-} // namespace
+// What tells the two editors apart: what Backspace redraws, what Tab types
+// and how a typed character is stored and shown. Each is called only when it
+// has room: Backspace with a character before the cursor, Tab and a typed
+// key with a free slot.
+struct FieldRules {
+    void (*eraseBack)(std::int16_t position, bool wasFull);
+    void (*tab)(char* buffer, std::int16_t& position, std::int16_t length);
+    void (*type)(char* buffer, std::int16_t& position, int key);
+};
 
-void readTextField(char* buffer, std::int16_t length) {
+void readField(char* buffer, std::int16_t length, const FieldRules& rules) {
     consoleSetAttr(BrightWhiteOnBlack);
     std::memset(buffer, 0, clearedBytes);
     std::int16_t position = 0;
@@ -153,82 +155,86 @@ void readTextField(char* buffer, std::int16_t length) {
         }
         const int key = readKey();
         switch (key) {
-        case Backspace:
+        case KeyBackspace:
             if (position > 0) {
                 const bool wasFull = position == length;
                 --position;
-                restoreDot(wasFull);
+                rules.eraseBack(position, wasFull);
             }
             break;
-        case Tab:
-            if (position < length - (groupWordLength - 1)) {
-                std::memcpy(buffer + position, groupWord, groupWordLength);
-                ttyPrint("zorv!");
-                position += groupWordLength;
-            } else if (position < length) {
-                buffer[position] = ' ';
-                ttyPrint(" ");
-                ++position;
+        case KeyTab:
+            if (position < length) {
+                rules.tab(buffer, position, length);
             }
             break;
-        case Enter:
+        case KeyEnter:
             finishField(buffer, position, length);
             return;
         default:
             // No filter: control characters and both bytes of an extended
             // key are stored and echoed like any other.
             if (position < length) {
-                buffer[position] = static_cast<char>(key);
-                echo(key);
-                ++position;
+                rules.type(buffer, position, key);
             }
             break;
         }
     }
 }
 
-void readPhoneField(char* buffer, std::int16_t length) {
-    consoleSetAttr(BrightWhiteOnBlack);
-    std::memset(buffer, 0, clearedBytes);
-    std::int16_t position = 0;
-    int frame = 0;
-
-    for (;;) {
-        if (position < length) {
-            spinUntilKey(frame);
-        }
-        const int key = readKey();
-        switch (key) {
-        case Backspace:
-            if (position > 0) {
-                const bool wasFull = position == length;
-                --position;
-                if (wasFull) {
-                    restoreDot(true);
-                } else if (position == phoneBracketPosition) {
-                    restoreDotAcross(")");
-                } else if (position == phoneDashPosition) {
-                    restoreDotAcross("-");
-                } else {
-                    restoreDot(false);
-                }
-            }
-            break;
-        case Tab:
-            // A number has no use for the group's word; Tab types a 1.
-            if (position < length) {
-                storePhoneCharacter(buffer, position, '1');
-            }
-            break;
-        case Enter:
-            finishField(buffer, position, length);
-            return;
-        default:
-            // No digit filter: letters, signs and extended-key bytes count.
-            if (position < length) {
-                storePhoneCharacter(buffer, position, key);
-            }
-            break;
-        }
+// Tab types the group's word where it fits, else a space.
+void textTab(char* buffer, std::int16_t& position, std::int16_t length) {
+    if (position < length - (groupWordLength - 1)) {
+        std::memcpy(buffer + position, groupWord, groupWordLength);
+        ttyPrint("zorv!");
+        position += groupWordLength;
+    } else {
+        buffer[position] = ' ';
+        ttyPrint(" ");
+        ++position;
     }
+}
+
+void textType(char* buffer, std::int16_t& position, int key) {
+    buffer[position] = static_cast<char>(key);
+    echo(key);
+    ++position;
+}
+
+void phoneEraseBack(std::int16_t position, bool wasFull) {
+    if (wasFull) {
+        restoreDot(true);
+    } else if (position == phoneBracketPosition) {
+        restoreDotAcross(")");
+    } else if (position == phoneDashPosition) {
+        restoreDotAcross("-");
+    } else {
+        restoreDot(false);
+    }
+}
+
+// A number has no use for the group's word; Tab types a 1.
+void phoneTab(char* buffer, std::int16_t& position, std::int16_t) {
+    storePhoneCharacter(buffer, position, '1');
+}
+
+constexpr FieldRules textRules = {
+    [](std::int16_t, bool wasFull) { restoreDot(wasFull); },
+    textTab,
+    textType,
+};
+
+constexpr FieldRules phoneRules = {
+    phoneEraseBack,
+    phoneTab,
+    storePhoneCharacter,
+};
+
+} // namespace
+
+void readTextField(char* buffer, std::int16_t length) {
+    readField(buffer, length, textRules);
+}
+
+void readPhoneField(char* buffer, std::int16_t length) {
+    readField(buffer, length, phoneRules);
 }

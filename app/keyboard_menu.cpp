@@ -1,54 +1,21 @@
 // The role menu without a mouse: a highlight that flashes on the item it
 // lands on, moved by the cursor and page keys, left with Enter.
-#include "app/menus.h"
-
 #include <cstdint>
 
-#include "platform/console.h"
+#include "app/menus.h"
 #include "app/role.h"
-
-const char* const menuItems[4] = {
-    "(artist             )",
-    "(coder              )",
-    "(courier            )",
-    "(quit               )",
-};
+#include "platform/console.h"
 
 namespace {
 
-constexpr int menuColumn = 54;
-constexpr int menuFirstRow = 8;
-constexpr std::int16_t lastItem = Quit;
-
-enum MenuAttribute : std::uint8_t {
-    ItemPlain = 0x0B, // light cyan on black
-};
-
 // Dark grey, light grey, then light cyan on magenta: the last one is the
 // resting highlight.
-constexpr std::uint8_t flashAttributes[] = {0x58, 0x57, 0x5B};
+constexpr std::uint8_t flashAttributes[] = {0x58, 0x57, MenuItemHighlight};
 constexpr unsigned flashStepMs = 30;
-
-// The byte a key is dispatched on. The extended keys arrive as their scan
-// codes, and those scan codes are the capital letters' codes too, so Shift+H
-// moves the highlight just as cursor up does.
-enum MenuKey : std::uint8_t {
-    KeyEnter = 13,
-    ScanUp = 72,       // 'H'
-    ScanPageUp = 73,   // 'I'
-    ScanDown = 80,     // 'P'
-    ScanPageDown = 81, // 'Q'
-};
-
-void drawItem(std::uint8_t attr) {
-    consoleGoto(menuColumn, menuFirstRow + roleChoice);
-    consoleSetAttr(attr);
-    consolePrint("%s", menuItems[roleChoice]);
-}
 
 void flashItem() {
     for (std::uint8_t attr : flashAttributes) {
-        drawItem(attr);
+        drawMenuItem(roleChoice, attr);
         delayMs(flashStepMs);
     }
 }
@@ -67,29 +34,15 @@ void runKeyboardMenu() {
     roleChoice = Artist;
     flashItem();
     for (;;) {
-        switch (readMenuKey()) {
-        case KeyEnter:
+        switch (menuKey(readMenuKey())) {
+        case MenuKeyAction::Choose:
             return;
-        case ScanUp:
-            drawItem(ItemPlain);
-            roleChoice = roleChoice == Artist ? lastItem : roleChoice - 1;
+        case MenuKeyAction::Moved:
+            flashItem();
             break;
-        case ScanPageUp:
-            drawItem(ItemPlain);
-            roleChoice = Artist;
+        case MenuKeyAction::Ignored:
+            // The highlight stays as it is, without a new flash.
             break;
-        case ScanDown:
-            drawItem(ItemPlain);
-            roleChoice = roleChoice == lastItem ? Artist : roleChoice + 1;
-            break;
-        case ScanPageDown:
-            drawItem(ItemPlain);
-            roleChoice = lastItem;
-            break;
-        default:
-            // Any other key: the highlight stays as it is, without a new flash.
-            continue;
         }
-        flashItem();
     }
 }

@@ -2,29 +2,25 @@
 // screen to the closing screen. Nothing repeats and nothing leaves early.
 #include <cstdint>
 
-#include "mouse/mouse_device.h"
-#include "platform/bios.h"
-#include "platform/console.h"
 #include "app/art/art.h"
 #include "app/form.h"
 #include "app/menus.h"
 #include "app/palette.h"
 #include "app/role.h"
+#include "mouse/mouse_device.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/mouse_driver.h"
 
 namespace {
 
 enum ScreenAttribute : std::uint8_t {
     LightGreyOnBlack = 0x07,
-    LightCyanOnBlack = 0x0B,
-    LightCyanOnMagenta = 0x5B,
 };
 
 constexpr std::uint8_t greyLevel = 188; // DAC level 47 of 63 for every component
 constexpr int dacShift = 2;             // the BIOS answers 0..63; the program keeps 0..255
 constexpr std::uint16_t dacRegisters = 256;
-
-constexpr int menuColumn = 54;
-constexpr int menuFirstRow = 8;
 
 constexpr unsigned pauseUnderGreyMs = 400;
 constexpr unsigned transitionStepMs = 10;
@@ -42,20 +38,18 @@ constexpr int shellRow = 19;
 
 // Indexed by the driver's mouse type; types without a name report nothing.
 constexpr const char* mouseFoundMessages[] = {
-    nullptr,
+    nullptr, // types start at BusMouse
     "\nBus mouse found    ",
     "\nSerial mouse found ",
     "\nInPort mouse found ",
     "\nPS/2 mouse found   ",
     "\nHP mouse found     ",
 };
-constexpr std::uint8_t firstNamedMouseType = 1;
-constexpr std::uint8_t lastNamedMouseType = 5;
 
 void reportMouse() {
     mouseReady = 0;
     if (theMouse.installed) {
-        if (theMouse.mouseType >= firstNamedMouseType && theMouse.mouseType <= lastNamedMouseType) {
+        if (theMouse.mouseType >= BusMouse && theMouse.mouseType <= HpMouse) {
             ttyPrint("%s", mouseFoundMessages[theMouse.mouseType]);
         }
         mouseReady = 1;
@@ -64,14 +58,11 @@ void reportMouse() {
     }
 }
 
+// The first drawing: artist highlighted, the others plain.
 void drawMenu() {
-    consoleSetAttr(LightCyanOnMagenta);
-    consoleGoto(menuColumn, menuFirstRow);
-    consolePrint("%s", menuItems[Artist]);
-    consoleSetAttr(LightCyanOnBlack);
-    for (int item = Coder; item <= Quit; ++item) {
-        consoleGoto(menuColumn, menuFirstRow + item);
-        consolePrint("%s", menuItems[item]);
+    drawMenuItem(Artist, MenuItemHighlight);
+    for (std::int16_t item = Coder; item <= Quit; ++item) {
+        drawMenuItem(item, MenuItemPlain);
     }
     consoleSetAttr(LightGreyOnBlack);
 }

@@ -1,8 +1,37 @@
-// The two role menus. Both leave the choice in roleChoice.
+// The two role menus and what they share: the four items, where they stand,
+// their colours and the keys that move the choice. Both menus leave the
+// choice in roleChoice.
 #pragma once
+
+#include <cstdint>
 
 void runKeyboardMenu();
 void runMouseMenu();
 
-// The four item texts, 21 characters each, drawn from column 54 of rows 8 to 11.
+// The four item texts, one per RoleChoice, 21 characters each, drawn from
+// column 54 of rows 8 to 11 (item k on row 8 + k).
 extern const char* const menuItems[4];
+constexpr int menuColumn = 54;
+constexpr int menuFirstRow = 8;
+// A click counts on an item's first 19 characters; the last two are not
+// part of its hit area.
+constexpr int menuHitColumns = 19;
+
+enum MenuAttribute : std::uint8_t {
+    MenuItemPlain = 0x0B,     // light cyan on black: an item not highlighted
+    MenuItemHighlight = 0x5B, // light cyan on magenta: the resting highlight
+};
+
+// Draws item `item` in `attr`, leaving `attr` current.
+void drawMenuItem(std::int16_t item, std::uint8_t attr);
+
+enum class MenuKeyAction : std::uint8_t {
+    Choose, // Enter
+    Moved,  // a navigation key: the item left is redrawn plain, roleChoice moved
+    Ignored,
+};
+
+// The key table of both menus. The byte is dispatched as it stands, after a
+// 0 prefix or not: the extended keys' scan codes are the capital letters'
+// codes too, so Shift+H moves the choice just as cursor up does.
+MenuKeyAction menuKey(std::uint8_t key);

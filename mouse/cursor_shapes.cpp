@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "platform/bios.h"
-#include "platform/mouse_driver.h"
 #include "mouse/mouse_device.h"
 #include "mouse/soft_cursor.h"
+#include "platform/bios.h"
+#include "platform/mouse_driver.h"
 
 // Constant-initialised: the catalogue's software cursors grow the buffer while
 // the module's objects are built, before anything with dynamic
@@ -74,41 +74,46 @@ SoftCursorShape::SoftCursorShape(std::uint8_t hotX, std::uint8_t hotY, std::uint
     saveBufferSize = static_cast<std::int16_t>(needed);
 }
 
+namespace {
+
+// The driver's own text or graphics cursor takes the place of whatever was
+// shown. The cursor stays hidden from before the call to the show after it,
+// so a movement event in between only moves the remembered position (the
+// redraw at interrupt time needs `visible`); re-installing the handler gives
+// the driver its own mask again, without the movement bit the software
+// cursor added.
+void changeDriverCursor(MouseDevice& mouse, MouseRegisters& regs) {
+    const bool wasShown = mouse.visible != 0;
+    if (wasShown) {
+        mouse.hide();
+    }
+    int33(regs);
+    mouse.softCursorActive = 0;
+    if (mouse.handlerInstalled) {
+        mouse.installHandler();
+    }
+    if (wasShown) {
+        mouse.show();
+    }
+}
+
+} // namespace
+
 void MouseDevice::setTextCursor(const TextCursorShape& shape) {
     if (!installed) {
         return;
-    }
-    // The cursor stays hidden from here to the show below, so a movement
-    // event in between only moves the remembered position: the redraw at
-    // interrupt time needs `visible`.
-    const bool wasShown = visible != 0;
-    if (wasShown) {
-        hide();
     }
     MouseRegisters regs;
     regs.ax = MouseSetTextCursor;
     regs.bx = shape.type;
     regs.cx = shape.screenMask;
     regs.dx = shape.cursorMask;
-    int33(regs);
-    softCursorActive = 0;
-    // Re-installing gives the driver the handler's own mask again, without
-    // the movement bit the software cursor added.
-    if (handlerInstalled) {
-        installHandler();
-    }
-    if (wasShown) {
-        show();
-    }
+    changeDriverCursor(*this, regs);
 }
 
 void MouseDevice::setGraphicsCursor(const GraphicsCursorShape& shape) {
     if (!installed) {
         return;
-    }
-    const bool wasShown = visible != 0;
-    if (wasShown) {
-        hide();
     }
     MouseRegisters regs;
     regs.esDxData = shape.bitmap;
@@ -121,15 +126,8 @@ void MouseDevice::setGraphicsCursor(const GraphicsCursorShape& shape) {
         regs.bx = shape.hotX;
         regs.cx = shape.hotY;
     }
-    int33(regs);
     graphicsCursor = &shape;
-    softCursorActive = 0;
-    if (handlerInstalled) {
-        installHandler();
-    }
-    if (wasShown) {
-        show();
-    }
+    changeDriverCursor(*this, regs);
 }
 
 void MouseDevice::setSoftCursor(const SoftCursorShape& shape) {

@@ -17,7 +17,7 @@ void biosReadDacBlock(std::uint16_t first, std::uint16_t count, std::uint8_t* bu
     for (unsigned i = 0; i < count; ++i) {
         const unsigned reg = (first + i) & 0xFF;
         for (int c = 0; c < 3; ++c) {
-            buffer[i * 3 + c] = m.vga.dac[reg * 3 + c];
+            buffer[i * 3 + c] = m.vga.dac.registers[reg * 3 + c];
         }
     }
 }

@@ -51,40 +51,45 @@ void consoleGoto(int column, int row) {
     }
 }
 
-void consolePrint(const char* fmt, ...) {
+namespace {
+
+enum class PrintPath : std::uint8_t {
+    Console, // direct video: character and current attribute
+    Stdout,  // standard output: the console device, or its redirection target
+};
+
+// Standard output on the console: each LF is CR LF (the console device's
+// teletype output); a redirection target gets the text as it is.
+void print(PrintPath path, const std::string& text) {
     Machine& m = machine();
     m.safePoint();
-    std::va_list args;
-    va_start(args, fmt);
-    const std::string text = format(fmt, args);
-    va_end(args);
+    if (path == PrintPath::Stdout && !backend().stdoutIsConsole()) {
+        backend().writeRedirectedStdout(text.data(), text.size());
+        return;
+    }
     m.noteDisplayWrite();
     for (unsigned char c : text) {
-        if (m.text.consoleWrite(c)) {
+        const bool bell = path == PrintPath::Console ? m.text.consoleWrite(c) : m.text.ttyWrite(c);
+        if (bell) {
             backend().bell();
         }
     }
 }
 
-// Standard output: on the console each LF is CR LF (the console device's
-// teletype output); a redirection target gets the text as it is.
-void ttyPrint(const char* fmt, ...) {
-    Machine& m = machine();
-    m.safePoint();
+} // namespace
+
+void consolePrint(const char* fmt, ...) {
     std::va_list args;
     va_start(args, fmt);
-    const std::string text = format(fmt, args);
+    print(PrintPath::Console, format(fmt, args));
     va_end(args);
-    if (backend().stdoutIsConsole()) {
-        m.noteDisplayWrite();
-        for (unsigned char c : text) {
-            if (m.text.ttyWrite(c)) {
-                backend().bell();
-            }
-        }
-        return;
-    }
-    backend().writeRedirectedStdout(text.data(), text.size());
+}
+
+void ttyPrint(const char* fmt, ...) {
+    std::va_list args;
+    va_start(args, fmt);
+    print(PrintPath::Stdout, format(fmt, args));
+    va_end(args);
 }
 
 // Image cell i of the rectangle is screen cell `screen`, row by row, the

@@ -39,13 +39,20 @@ enum MouseFunction : std::uint16_t {
     MouseSetGraphicsCursor = 0x09,
     MouseSetTextCursor = 0x0A,
     MouseReadMotion = 0x0B,
+    MouseSetEventRoutine = 0x0C, // the older 14h: nothing given back
     MouseSetRatio = 0x0F,
     MouseSetLargeGraphicsCursor = 0x12,
     MouseSetDoubleSpeed = 0x13,
     MouseSwapEventRoutine = 0x14,
+    MouseSetSensitivity = 0x1A,
+    MouseGetSensitivity = 0x1B,
     MouseSetPage = 0x1D,
     MouseGetPage = 0x1E,
+    MouseSoftwareReset = 0x21,
+    MouseGetLanguage = 0x23,
     MouseGetVersion = 0x24,
+    MouseGetMaximumCoordinates = 0x26,
+    MouseGetCursorHotSpot = 0x2A,
 };
 
 // Event condition bits: AX of the event call and the mask of 14h.

@@ -23,7 +23,7 @@ std::uint8_t displayRead(std::uint16_t offset) {
     Machine& m = machine();
     m.safePoint();
     m.chargePortAccess();
-    return m.vga.read(offset);
+    return m.vga.ega.read(offset);
 }
 
 void displayWrite(std::uint16_t offset, std::uint8_t value) {
@@ -31,5 +31,5 @@ void displayWrite(std::uint16_t offset, std::uint8_t value) {
     m.safePoint();
     m.chargePortAccess();
     m.noteDisplayWrite();
-    m.vga.write(offset, value);
+    m.vga.ega.write(offset, value);
 }

@@ -2,7 +2,8 @@
 # The program (app/ and mouse/) reaches the machine only through the platform
 # interfaces: no host header, and of platform/ only the program-facing headers
 # (never the machine behind them in platform/pc/, nor a back end). Every
-# project include is written from the repository's root.
+# project include anywhere in the tree is written one way: in quotes, from the
+# repository's root.
 cd "$(dirname "$0")/.."
 allowed_system='^(cerrno|initializer_list|cstdint|cstdio|cstdlib|cstring|cstddef|cstdarg|climits|atomic|array|algorithm|iterator|type_traits|utility|limits|string|string_view|new)$'
 allowed_project='^(app/.*|mouse/.*|platform/(console|ports|video|bios|mouse_driver|keys)\.h)$'
@@ -22,6 +23,23 @@ for f in $files; do
             status=1
         elif ! echo "$h" | grep -Eq "$allowed_project"; then
             echo "$f includes \"$h\", which is not a program-facing header"
+            status=1
+        fi
+    done
+done
+# The whole tree: a quoted include names a file from the root, and no project
+# header is included in angle brackets.
+project_dirs='^(app|mouse|platform|tests|bench|examples|tools)/'
+for f in $(find app mouse platform tests bench examples tools \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \)); do
+    for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f"); do
+        if [ ! -f "$h" ]; then
+            echo "$f includes \"$h\", not a path from the repository's root"
+            status=1
+        fi
+    done
+    for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$f"); do
+        if echo "$h" | grep -Eq "$project_dirs"; then
+            echo "$f includes <$h>, a project header: write it in quotes"
             status=1
         fi
     done

@@ -1,8 +1,10 @@
 // Draws the six screen images and writes them as 80-column BIN files
 // (character, attribute per cell, no header) into the directory given on the
 // command line. It was run once to make the first versions of app/art/*.bin;
-// the BIN files are the source of the art from then on and may be reworked in
-// any ANSI editor, so running this again throws such edits away.
+// the BIN files are the source of the art from then on and are reworked in
+// an ANSI editor, so running this again throws such edits away. For that
+// reason it is not part of the default build: build and run it only on
+// purpose (cmake --build <dir> --target art-bins).
 //
 //   art_generator <dir>
 //
@@ -19,6 +21,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "app/art/art.h"
 
 namespace {
 
@@ -780,18 +784,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    struct Output {
-        const char* name;
-        Image image;
+    // In the order and with the rows of art.h, which the build checks.
+    const Image images[artImageCount] = {
+        titleScreen(), headerBanner(), closingScreen(), artistForm(), coderForm(), courierForm(),
     };
-    const Output outputs[] = {
-        {"title.bin", titleScreen()},     {"header.bin", headerBanner()},
-        {"closing.bin", closingScreen()}, {"artist-form.bin", artistForm()},
-        {"coder-form.bin", coderForm()},  {"courier-form.bin", courierForm()},
-    };
-    for (const Output& o : outputs) {
-        const std::string path = dir + "/" + o.name;
-        if (!o.image.save(path)) {
+    for (int i = 0; i < artImageCount; ++i) {
+        const std::string path = dir + "/" + artImages[i].file;
+        if (images[i].rows() != artImages[i].rows) {
+            std::fprintf(stderr, "%s: %s drawn with %d rows, art.h has %d\n", argv[0],
+                         artImages[i].file, images[i].rows(), artImages[i].rows);
+            return 1;
+        }
+        if (!images[i].save(path)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
             return 1;
         }

@@ -1,20 +1,57 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need, when run as
-# root; otherwise says which are missing.
+# Installs the Debian packages that a target needs, when run as root;
+# otherwise names the missing ones, says how to install them and fails.
+#
+#   tools/install-deps.sh program   what `make run` needs: compiler, cmake, ninja
+#   tools/install-deps.sh web       what `make web` and `make serve` need: that, emscripten
+#   tools/install-deps.sh test      all that, and everything the tests and benchmarks use
 set -e
-packages="g++ clang cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev"
+
+# The program itself: a C++20 compiler and the build tools.
+program_packages="g++ make cmake ninja-build"
+
+# The tests and benchmarks: GoogleTest and Benchmark, libvterm for the
+# real-terminal runs, clang with its sanitizer and fuzzer runtimes for the
+# input decoder's fuzz target, libpng for the pictures.
+test_packages="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+libvterm-dev libpng-dev"
+# The VGA display's font (console-data's default8x16, read through zlib) for
+# the pictures, the window machine (SDL2) and, for its tests, an X server
+# and synthetic input.
+test_packages="$test_packages console-data zlib1g-dev libsdl2-dev xvfb xdotool"
+
+# The web page: Debian's emscripten (its optimizer needs node-acorn), the
+# VGA display's font and zlib for the host tools it embeds, python3 for
+# `make serve`; Chromium for the page's test in a browser.
+web_packages="emscripten node-acorn console-data zlib1g-dev python3"
+test_packages="$test_packages $web_packages chromium"
+
+case "$1" in
+program) packages="$program_packages" ;;
+web) packages="$program_packages $web_packages" ;;
+test) packages="$program_packages $test_packages" ;;
+*)
+    echo "usage: $0 program|web|test" >&2
+    exit 2
+    ;;
+esac
+
 missing=""
 for p in $packages; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
+
 if [ "$(id -u)" = 0 ]; then
     echo "installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    # Wait for another package manager run rather than fail on its lock.
+    apt="apt-get -qq -o DPkg::Lock::Timeout=600"
+    $apt update
+    # shellcheck disable=SC2086
+    $apt install -y --no-install-recommends $missing >/dev/null
 else
-    echo "missing Debian packages:$missing"
-    echo "install them with: sudo apt-get install$missing"
+    echo "missing Debian packages:$missing" >&2
+    echo "install them as root, for example: sudo apt-get install$missing" >&2
     exit 1
 fi

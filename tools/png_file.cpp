@@ -50,3 +50,18 @@ bool writePng(const std::string& path, const RgbImage& image) {
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
 }
+
+bool readPng(const std::string& bytes, RgbImage& image) {
+    png_image decoded{};
+    decoded.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&decoded, bytes.data(), bytes.size())) {
+        return false;
+    }
+    decoded.format = PNG_FORMAT_RGB;
+    image = RgbImage(static_cast<int>(decoded.width), static_cast<int>(decoded.height));
+    if (!png_image_finish_read(&decoded, nullptr, image.pixels.data(), 0, nullptr)) {
+        png_image_free(&decoded);
+        return false;
+    }
+    return true;
+}

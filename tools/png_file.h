@@ -1,5 +1,6 @@
 // Writes 24-bit RGB pictures as PNG files (libpng), for the developer tools
-// that render the cursors and the demonstration.
+// that render the cursors and the headless machine's pictures; reads them back
+// for the tests.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,5 @@ struct RgbImage {
 
 // False (with a message on standard error) when the file cannot be written.
 bool writePng(const std::string& path, const RgbImage& image);
+// Decodes a PNG file's bytes into `image`; false when they are not one.
+bool readPng(const std::string& bytes, RgbImage& image);

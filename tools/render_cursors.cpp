@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "mouse/cursor_shapes.h"
+#include "platform/pc/frame.h"
+#include "platform/pc/vga.h"
 #include "tools/png_file.h"
 
 namespace {
@@ -25,12 +27,14 @@ struct Colour {
     std::uint8_t r, g, b;
 };
 
-constexpr Colour egaColours[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
+// A software cursor pixel's colour number as the BIOS's palette and DAC show it.
+Colour egaColour(int colour) {
+    Frame bios;
+    bios.palette = biosDefaultPalette;
+    bios.dac = biosDefaultDac;
+    const Rgb c = frameColour(bios, colour);
+    return {c.r, c.g, c.b};
+}
 
 Colour checker(int x, int y) {
     return ((x + y) & 1) ? Colour{0x30, 0x90, 0x90} : Colour{0xA0, 0xA0, 0xA0};
@@ -92,7 +96,7 @@ void drawSoft(RgbImage& image, int left, int top, const SoftCursorShape& shape) 
                         colour |= 1 << plane;
                     }
                 }
-                c = egaColours[colour];
+                c = egaColour(colour);
             }
             pixel(image, left, top, x, y, c);
         }

@@ -1,18 +1,19 @@
-// Build-time tool: concatenates the BIN sources of the screen images and writes
-// them as the constant array screenArt, so the program carries its art and
-// never opens a file for it.
+// Build-time tool: concatenates the BIN sources of the screen images, in the
+// order and with the rows that art.h lists, and writes them as the constant
+// array screenArt, so the program carries its art and never opens a file
+// for it.
 //
-//   embed_art <out.cpp> <bin> <rows> [<bin> <rows> ...]
+//   embed_art <out.cpp> <directory of the BIN files>
 //
-// Each BIN must hold exactly rows x 80 cells of two bytes; a file of any other
-// size stops the build rather than shifting every image after it.
+// Each BIN must hold exactly its rows x 80 cells of two bytes; a file of any
+// other size stops the build rather than shifting every image after it.
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
-namespace {
+#include "app/art/art.h"
 
-constexpr long bytesPerRow = 80 * 2;
+namespace {
 
 bool readAll(const char* path, std::vector<unsigned char>& out, long& size) {
     std::FILE* f = std::fopen(path, "rb");
@@ -32,21 +33,21 @@ bool readAll(const char* path, std::vector<unsigned char>& out, long& size) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc % 2 != 0) {
-        std::fprintf(stderr, "usage: %s <out.cpp> <bin> <rows> [<bin> <rows> ...]\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <out.cpp> <directory of the BIN files>\n", argv[0]);
         return 2;
     }
     std::vector<unsigned char> art;
-    for (int i = 2; i < argc; i += 2) {
-        const long rows = std::strtol(argv[i + 1], nullptr, 10);
+    for (int i = 0; i < artImageCount; ++i) {
+        const std::string path = std::string(argv[2]) + "/" + artImages[i].file;
         long size = 0;
-        if (!readAll(argv[i], art, size)) {
-            std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[i]);
+        if (!readAll(path.c_str(), art, size)) {
+            std::fprintf(stderr, "%s: cannot read %s\n", argv[0], path.c_str());
             return 1;
         }
-        if (size != rows * bytesPerRow) {
-            std::fprintf(stderr, "%s: %s holds %ld bytes, expected %ld rows of %ld\n", argv[0],
-                         argv[i], size, rows, bytesPerRow);
+        if (size != artImageBytes(i)) {
+            std::fprintf(stderr, "%s: %s holds %ld bytes, expected %d rows of %d\n", argv[0],
+                         path.c_str(), size, artImages[i].rows, screenColumns * bytesPerCell);
             return 1;
         }
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/headless/report.h"
+#include "platform/keys.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/mouse_driver_device.h"
 
@@ -29,6 +30,11 @@ struct Scheduled {
     HostInput input;
 };
 
+struct ScheduledPicture {
+    std::uint64_t time;
+    std::string path;
+};
+
 class HeadlessBackend final : public Backend {
   public:
     HeadlessBackend();
@@ -37,7 +43,7 @@ class HeadlessBackend final : public Backend {
     void spend(std::uint64_t ns) override { clock_ += ns; }
     void wait(std::uint64_t deadline) override;
     bool takeInput(HostInput& input) override;
-    void present(const Frame& frame) override { frames_.push_back(frame); }
+    void present(const Frame& frame) override;
     bool stdoutIsConsole() override { return options_.stdoutIsConsole; }
     void writeRedirectedStdout(const char* bytes, std::size_t count) override {
         redirected_.append(bytes, count);
@@ -52,11 +58,16 @@ class HeadlessBackend final : public Backend {
     void schedule(const HostInput& input) { script_.push_back({scriptClock_, input}); }
     void scriptWait(std::uint64_t ms) { scriptClock_ += ms * nsPerMs; }
     void run(std::uint64_t ms);
+    void schedulePicture(std::string path) { pictures_.push_back({scriptClock_, std::move(path)}); }
 
     Options options_;
     std::uint64_t clock_ = 0;
     std::uint64_t scriptClock_ = 0;
     std::deque<Scheduled> script_;
+    std::deque<ScheduledPicture> pictures_;
+    PictureWriter pictureWriter_ = nullptr;
+    std::string everyFrameDir_; // ZORVAPP_PICTURES
+    int framesWritten_ = 0;
     std::vector<Frame> frames_;
     std::string redirected_;
     int bells_ = 0;
@@ -72,6 +83,8 @@ class HeadlessBackend final : public Backend {
 
   private:
     [[noreturn]] void exhausted();
+    void takePicturesDue();
+    bool writePicture(const Frame& frame, const std::string& path);
     void noteTimeWithoutInput(std::uint64_t from, std::uint64_t to);
 };
 
@@ -98,6 +111,9 @@ std::string readFile(const char* path) {
 HeadlessBackend::HeadlessBackend() {
     // A whole run: the script and the report come from the environment of
     // the zorvapp-headless process.
+    if (const char* dir = std::getenv("ZORVAPP_PICTURES")) {
+        everyFrameDir_ = dir;
+    }
     const char* script = std::getenv("ZORVAPP_SCRIPT");
     if (!script) {
         return;
@@ -133,6 +149,7 @@ void HeadlessBackend::configure(MachineConfig& config) {
 void HeadlessBackend::resetFor(const Options& options) {
     options_ = options;
     script_.clear();
+    pictures_.clear();
     frames_.clear();
     redirected_.clear();
     bells_ = 0;
@@ -153,7 +170,7 @@ void HeadlessBackend::exhausted() {
 }
 
 void HeadlessBackend::noteTimeWithoutInput(std::uint64_t from, std::uint64_t to) {
-    if (!script_.empty()) {
+    if (!script_.empty() || !pictures_.empty()) {
         idleWithoutInput_ = 0;
         return;
     }
@@ -165,10 +182,16 @@ void HeadlessBackend::noteTimeWithoutInput(std::uint64_t from, std::uint64_t to)
     }
 }
 
+// Only input still to come ends a wait early: input already due that the
+// machine has not taken (its keyboard buffer and queue are full) waits for
+// the program to read keys.
 void HeadlessBackend::wait(std::uint64_t deadline) {
     std::uint64_t until = deadline;
-    if (!script_.empty() && script_.front().time < until) {
+    if (!script_.empty() && script_.front().time > clock_ && script_.front().time < until) {
         until = script_.front().time;
+    }
+    if (!pictures_.empty() && pictures_.front().time < until) {
+        until = std::max(clock_, pictures_.front().time);
     }
     if (until == std::numeric_limits<std::uint64_t>::max()) {
         exhausted();
@@ -180,12 +203,40 @@ void HeadlessBackend::wait(std::uint64_t deadline) {
 }
 
 void HeadlessBackend::waitingForKey() {
-    if (script_.empty()) {
+    if (script_.empty() && pictures_.empty()) {
         exhausted();
     }
 }
 
+void HeadlessBackend::present(const Frame& frame) {
+    frames_.push_back(frame);
+    if (!everyFrameDir_.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%05d.png", ++framesWritten_);
+        writePicture(frame, everyFrameDir_ + name);
+    }
+}
+
+bool HeadlessBackend::writePicture(const Frame& frame, const std::string& path) {
+    if (pictureWriter_ == nullptr) {
+        std::fprintf(stderr, "zorvapp-headless: %s not written: this build has no pictures\n",
+                     path.c_str());
+        return false;
+    }
+    return pictureWriter_(frame, path);
+}
+
+// Pictures are taken at safe points, where the inputs are taken: the
+// picture shows what a frame presented there would show.
+void HeadlessBackend::takePicturesDue() {
+    while (!pictures_.empty() && pictures_.front().time <= clock_) {
+        writePicture(machine().compose(), pictures_.front().path);
+        pictures_.pop_front();
+    }
+}
+
 bool HeadlessBackend::takeInput(HostInput& input) {
+    takePicturesDue();
     if (script_.empty() || script_.front().time > clock_) {
         return false;
     }
@@ -200,6 +251,11 @@ void HeadlessBackend::run(std::uint64_t ms) {
 }
 
 void HeadlessBackend::shutdown() {
+    // Pictures due after the end show the screen as the program left it.
+    for (const ScheduledPicture& p : pictures_) {
+        writePicture(machine().compose(), p.path);
+    }
+    pictures_.clear();
     if (reportPath_.empty()) {
         return;
     }
@@ -263,7 +319,7 @@ void text(std::string_view bytes) {
 }
 
 void enter() {
-    key(13, 0x1C);
+    key(KeyEnter, ScanEnter);
 }
 
 void shiftFlags(std::uint8_t flags) {
@@ -304,6 +360,14 @@ void breakKey() {
     theBackend().schedule(in);
 }
 
+void picture(std::string_view path) {
+    theBackend().schedulePicture(std::string(path));
+}
+
+void setPictureWriter(PictureWriter writer) {
+    theBackend().pictureWriter_ = writer;
+}
+
 std::size_t pendingInputs() {
     return theBackend().script_.size();
 }
@@ -333,7 +397,7 @@ int bellCount() {
 
 std::string screenRow(int row) {
     std::string out;
-    for (int column = 1; column <= 80; ++column) {
+    for (int column = 1; column <= TextScreen::columns; ++column) {
         out += static_cast<char>(machine().text.character(column, row));
     }
     return out;
@@ -342,8 +406,8 @@ std::string screenRow(int row) {
 std::string composedRow(int row) {
     const Frame f = machine().compose();
     std::string out;
-    for (int column = 0; column < 80; ++column) {
-        out += static_cast<char>(f.cells[((row - 1) * 80 + column) * 2]);
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+        out += static_cast<char>(f.cells[TextScreen::index(column, row)]);
     }
     return out;
 }

@@ -1,7 +1,7 @@
 // The headless machine: a virtual clock, a scripted keyboard and mouse, and
 // every part of the emulated PC open to inspection. Unit tests use it in
-// process; whole runs use the zorvapp-headless program (run.h) driven by a
-// script file.
+// process; whole runs use the zorvapp-headless program driven by a script
+// file (tests/support/whole_run.h).
 #pragma once
 
 #include <cstdint>
@@ -45,8 +45,19 @@ void mouseButtons(std::uint8_t buttons);      // buttons down: 1 left, 2 right, 
 void press(std::uint8_t button);              // adds to the buttons down
 void release(std::uint8_t button);
 void breakKey(); // Ctrl+Break
+// The picture that the machine shows at this point of the script, written to
+// `path` as a PNG (at the first safe point at or after the script's time; at
+// exit, as the program left the screen, when the run ends before then).
+void picture(std::string_view path);
 // Inputs still waiting in the script.
 std::size_t pendingInputs();
+
+// --- Pictures. A program that can write them (the display and a PNG writer
+// linked in: pictures.cpp) sets the writer; without one, a script's
+// pictures are reported as not taken. With ZORVAPP_PICTURES=<dir> in the
+// environment every presented frame is written too, as <dir>/frame-NNNNN.png.
+using PictureWriter = bool (*)(const Frame& frame, const std::string& path);
+void setPictureWriter(PictureWriter writer);
 
 // Run the machine's clock forward by `ms`, delivering ticks and input on the
 // way, as if the program were in delayMs.
@@ -63,7 +74,7 @@ int bellCount();
 std::string screenRow(int row);
 std::string composedRow(int row); // with the mouse's text cursor applied
 
-// Parses a script file (see run.h for the format) into script calls.
+// Parses a script file (the format is at the top of script.cpp) into script calls.
 // Returns an error text, or "" when every line was understood.
 std::string loadScript(std::string_view source);
 

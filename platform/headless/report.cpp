@@ -59,6 +59,18 @@ template <typename Io, typename F> void frameFields(Io& io, F& fr) {
     io.value(fr.cursorVisible);
 }
 
+// What follows the frames, in file order.
+template <typename Io, typename R> void endFields(Io& io, R& r) {
+    frameFields(io, r.finalFrame);
+    io.text(r.redirectedStdout);
+    io.value(r.timerVectorAsFound);
+    io.value(r.driverRoutineAsFound);
+    io.value(r.driverMaskAtExit);
+    io.value(r.driverHasRoutineAtExit);
+    io.value(r.bellCount);
+    io.value(r.endTimeNs);
+}
+
 } // namespace
 
 bool writeRunReport(const std::string& path, const RunReport& r) {
@@ -73,14 +85,7 @@ bool writeRunReport(const std::string& path, const RunReport& r) {
     for (const Frame& fr : r.frames) {
         frameFields(w, fr);
     }
-    frameFields(w, r.finalFrame);
-    w.text(r.redirectedStdout);
-    w.value(r.timerVectorAsFound);
-    w.value(r.driverRoutineAsFound);
-    w.value(r.driverMaskAtExit);
-    w.value(r.driverHasRoutineAtExit);
-    w.value(r.bellCount);
-    w.value(r.endTimeNs);
+    endFields(w, r);
     const bool ok = w.ok();
     return std::fclose(f) == 0 && ok;
 }
@@ -105,14 +110,7 @@ bool readRunReport(const std::string& path, RunReport& r) {
             for (Frame& fr : r.frames) {
                 frameFields(rd, fr);
             }
-            frameFields(rd, r.finalFrame);
-            rd.text(r.redirectedStdout);
-            rd.value(r.timerVectorAsFound);
-            rd.value(r.driverRoutineAsFound);
-            rd.value(r.driverMaskAtExit);
-            rd.value(r.driverHasRoutineAtExit);
-            rd.value(r.bellCount);
-            rd.value(r.endTimeNs);
+            endFields(rd, r);
             ok = rd.ok();
         }
     }

@@ -1,9 +1,23 @@
-// The text form of a headless script, one command a line.
+// The text form of a headless script, one command a line; blank lines and
+// lines starting with # are skipped. Numbers are decimal, 0x hex or 0 octal.
+//
+//   wait <ms>              the script's clock moves on
+//   key <ascii>            one keystroke, scan code 0
+//   ext <scan>             an extended key: ascii 0 and the scan code
+//   text <characters>      one keystroke per byte; \n \r \t \b \s (space),
+//                          \\ and \xHH stand for their byte
+//   enter                  Enter, with its scan code
+//   shift <flags>          the BIOS shift flags become <flags>
+//   mouse <x> <y>          the hand moves the mouse to driver coordinates
+//   cell <column> <row>    ... to the first pixel of a 1-based cell
+//   press|release left|right|middle
+//   break                  Ctrl+Break
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
-#include "platform/mouse_driver.h"
 #include "platform/headless/headless.h"
+#include "platform/mouse_driver.h"
 
 namespace headless {
 namespace {
@@ -45,11 +59,14 @@ std::string unescape(const std::string& s) {
             out += '\\';
             break;
         case 'x':
-            if (i + 2 < s.size() + 0 && i + 2 <= s.size() - 1) {
+            // Two hex digits must follow; anything else stays as written.
+            if (i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
                 out += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
                 i += 2;
+                break;
             }
-            break;
+            [[fallthrough]];
         default:
             out += '\\';
             out += c;
@@ -60,12 +77,15 @@ std::string unescape(const std::string& s) {
 }
 
 int buttonNamed(const std::string& name) {
-    if (name == "left")
+    if (name == "left") {
         return LeftButton;
-    if (name == "right")
+    }
+    if (name == "right") {
         return RightButton;
-    if (name == "middle")
+    }
+    if (name == "middle") {
         return MiddleButton;
+    }
     return 0;
 }
 
@@ -87,8 +107,9 @@ std::string loadScript(std::string_view source) {
         }
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') {
-            if (end == source.size())
+            if (end == source.size()) {
                 break;
+            }
             continue;
         }
         line = line.substr(first);
@@ -122,6 +143,8 @@ std::string loadScript(std::string_view source) {
             release(static_cast<std::uint8_t>(buttonNamed(arg1)));
         } else if (command == "break") {
             breakKey();
+        } else if (command == "picture" && !rest.empty()) {
+            picture(rest);
         } else {
             return where + "not understood: " + line;
         }

@@ -6,12 +6,16 @@ constexpr std::uint8_t enhancedPrefix = 0xE0;
 } // namespace
 
 void Keyboard::reset() {
-    buffer_.clear();
+    head_ = tail_ = 0;
     pendingScan_ = -1;
 }
 
 void Keyboard::push(std::uint8_t ascii, std::uint8_t scan) {
-    buffer_.push_back({ascii, scan});
+    if (full()) {
+        return;
+    }
+    ring_[tail_] = {ascii, scan};
+    tail_ = (tail_ + 1) % ringSlots;
 }
 
 int Keyboard::take() {
@@ -20,8 +24,8 @@ int Keyboard::take() {
         pendingScan_ = -1;
         return scan;
     }
-    Keystroke k = buffer_.front();
-    buffer_.pop_front();
+    const Keystroke k = ring_[head_];
+    head_ = (head_ + 1) % ringSlots;
     if (k.ascii == 0 || (k.ascii == enhancedPrefix && k.scan != 0)) {
         pendingScan_ = k.scan;
         return 0;

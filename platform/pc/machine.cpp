@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/video.h"
 
 namespace {
@@ -20,6 +22,9 @@ constexpr int passesAfterInput = 8;
 constexpr std::uint64_t passRestNs = 1'000'000;
 
 bool exitRequested = false;
+// Set once exit() has begun (static destructors run): a noted signal then
+// changes nothing, the run is ending anyway.
+bool exitBegun = false;
 
 void machineAtExit() {
     Machine& m = machine();
@@ -33,42 +38,45 @@ MachineConfig machineConfigFromEnvironment() {
     MachineConfig config;
     config.startTimeOfDay = backend().startTimeOfDay();
     const char* value = std::getenv("ZORVAPP_MOUSE");
-    if (value && *value) {
-        parseMouseSetting(value, config);
+    if (value && *value && !parseMouseSetting(value, config)) {
+        // Like a driver that will not load: said before the back end has
+        // touched the terminal, and the machine does not start.
+        std::fprintf(stderr, "zorvapp: ZORVAPP_MOUSE=%s is not a mouse setting; use %s\n", value,
+                     mouseSettingValues);
+        std::fflush(nullptr);
+        _exit(2);
     }
     backend().configure(config);
     return config;
 }
 
-void parseMouseSetting(const char* value, MachineConfig& config) {
+bool parseMouseSetting(const char* value, MachineConfig& config) {
     const std::string v = value;
     struct Named {
         const char* name;
         std::uint8_t type;
     };
     static constexpr Named names[] = {
-        {"bus", 1}, {"serial", 2}, {"inport", 3}, {"ps2", 4}, {"hp", 5},
+        {"bus", BusMouse}, {"serial", SerialMouse}, {"inport", InPortMouse},
+        {"ps2", Ps2Mouse}, {"hp", HpMouse},
     };
     if (v == "none") {
         config.mouseDriverLoaded = false;
-        return;
+        return true;
     }
     for (const Named& n : names) {
         if (v == n.name) {
             config.mouseType = n.type;
-            return;
+            return true;
         }
     }
     char* end = nullptr;
     const long number = std::strtol(v.c_str(), &end, 0);
-    if (end && *end == '\0' && number >= 0 && number <= 255) {
+    if (end != v.c_str() && *end == '\0' && number >= 0 && number <= 255) {
         config.mouseType = static_cast<std::uint8_t>(number);
-        return;
+        return true;
     }
-    std::fprintf(stderr,
-                 "ZORVAPP_MOUSE=%s not understood (none, bus, serial, inport, ps2, hp or a "
-                 "number); a PS/2 mouse driver is loaded\n",
-                 value);
+    return false;
 }
 
 Machine::Machine(const MachineConfig& config) {
@@ -78,6 +86,8 @@ Machine::Machine(const MachineConfig& config) {
 void Machine::reset(const MachineConfig& config) {
     config_ = config;
     text.reset();
+    text.cursorColumn = std::clamp(config.startCursorColumn, 1, TextScreen::columns);
+    text.cursorRow = std::clamp(config.startCursorRow, 1, TextScreen::rows);
     vga.reset();
     bios.reset();
     keyboard.reset();
@@ -99,7 +109,9 @@ void Machine::reset(const MachineConfig& config) {
     passesSinceInput_ = 0;
     inInterrupt_ = false;
     maskDepth_ = 0;
+    maskedAtTick_ = heldFromTick_ = heldUntilTick_ = 0;
     breakPending_ = false;
+    waitingInput_.clear();
 }
 
 std::uint64_t Machine::ticksAt(std::uint64_t time) const {
@@ -130,8 +142,6 @@ std::uint64_t Machine::nextTimerEvent() const {
     return nextTickTime();
 }
 
-// The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then
-// run the user tick vector.
 void Machine::deliverTicksUntil(std::uint64_t time) {
     const std::uint64_t target = ticksAt(time);
     if (target > ticksDelivered_ + maxTicksReplayed) {
@@ -144,16 +154,28 @@ void Machine::deliverTicksUntil(std::uint64_t time) {
         bios.tickCount = static_cast<std::uint32_t>(count % ticksPerDay);
     }
     while (ticksDelivered_ < target) {
-        ++ticksDelivered_;
-        if (++bios.tickCount >= ticksPerDay) {
-            bios.tickCount = 0;
-            bios.midnightFlag = 1;
+        if (ticksDelivered_ >= heldFromTick_ && ticksDelivered_ < heldUntilTick_) {
+            // Every tick that came while interrupts were masked set the same
+            // request bit in the interrupt controller: one interrupt for all
+            // of them, and the BIOS counts one tick.
+            ticksDelivered_ = std::min(heldUntilTick_, target);
+        } else {
+            ++ticksDelivered_;
+        }
+        if (ticksDelivered_ >= heldUntilTick_) {
+            heldFromTick_ = heldUntilTick_ = 0;
         }
         runTimerInterrupt();
     }
 }
 
+// The BIOS timer interrupt (INT 08h): count the tick, wrap at midnight, then
+// run the user tick vector.
 void Machine::runTimerInterrupt() {
+    if (++bios.tickCount >= ticksPerDay) {
+        bios.tickCount = 0;
+        bios.midnightFlag = 1;
+    }
     InterruptRoutine routine = bios.vectors[UserTimerTick];
     if (!routine) {
         return;
@@ -198,21 +220,57 @@ void Machine::deliver(const HostInput& input) {
     }
 }
 
+// The program is running once it makes its first port access or its first
+// wait: the static objects built before main make neither. From then on a
+// noted signal or Ctrl+Break ends the run at any safe point; the exit
+// handler registered here runs before the destructors of those objects.
+void Machine::noteProgramRunning() {
+    if (!programRunning_) {
+        programRunning_ = true;
+        std::atexit([] { exitBegun = true; });
+    }
+}
+
+bool Machine::mayEndRun() const {
+    return programRunning_ && !exitBegun && !exitRequested;
+}
+
 void Machine::service(bool waiting) {
     if (waiting) {
+        noteProgramRunning();
+    }
+    if (mayEndRun()) {
         backend().atSafePoint();
         if (breakPending_) {
             requestExit(130);
         }
     }
     // Input is delivered in the order it came, each after the ticks due
-    // before it.
+    // before it. Ctrl+Break acts when it is struck, as INT 1Bh does, ahead
+    // of keys still waiting for room in the buffer.
+    deliverWaitingInput();
     HostInput input;
-    while (backend().takeInput(input)) {
+    while (acceptsInput() && backend().takeInput(input)) {
         deliverTicksUntil(backend().now());
-        deliver(input);
+        if (input.kind == HostInput::Kind::Break) {
+            breakPending_ = true;
+            continue;
+        }
+        waitingInput_.push_back(input);
+        deliverWaitingInput();
     }
     deliverTicksUntil(backend().now());
+}
+
+void Machine::deliverWaitingInput() {
+    while (!waitingInput_.empty()) {
+        const HostInput& next = waitingInput_.front();
+        if (next.kind == HostInput::Kind::Key && keyboard.full()) {
+            return;
+        }
+        deliver(next);
+        waitingInput_.pop_front();
+    }
 }
 
 // At most one frame a display interval; after a quiet spell the first change
@@ -248,7 +306,7 @@ void Machine::presentIfChanged() {
 }
 
 void Machine::safePoint() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(false);
@@ -256,7 +314,7 @@ void Machine::safePoint() {
 }
 
 void Machine::waitingSafePoint() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(true);
@@ -264,7 +322,7 @@ void Machine::waitingSafePoint() {
 }
 
 void Machine::beforeWait() {
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         return;
     }
     service(true);
@@ -274,7 +332,7 @@ void Machine::beforeWait() {
 void Machine::delay(std::uint64_t ns) {
     const std::uint64_t deadline = backend().now() + ns;
     polledSinceWait_ = false;
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         // Nothing can be delivered: the time simply passes.
         while (backend().now() < deadline) {
             backend().wait(deadline);
@@ -311,37 +369,51 @@ void Machine::pollFoundNothing() {
         polledSinceWait_ = true;
         return;
     }
-    if (inputsDelivered_ != inputsSeen_) {
-        inputsSeen_ = inputsDelivered_;
-        passesSinceInput_ = 0;
-    }
-    if (inInterrupt_ || maskDepth_ > 0) {
+    if (deliveryHeld()) {
         // Nothing can be delivered: rest a little and let the loop go on.
         backend().wait(backend().now() + passRestNs);
         return;
     }
-    if (passesSinceInput_ < passesAfterInput) {
-        ++passesSinceInput_;
-        beforeWait();
-        backend().wait(backend().now() + passRestNs);
-        service(true);
-        presentIfDue();
-        return;
+    if (inputsDelivered_ != inputsSeen_) {
+        inputsSeen_ = inputsDelivered_;
+        passesSinceInput_ = 0;
     }
     beforeWait();
-    backend().wait(nextTimerEvent());
+    if (passesSinceInput_ < passesAfterInput) {
+        ++passesSinceInput_;
+        backend().wait(backend().now() + passRestNs);
+    } else {
+        backend().wait(nextTimerEvent());
+    }
     service(true);
     presentIfDue();
 }
 
 void Machine::chargePortAccess() {
+    noteProgramRunning();
     backend().spend(portAccessNs);
 }
 
-void Machine::unmaskInterrupts() {
-    if (maskDepth_ > 0) {
-        --maskDepth_;
+void Machine::maskInterrupts() {
+    if (maskDepth_++ == 0) {
+        maskedAtTick_ = ticksAt(backend().now());
     }
+}
+
+// The ticks that came due while masked are held as one pending interrupt,
+// delivered at the next safe point.
+void Machine::unmaskInterrupts() {
+    if (maskDepth_ == 0 || --maskDepth_ > 0) {
+        return;
+    }
+    const std::uint64_t now = ticksAt(backend().now());
+    if (now <= maskedAtTick_) {
+        return;
+    }
+    if (heldUntilTick_ == 0) {
+        heldFromTick_ = maskedAtTick_;
+    }
+    heldUntilTick_ = now;
 }
 
 void Machine::requestExit(int status) {
@@ -360,14 +432,42 @@ Frame Machine::compose() const {
     if (vga.mode != EgaMode640x350) {
         mouse.composeTextCursor(f.cells.data());
     }
-    f.palette = vga.palette;
-    f.dac = vga.dac;
-    f.pixelMask = vga.pixelMask;
-    f.blinkEnabled = (vga.attributeMode & 0x08) != 0;
+    f.palette = vga.attribute.palette;
+    f.dac = vga.dac.registers;
+    f.pixelMask = vga.dac.pixelMask;
+    f.blinkEnabled = vga.attribute.blinkEnabled();
     f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
+    f.scrolledLines = text.scrolledLines;
+    f.cursorStart = text.cursorStart;
+    f.cursorEnd = text.cursorEnd;
+    f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;
+    if (vga.mode == EgaMode640x350) {
+        f.planes = planeSnapshot();
+        f.graphicsCursor = mouse.graphicsCursorImage();
+    }
     return f;
+}
+
+// Frames share one copy of the planes until the planes change.
+std::shared_ptr<const EgaPlanes> Machine::planeSnapshot() const {
+    const auto same = [&](const EgaPlanes& copy) {
+        for (std::size_t p = 0; p < copy.size(); ++p) {
+            if (!std::equal(copy[p].begin(), copy[p].end(), vga.ega.planes[p].begin())) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!planeSnapshot_ || !same(*planeSnapshot_)) {
+        auto copy = std::make_shared<EgaPlanes>();
+        for (std::size_t p = 0; p < copy->size(); ++p) {
+            std::copy_n(vga.ega.planes[p].begin(), (*copy)[p].size(), (*copy)[p].begin());
+        }
+        planeSnapshot_ = std::move(copy);
+    }
+    return planeSnapshot_;
 }
 
 Machine& machine() {
@@ -377,13 +477,4 @@ Machine& machine() {
         return m;
     }();
     return *instance;
-}
-
-Rgb frameColour(const Frame& frame, int colour) {
-    const int index = (frame.palette[colour & 0x0F] & 0x3F) & frame.pixelMask;
-    auto eight = [](std::uint8_t six) {
-        return static_cast<std::uint8_t>((six << 2) | (six >> 4));
-    };
-    return {eight(frame.dac[index * 3]), eight(frame.dac[index * 3 + 1]),
-            eight(frame.dac[index * 3 + 2])};
 }

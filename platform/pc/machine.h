@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 
 #include "platform/pc/backend.h"
 #include "platform/pc/bios_data.h"
@@ -16,20 +18,29 @@
 
 struct MachineConfig {
     bool mouseDriverLoaded = true;
-    std::uint8_t mouseType = 4; // PS/2
+    std::uint8_t mouseType = Ps2Mouse;
     std::uint8_t mouseButtons = 3;
     // Time of day when the machine starts, seconds after midnight.
     double startTimeOfDay = 12 * 3600.0;
     // Event mask of a routine left in the driver by an earlier program
     // (residentMouseRoutine); 0: the driver holds none.
     std::uint8_t preinstalledRoutineMask = 0;
+    // Where the previous program left the cursor (1-based): the console
+    // starts there, as DOS leaves it for the next program.
+    int startCursorColumn = 1;
+    int startCursorRow = 1;
 };
 
 // Reads ZORVAPP_MOUSE (none, bus, serial, inport, ps2, hp or a number; ps2
-// when unset): the machine's configuration, not the program's.
+// when unset): the machine's configuration, not the program's. A value it
+// does not understand ends the process with status 2, before the back end
+// is configured.
 MachineConfig machineConfigFromEnvironment();
-// The ZORVAPP_MOUSE value into `config`.
-void parseMouseSetting(const char* value, MachineConfig& config);
+// The ZORVAPP_MOUSE value into `config`; false (config untouched) when it is
+// none of the accepted values.
+bool parseMouseSetting(const char* value, MachineConfig& config);
+// The accepted values, for messages.
+inline constexpr char mouseSettingValues[] = "none, bus, serial, inport, ps2, hp or a number 0-255";
 
 class Machine {
   public:
@@ -71,8 +82,15 @@ class Machine {
     // A safe point of one of the program's waits: also acts on Ctrl+Break.
     void waitingSafePoint();
 
+    // Whether the machine takes more input from its back end now: false
+    // while its own queue of input that came when the keyboard buffer was
+    // full is at its bound. The back end then leaves the rest with the host.
+    bool acceptsInput() const { return waitingInput_.size() < waitingInputCapacity; }
+    static constexpr std::size_t waitingInputCapacity = 64;
+
     bool atInterruptTime() const { return inInterrupt_; }
-    void maskInterrupts() { ++maskDepth_; }
+    // InterruptGuard's cli and sti; they nest.
+    void maskInterrupts();
     void unmaskInterrupts();
 
     const MachineConfig& config() const { return config_; }
@@ -95,12 +113,18 @@ class Machine {
 
   private:
     void service(bool waiting);
+    void deliverWaitingInput();
+    void noteProgramRunning();
+    bool mayEndRun() const;
     void presentIfDue();
     void raiseMouseEvent(std::uint8_t bits);
     void deliverTicksUntil(std::uint64_t time);
     std::uint64_t ticksAt(std::uint64_t time) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
+    // At interrupt time or under an InterruptGuard nothing is delivered.
+    bool deliveryHeld() const { return inInterrupt_ || maskDepth_ > 0; }
+    std::shared_ptr<const EgaPlanes> planeSnapshot() const;
 
     MachineConfig config_;
     std::uint64_t originNs_ = 0;       // back end time at reset
@@ -118,6 +142,17 @@ class Machine {
     int passesSinceInput_ = 0;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
+    // Ticks counted from midnight before the start: the count when the
+    // outermost guard began, and the ticks (heldFromTick_, heldUntilTick_]
+    // that came due while masked, still to be delivered as one.
+    std::uint64_t maskedAtTick_ = 0;
+    std::uint64_t heldFromTick_ = 0;
+    std::uint64_t heldUntilTick_ = 0;
+    // Input in arrival order that the keyboard buffer had no room for yet
+    // (and whatever came after it).
+    std::deque<HostInput> waitingInput_;
+    bool programRunning_ = false;
+    mutable std::shared_ptr<const EgaPlanes> planeSnapshot_;
 };
 
 // The one machine, built on first use (the program's static objects reach it

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/mouse_driver.h"
+#include "platform/pc/frame.h"
+#include "platform/video.h"
 
 class MouseDriverDevice {
   public:
@@ -36,12 +38,12 @@ class MouseDriverDevice {
 
     // Composes the text cursor over text memory when it is shown.
     void composeTextCursor(std::uint8_t* cells) const;
-    // Composes the graphics cursor over 640x350 colour indices (mode 10h).
-    void composeGraphicsCursor(std::uint8_t* pixels) const;
+    // The graphics cursor as a frame of mode 10h shows it (the display draws it).
+    GraphicsCursorImage graphicsCursorImage() const;
     bool cursorShown() const { return loaded && hideCounter == 0; }
 
     bool loaded = true;
-    std::uint8_t type = 4;
+    std::uint8_t type = Ps2Mouse;
     std::uint8_t buttonCount = 3;
     std::uint8_t versionMajor = 8;
     std::uint8_t versionMinor = 0x20;
@@ -52,10 +54,12 @@ class MouseDriverDevice {
     std::int32_t minX = 0, maxX = 639, minY = 0, maxY = 199;
     std::uint8_t buttonsDown = 0;
     std::array<ButtonCounter, 3> counters{};
-    std::int32_t mickeyX = 0, mickeyY = 0;         // counters read and cleared by 0Bh
-    std::int32_t lastMickeyX = 0, lastMickeyY = 0; // the last event's motion (DI, SI)
+    std::int32_t mickeyX = 0, mickeyY = 0;               // counters read and cleared by 0Bh
+    std::int32_t mickeyEighthsX = 0, mickeyEighthsY = 0; // a mickey's part carried to the next move
+    std::int32_t lastMickeyX = 0, lastMickeyY = 0;       // the last event's motion (DI, SI)
     std::uint16_t mickeysPer8X = 8, mickeysPer8Y = 16;
     std::uint16_t doubleSpeedThreshold = 64;
+    std::uint16_t sensitivityX = 50, sensitivityY = 50, sensitivityDoubleSpeed = 50; // 1Ah/1Bh
     std::uint16_t page = 0;
     // Text cursor: type 0 software (AND/XOR), 1 hardware (scan lines).
     std::uint16_t textCursorType = 0;
@@ -68,17 +72,49 @@ class MouseDriverDevice {
     // Event routine and its mask.
     std::uint16_t eventMask = 0;
     MouseEventRoutine routine = nullptr;
-    // Fractional mickeys carried between host moves.
+    // Where the host's mouse was last, in driver coordinates: the next
+    // move's mickeys are counted from here.
     std::int32_t hostX = 0, hostY = 0;
-    // Calls the driver has taken, by function, for tests that count them.
+    // For inspection only (tests count the calls the program makes): calls
+    // taken, by function. The driver itself never reads it.
     std::array<std::uint32_t, 0x40> callCount{};
 
   private:
-    void clampAndSnap();
-    std::uint8_t mode_ = 3;
+    void snapAndClamp();
+    void buttonCounts(MouseRegisters& r, bool presses);
+    void setRange(const MouseRegisters& r, std::int32_t& lo, std::int32_t& hi);
+
+    // One method per function, named as in mouse_driver.h.
+    void reset(MouseRegisters& r);
+    void showCursor(MouseRegisters& r);
+    void hideCursor(MouseRegisters& r);
+    void getState(MouseRegisters& r);
+    void setPosition(MouseRegisters& r);
+    void getPresses(MouseRegisters& r);
+    void getReleases(MouseRegisters& r);
+    void setColumnRange(MouseRegisters& r);
+    void setRowRange(MouseRegisters& r);
+    void setGraphicsCursor(MouseRegisters& r);
+    void setTextCursor(MouseRegisters& r);
+    void readMotion(MouseRegisters& r);
+    void setEventRoutine(MouseRegisters& r);
+    void setRatio(MouseRegisters& r);
+    void setLargeGraphicsCursor(MouseRegisters& r);
+    void setDoubleSpeed(MouseRegisters& r);
+    void swapEventRoutine(MouseRegisters& r);
+    void setSensitivity(MouseRegisters& r);
+    void getSensitivity(MouseRegisters& r);
+    void setPage(MouseRegisters& r);
+    void getPage(MouseRegisters& r);
+    void softwareReset(MouseRegisters& r);
+    void getLanguage(MouseRegisters& r);
+    void getVersion(MouseRegisters& r);
+    void getMaximumCoordinates(MouseRegisters& r);
+    void getCursorHotSpot(MouseRegisters& r);
+
+    std::uint8_t mode_ = TextMode80x25;
 };
 
-// A routine that an earlier program left in the driver; it only counts the
-// calls it gets. Machines can start with it installed.
+// Stands for a routine that an earlier program left in the driver
+// (MachineConfig::preinstalledRoutineMask); it does nothing.
 void residentMouseRoutine(const MouseRegisters& regs);
-extern std::uint32_t residentMouseRoutineCalls;

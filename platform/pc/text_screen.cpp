@@ -20,6 +20,9 @@ void TextScreen::reset() {
     cursorRow = 1;
     currentAttribute = blankAttribute;
     cursorVisible = true;
+    cursorStart = underlineStart;
+    cursorEnd = underlineEnd;
+    scrolledLines = 0;
 }
 
 void TextScreen::clear() {
@@ -34,6 +37,7 @@ void TextScreen::clear() {
 // The new bottom row is blank in the current attribute, as the BIOS scroll
 // that the console uses fills it.
 void TextScreen::scrollUp() {
+    ++scrolledLines;
     constexpr int rowBytes = columns * 2;
     for (int i = 0; i < (rows - 1) * rowBytes; ++i) {
         cells[i] = cells[i + rowBytes];

@@ -30,6 +30,15 @@ class TextScreen {
     int cursorRow = 1;
     std::uint8_t currentAttribute = blankAttribute;
     bool cursorVisible = true;
+    // The hardware cursor's scan lines in the 16-line cell of mode 3: the
+    // BIOS's underline (its 6-7 of an 8-line cell, scaled as a VGA BIOS does).
+    static constexpr std::uint8_t underlineStart = 13;
+    static constexpr std::uint8_t underlineEnd = 14;
+    std::uint8_t cursorStart = underlineStart;
+    std::uint8_t cursorEnd = underlineEnd;
+    // Lines the whole screen has moved up since reset (a line feed on the
+    // bottom row): a back end that shows more than our cells scrolls them too.
+    std::uint32_t scrolledLines = 0;
 
   private:
     bool write(std::uint8_t ch, bool teletype);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/pc/keyboard.h"
+#include "platform/bios.h"
+#include "platform/keys.h"
+#include "platform/mouse_driver.h"
+#include "platform/pc/text_screen.h"
 #include "platform/terminal/cp437.h"
 
 namespace {
@@ -12,25 +15,16 @@ namespace {
 enum ControlByte : std::uint8_t {
     Nul = 0x00,
     CtrlC = 0x03,
-    CtrlL = 0x0C,
+    Bell = 0x07,
     BackspaceByte = 0x08,
     TabByte = 0x09,
     LineFeed = 0x0A,
+    CtrlL = 0x0C,
     CarriageReturn = 0x0D,
     CtrlZ = 0x1A,
     EscapeByte = 0x1B,
     Space = 0x20,
     Delete = 0x7F,
-};
-
-// The PC's scan codes of the keys that give ASCII control codes.
-enum KeyScan : std::uint8_t {
-    ScanEscape = 0x01,
-    ScanTwo = 0x03, // Ctrl+2 (Ctrl+@) gives NUL
-    ScanBackspace = 0x0E,
-    ScanTab = 0x0F,
-    ScanEnter = 0x1C,
-    ScanJ = 0x24,
 };
 
 // Scan codes of the keys of a US PC keyboard by the ASCII they give
@@ -71,13 +65,6 @@ std::uint8_t altScan(std::uint8_t b) {
 // The scan codes of Ctrl+\ Ctrl+] Ctrl+^ Ctrl+_ (bytes 0x1C-0x1F).
 constexpr std::uint8_t ctrlSymbolScan[4] = {0x2B, 0x1B, 0x07, 0x0C};
 
-// BIOS keyboard shift flags (0040:0017) that the mouse reports' modifiers set.
-enum ShiftFlag : std::uint8_t {
-    LeftShift = 0x02,
-    Ctrl = 0x04,
-    Alt = 0x08,
-};
-
 // Bits of an xterm mouse report's button code.
 enum MouseCode : int {
     MouseButtonMask = 0x03,
@@ -90,14 +77,11 @@ enum MouseCode : int {
     MouseExtraButtons = 0x80,
 };
 
-// Driver button bits: bit 0 left, 1 right, 2 middle; xterm numbers them
-// left, middle, right.
-constexpr std::uint8_t driverButton[3] = {0x01, 0x04, 0x02};
+// xterm numbers the buttons left, middle, right.
+constexpr std::uint8_t driverButton[3] = {LeftButton, MiddleButton, RightButton};
 
 constexpr int x10Offset = 32;
 constexpr int cellPixels = 8;
-constexpr int screenColumns = 80;
-constexpr int screenRows = 25;
 
 constexpr std::size_t maxSequence = 32;
 constexpr int maxParameter = 9999;
@@ -183,10 +167,14 @@ void InputDecoder::advance(std::uint64_t nowNs) {
             // A lone ESC (or ESC [ / ESC O typed by hand) is keys, not a
             // sequence; anything longer that stalled is dropped.
             if (stalled == State::Escape) {
-                key(EscapeByte, ScanEscape);
-            } else if ((stalled == State::Csi || stalled == State::Ss3) && bare) {
-                key(EscapeByte, ScanEscape);
-                controlOrPrintable(stalled == State::Csi ? '[' : 'O');
+                key(KeyEscape, ScanEscape);
+            } else if (stalled == State::Csi && bare) {
+                key(KeyEscape, ScanEscape);
+                controlOrPrintable('[');
+            } else if (stalled == State::Ss3 && bare) {
+                extendedKey(altScan('O'));
+            } else if (stalled == State::String && stringEmpty_) {
+                escapeThen(stringIntroducer_);
             }
         }
     }
@@ -211,10 +199,6 @@ bool InputDecoder::breakQueued() const {
 }
 
 void InputDecoder::push(const DecodedInput& input) {
-    const bool isBreak =
-        input.kind == DecodedInput::Kind::Host && input.host.kind == HostInput::Kind::Break;
-    if (queue_.size() >= maxQueued && !isBreak)
-        return;
     queue_.push_back(input);
 }
 
@@ -260,6 +244,9 @@ void InputDecoder::byte(std::uint8_t b) {
     case State::SkipCsi:
         skipCsi(b);
         return;
+    case State::String:
+        inString(b);
+        return;
     }
 }
 
@@ -275,18 +262,53 @@ void InputDecoder::afterEscape(std::uint8_t b) {
         return;
     }
     if (b == EscapeByte) {
-        key(EscapeByte, ScanEscape);
+        key(KeyEscape, ScanEscape);
+        return;
+    }
+    if (b == ']' || b == 'P') {
+        // OSC or DCS: a terminal's answer (one that came too late for its
+        // question), skipped to its end.
+        state_ = State::String;
+        stringIntroducer_ = b;
+        stringEmpty_ = true;
+        stringEscape_ = false;
         return;
     }
     state_ = State::Ground;
-    // A terminal sends Alt+key as Escape then the key: letters and digits
-    // become the PC's Alt keys. Anything else is Escape, then the key.
+    escapeThen(b);
+}
+
+// A terminal sends Alt+key as Escape then the key: letters and digits become
+// the PC's Alt keys. Anything else is Escape, then the key.
+void InputDecoder::escapeThen(std::uint8_t b) {
     if (const std::uint8_t scan = altScan(b); scan != 0) {
         extendedKey(scan);
         return;
     }
-    key(EscapeByte, ScanEscape);
+    key(KeyEscape, ScanEscape);
     ground(b);
+}
+
+// Up to BEL or ST (ESC \\); an ESC followed by anything else ends the string
+// and begins a sequence of its own.
+void InputDecoder::inString(std::uint8_t b) {
+    if (stringEscape_) {
+        state_ = State::Ground;
+        if (b != '\\') {
+            state_ = State::Escape;
+            afterEscape(b);
+        }
+        return;
+    }
+    if (b == EscapeByte) {
+        stringEscape_ = true;
+        return;
+    }
+    if (b == Bell) {
+        state_ = State::Ground;
+        return;
+    }
+    stringEmpty_ = false;
 }
 
 void InputDecoder::inCsi(std::uint8_t b) {
@@ -426,20 +448,20 @@ void InputDecoder::controlOrPrintable(std::uint8_t b) {
         return;
     }
     case CarriageReturn:
-        key(CarriageReturn, ScanEnter);
+        key(KeyEnter, ScanEnter);
         return;
     case LineFeed:
-        key(LineFeed, ScanJ);
+        key(KeyCtrlJ, ScanJ);
         return;
     case BackspaceByte:
     case Delete:
-        key(BackspaceByte, ScanBackspace);
+        key(KeyBackspace, ScanBackspace);
         return;
     case TabByte:
-        key(TabByte, ScanTab);
+        key(KeyTab, ScanTab);
         return;
     case Nul:
-        key(Nul, ScanTwo);
+        key(KeyCtrl2, ScanTwo);
         return;
     default:
         break;
@@ -488,12 +510,12 @@ void InputDecoder::pasteByte(std::uint8_t b) {
     const bool afterCr = pasteLastWasCr_;
     pasteLastWasCr_ = b == CarriageReturn;
     if (b == CarriageReturn) {
-        key(CarriageReturn, ScanEnter);
+        key(KeyEnter, ScanEnter);
     } else if (b == LineFeed) {
         if (!afterCr)
-            key(CarriageReturn, ScanEnter);
+            key(KeyEnter, ScanEnter);
     } else if (b == TabByte) {
-        key(TabByte, ScanTab);
+        key(KeyTab, ScanTab);
     } else if (b >= 0x80) {
         ground(b);
     } else if (b >= Space && b < Delete) {
@@ -618,7 +640,7 @@ void InputDecoder::ss3Final(std::uint8_t final) {
         return;
     switch (final) {
     case 'M':
-        key(CarriageReturn, ScanEnter); // keypad Enter in application mode
+        key(KeyEnter, ScanEnter); // keypad Enter in application mode
         return;
     default:
         break;
@@ -643,11 +665,11 @@ void InputDecoder::mouseReport(int code, int column, int row, bool release) {
         return;
     std::uint8_t flags = 0;
     if (code & MouseShift)
-        flags |= LeftShift;
+        flags |= LeftShiftDown;
     if (code & MouseCtrl)
-        flags |= Ctrl;
+        flags |= CtrlDown;
     if (code & MouseMeta)
-        flags |= Alt;
+        flags |= AltDown;
     if (flags != shiftFlags_) {
         shiftFlags_ = flags;
         DecodedInput in;
@@ -660,8 +682,8 @@ void InputDecoder::mouseReport(int code, int column, int row, bool release) {
         return;
 
     // Cells beyond the PC's screen (a larger terminal) are its edge.
-    const std::int32_t x = (std::clamp(column, 1, screenColumns) - 1) * cellPixels;
-    const std::int32_t y = (std::clamp(row, 1, screenRows) - 1) * cellPixels;
+    const std::int32_t x = (std::clamp(column, 1, TextScreen::columns) - 1) * cellPixels;
+    const std::int32_t y = (std::clamp(row, 1, TextScreen::rows) - 1) * cellPixels;
     if (x != mouseX_ || y != mouseY_) {
         mouseX_ = x;
         mouseY_ = y;

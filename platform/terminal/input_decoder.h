@@ -28,9 +28,6 @@ class InputDecoder {
     static constexpr std::uint64_t escapeTimeoutNs = 50'000'000;
     // A bracketed paste whose end marker never comes ends after this quiet.
     static constexpr std::uint64_t pasteTimeoutNs = 500'000'000;
-    // Events kept waiting at most (a huge paste loses its tail, not the
-    // program's memory).
-    static constexpr std::size_t maxQueued = 4096;
 
     void feed(std::string_view bytes, std::uint64_t nowNs);
     // Settle what the passing of time decides (Escape alone, a stalled
@@ -41,6 +38,9 @@ class InputDecoder {
 
     bool take(DecodedInput& out);
     bool empty() const { return queue_.empty(); }
+    // Events decoded and not yet taken. Nothing is ever dropped: the caller
+    // bounds this by feeding only as fast as it takes.
+    std::size_t queued() const { return queue_.size(); }
     // Whether a Ctrl+C is among the events waiting.
     bool breakQueued() const;
 
@@ -54,6 +54,7 @@ class InputDecoder {
         X10Mouse,         // ESC [ M and its three raw bytes
         Utf8,             // inside a multi-byte character
         SkipCsi,          // an over-long sequence, dropped up to its final byte
+        String,           // ESC ] or ESC P: an answer, dropped up to its end
     };
 
     // One method per state, each taking the next byte.
@@ -66,6 +67,8 @@ class InputDecoder {
     void x10MouseByte(std::uint8_t b);
     void utf8Continuation(std::uint8_t b);
     void skipCsi(std::uint8_t b);
+    void inString(std::uint8_t b);
+    void escapeThen(std::uint8_t b);
 
     void controlOrPrintable(std::uint8_t b);
     void csiFinal(std::uint8_t final);
@@ -88,6 +91,9 @@ class InputDecoder {
     int utf8Length_ = 0;
     std::uint8_t x10Bytes_[3] = {};
     int x10Count_ = 0;
+    std::uint8_t stringIntroducer_ = 0;
+    bool stringEmpty_ = true;
+    bool stringEscape_ = false; // an ESC inside the string: ST, or a new sequence
     bool pasting_ = false;
     std::string pasteMatch_; // the part of the paste's end marker seen so far
     bool pasteLastWasCr_ = false;

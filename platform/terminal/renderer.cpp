@@ -2,22 +2,23 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
+#include "platform/pc/attribute_controller.h"
 #include "platform/terminal/cp437.h"
+#include "platform/video.h"
 
 namespace {
 
-constexpr std::uint8_t textMode = 3;
-constexpr std::uint8_t foregroundMask = 0x0F;
-constexpr std::uint8_t blinkBit = 0x80;
 constexpr std::uint8_t backgroundMask = 0x07; // with blink on, bit 7 is not colour
 constexpr int backgroundShift = 4;
 constexpr std::uint8_t nulByte = 0x00;
 constexpr std::uint8_t blankHighByte = 0xFF;
 constexpr std::uint8_t spaceByte = 0x20;
 constexpr std::uint8_t fullBlock = 0xDB;
+// A cell the text screen holds at power-on and after scrolling: the shell's
+// screen shows through it.
+constexpr std::uint8_t blankAttribute = 0x07;
 
 constexpr std::string_view csi = "\x1b[";
 constexpr std::string_view hideCursor = "\x1b[?25l";
@@ -25,6 +26,8 @@ constexpr std::string_view showCursor = "\x1b[?25h";
 // Reset the pen first so the cleared screen takes the terminal's own colours
 // outside the 80x25 that we draw.
 constexpr std::string_view resetAndClear = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view resetPen = "\x1b[0m";
+constexpr std::string_view wholeScreenRegion = "\x1b[r";
 
 // The 16 ANSI colours as a VGA shows its own 16, in ANSI order (red before
 // blue): the default text palette maps onto them exactly.
@@ -100,30 +103,7 @@ void appendMotion(std::string& out, int n, char final) {
     out += final;
 }
 
-bool contains(const char* haystack, std::string_view needle) {
-    return haystack != nullptr && std::string_view(haystack).find(needle) != std::string_view::npos;
-}
-
-bool endsWith(const char* text, std::string_view tail) {
-    if (text == nullptr)
-        return false;
-    std::string_view s(text);
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 } // namespace
-
-ColourDepth colourDepthFor(const char* colorterm, const char* term) {
-    if (colorterm != nullptr &&
-        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-        return ColourDepth::TrueColour;
-    if (endsWith(term, "-direct") || contains(term, "kitty") || contains(term, "alacritty") ||
-        contains(term, "foot") || contains(term, "wezterm") || contains(term, "ghostty"))
-        return ColourDepth::TrueColour;
-    if (contains(term, "256color"))
-        return ColourDepth::Palette256;
-    return ColourDepth::Ansi16;
-}
 
 TerminalColour terminalColour(Rgb rgb, ColourDepth depth) {
     switch (depth) {
@@ -132,6 +112,7 @@ TerminalColour terminalColour(Rgb rgb, ColourDepth depth) {
     case ColourDepth::Palette256:
         return static_cast<TerminalColour>(nearest256(rgb));
     case ColourDepth::Ansi16:
+    case ColourDepth::TerminalPalette:
         break;
     }
     return static_cast<TerminalColour>(nearest16(rgb));
@@ -143,23 +124,85 @@ void Renderer::invalidate() {
     cursorRowKnown_ = false;
     cursorColumnKnown_ = false;
     cursorShownKnown_ = false;
+    palette_.forget();
+}
+
+void Renderer::keepShellScreen(int terminalRows) {
+    kept_.fill(true);
+    terminalRows_ = std::max(terminalRows, static_cast<int>(rows));
+}
+
+void Renderer::setDepth(ColourDepth depth) {
+    depth_ = depth;
+    palette_.forget();
+    // Not invalidate(): nothing is cleared, every cell is drawn again.
+    for (Cell& cell : shown_) {
+        cell.glyph = nulByte;
+    }
+    penKnown_ = false;
+}
+
+bool Renderer::anyKept() const {
+    return std::find(kept_.begin(), kept_.end(), true) != kept_.end();
+}
+
+// The text screen scrolled up: the terminal's rows (and what the shell left
+// in them) move with it, and the rows that come in are the shell's blank.
+void Renderer::scroll(std::string& out, std::uint32_t scrolledLines) {
+    const std::uint32_t moved = scrolledLines - scrolledLines_;
+    scrolledLines_ = scrolledLines;
+    if (moved == 0) {
+        return;
+    }
+    const int lines = static_cast<int>(std::min<std::uint32_t>(moved, rows));
+    // The new rows take the terminal's default colours, as the shell's do.
+    out += resetPen;
+    penKnown_ = false;
+    const bool region = terminalRows_ > rows;
+    if (region) {
+        // Only our rows scroll; below them the terminal stays as it is.
+        out += csi;
+        out += "1;";
+        appendNumber(out, rows);
+        out += 'r';
+    }
+    out += csi;
+    appendNumber(out, rows);
+    out += 'H';
+    out.append(static_cast<std::size_t>(lines), '\n');
+    if (region) {
+        // Setting the region homes the cursor.
+        out += wholeScreenRegion;
+        cursorRow_ = cursorColumn_ = 1;
+    } else {
+        cursorRow_ = rows;
+        cursorColumn_ = 1;
+    }
+    cursorRowKnown_ = cursorColumnKnown_ = true;
+    const int shift = lines * columns;
+    std::move(shown_.begin() + shift, shown_.end(), shown_.begin());
+    std::move(kept_.begin() + shift, kept_.end(), kept_.begin());
+    std::fill(kept_.end() - shift, kept_.end(), true);
 }
 
 void Renderer::resolve(const Frame& frame, std::array<Cell, columns * rows>& cells) const {
     TerminalColour colours[16];
-    for (int n = 0; n < 16; ++n)
-        colours[n] = terminalColour(frameColour(frame, n), depth_);
+    for (int n = 0; n < 16; ++n) {
+        colours[n] = depth_ == ColourDepth::TerminalPalette
+                         ? static_cast<TerminalColour>(terminal_palette::entryFor(n))
+                         : terminalColour(frameColour(frame, n), depth_);
+    }
     // In graphics mode the text cells mean nothing; the planes are not
     // carried in a frame, so the screen shows blank.
-    const bool text = frame.videoMode == textMode;
+    const bool text = frame.videoMode == TextMode80x25;
     for (int i = 0; i < columns * rows; ++i) {
         std::uint8_t ch = text ? frame.cells[2 * i] : spaceByte;
         std::uint8_t attr = text ? frame.cells[2 * i + 1] : 0;
         Cell& cell = cells[i];
         cell.glyph = (ch == nulByte || ch == blankHighByte) ? spaceByte : ch;
-        cell.foreground = colours[attr & foregroundMask];
+        cell.foreground = colours[attr & attributeForegroundMask];
         if (frame.blinkEnabled) {
-            cell.blink = (attr & blinkBit) != 0;
+            cell.blink = (attr & attributeBlinkBit) != 0;
             cell.background = colours[(attr >> backgroundShift) & backgroundMask];
         } else {
             cell.blink = false;
@@ -189,6 +232,7 @@ void Renderer::appendColour(std::string& out, TerminalColour colour, bool backgr
         appendNumber(out, static_cast<int>(colour));
         return;
     case ColourDepth::Ansi16:
+    case ColourDepth::TerminalPalette:
         break;
     }
     constexpr int foregroundBase = 30, backgroundBase = 40, brightOffset = 60;
@@ -323,7 +367,16 @@ std::string Renderer::render(const Frame& frame) {
     resolve(frame, cells);
 
     std::string out;
-    if (!valid_) {
+    if (depth_ == ColourDepth::TerminalPalette) {
+        palette_.update(frame, out);
+    }
+    if (valid_ || anyKept()) {
+        scroll(out, frame.scrolledLines);
+    } else {
+        scrolledLines_ = frame.scrolledLines; // the clear below starts afresh
+    }
+    const bool keeping = anyKept();
+    if (!valid_ && !keeping) {
         out += resetAndClear;
         penKnown_ = false;
         cursorRowKnown_ = cursorColumnKnown_ = true;
@@ -338,8 +391,14 @@ std::string Renderer::render(const Frame& frame) {
         for (int column = 1; column <= columns; ++column) {
             const int i = (row - 1) * columns + (column - 1);
             const Cell& cell = cells[i];
-            if (valid_ && cell == shown_[i])
+            if (keeping && kept_[i]) {
+                const std::uint8_t* raw = &frame.cells[2 * static_cast<std::size_t>(i)];
+                if (frame.videoMode == TextMode80x25 && raw[0] == spaceByte && raw[1] == blankAttribute)
+                    continue;
+                kept_[i] = false;
+            } else if (valid_ && cell == shown_[i]) {
                 continue;
+            }
             moveTo(out, column, row, cells);
             setPen(out, cell);
             out += cp437::toUtf8(cell.glyph);
@@ -378,7 +437,7 @@ std::string renderNaive(const Frame& frame, ColourDepth depth) {
             const int i = ((row - 1) * Renderer::columns + (column - 1)) * 2;
             std::uint8_t attr = frame.cells[i + 1];
             out += "\x1b[0;";
-            if (frame.blinkEnabled && (attr & blinkBit))
+            if (frame.blinkEnabled && (attr & attributeBlinkBit))
                 out += "5;";
             auto colour = [&](int n, bool background) {
                 TerminalColour c = terminalColour(frameColour(frame, n), depth);
@@ -396,7 +455,7 @@ std::string renderNaive(const Frame& frame, ColourDepth depth) {
                 }
                 return part;
             };
-            out += colour(attr & foregroundMask, false);
+            out += colour(attr & attributeForegroundMask, false);
             out += ';';
             out += colour(frame.blinkEnabled ? (attr >> backgroundShift) & backgroundMask
                                              : attr >> backgroundShift,

@@ -9,17 +9,16 @@
 #include <string>
 
 #include "platform/pc/frame.h"
+#include "platform/terminal/terminal_palette.h"
 
 enum class ColourDepth : std::uint8_t {
     Ansi16,     // SGR 30-37/90-97 and 40-47/100-107
     Palette256, // the xterm 256-colour palette, colours 16-255
     TrueColour, // 24-bit SGR 38;2 and 48;2
+    // Attribute colour n as the terminal's palette entry n (ANSI order),
+    // which the renderer keeps set from the DAC (terminal_palette.h).
+    TerminalPalette,
 };
-
-// COLORTERM "truecolor" or "24bit", or a TERM ending in "-direct" or naming a
-// terminal known for 24-bit colour: TrueColour. A TERM containing "256color":
-// Palette256. Anything else: Ansi16. Either pointer may be null (unset).
-ColourDepth colourDepthFor(const char* colorterm, const char* term);
 
 // A terminal colour in the chosen depth: 24-bit RGB, or a palette index.
 using TerminalColour = std::uint32_t;
@@ -27,14 +26,28 @@ TerminalColour terminalColour(Rgb rgb, ColourDepth depth);
 
 class Renderer {
   public:
-    static constexpr int columns = 80;
-    static constexpr int rows = 25;
+    static constexpr int columns = TextScreen::columns;
+    static constexpr int rows = TextScreen::rows;
 
     explicit Renderer(ColourDepth depth) : depth_(depth) {}
 
     // Forget what the terminal shows: the next render resets the pen, clears
     // the screen and draws every cell (at start, after a resize or a resume).
+    // Cells still kept from the shell's screen are not cleared.
     void invalidate();
+
+    // Start on the screen the shell left instead of a cleared one: a cell
+    // keeps what the terminal shows until the frame puts something other
+    // than a blank in it, and the text screen's scrolling scrolls the
+    // terminal's top `terminalRows` rows (its whole screen when 25).
+    void keepShellScreen(int terminalRows);
+
+    // The shell's screen is gone (cleared, or scrolled by others while we
+    // were away): every cell is ours to draw.
+    void forgetShellScreen() { kept_.fill(false); }
+
+    // Draw in another depth from the next render on: every cell drawn anew.
+    void setDepth(ColourDepth depth);
 
     // The bytes that make the terminal show `frame`.
     std::string render(const Frame& frame);
@@ -60,10 +73,18 @@ class Renderer {
                 const std::array<Cell, columns * rows>& cells);
     void setPen(std::string& out, const Cell& cell);
     void appendColour(std::string& out, TerminalColour colour, bool background) const;
+    void scroll(std::string& out, std::uint32_t scrolledLines);
+    bool anyKept() const;
 
     ColourDepth depth_;
     bool valid_ = false;
     std::array<Cell, columns * rows> shown_{};
+    // Cells that still show the shell's screen, and the text screen's
+    // scrolling that the terminal has been given.
+    std::array<bool, columns * rows> kept_{};
+    int terminalRows_ = rows;
+    std::uint32_t scrolledLines_ = 0;
+    TerminalPalette palette_;
     // The terminal's state as our output left it; unknown after invalidate().
     bool penKnown_ = false;
     Pen pen_{};

@@ -4,14 +4,17 @@
 // date.
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,8 +23,12 @@
 
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
+#include "platform/terminal/command_line.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_query.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 
 namespace {
@@ -32,10 +39,75 @@ constexpr std::uint64_t nsPerMs = 1'000'000;
 constexpr std::uint64_t spendChunkNs = 2 * nsPerMs;
 // At safe points outside a wait the terminal is read at most this often.
 constexpr std::uint64_t readIntervalNs = 500'000;
-constexpr int minimumColumns = 80;
-constexpr int minimumRows = 25;
+constexpr int minimumColumns = TextScreen::columns;
+constexpr int minimumRows = TextScreen::rows;
 constexpr int exitStatusBase = 128;
-constexpr char tooSmallMessage[] = "zorvapp needs a terminal of at least 80 columns and 25 rows";
+// Decoded input waiting for the machine at most before the terminal is
+// read again: what comes beyond it stays in the kernel's queue (and the
+// sender is held back there), so a paste of any size costs no memory.
+constexpr std::size_t readAheadEvents = 1024;
+// How long the terminal has to answer a question before it is taken not to.
+constexpr int queryTimeoutMs = 250;
+// After asking the window to grow, how long to watch for the new size.
+constexpr int growWaitMs = 300;
+constexpr int growPollMs = 20;
+
+constexpr char notUtf8Message[] =
+    "zorvapp: this terminal does not show UTF-8, which the screen is drawn in; start the "
+    "terminal in a UTF-8 locale (for example LANG=C.UTF-8) and run zorvapp again";
+
+// The words of the size message, wrapped to the terminal's width (the
+// machine's modes have autowrap off) with CR LF between the lines.
+std::string tooSmallText(int columns, int rows) {
+    const std::string text =
+        "zorvapp needs a terminal of at least 80 columns and 25 rows; this one has " +
+        std::to_string(columns) + " columns and " + std::to_string(rows) +
+        " rows. Make it larger and the program goes on by itself. Ctrl+C leaves.";
+    const std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : text.size();
+    std::string out;
+    std::size_t lineLength = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t wordEnd = text.find(' ', i);
+        if (wordEnd == std::string::npos)
+            wordEnd = text.size();
+        std::string word = text.substr(i, wordEnd - i);
+        i = wordEnd + 1;
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += "\r\n";
+            lineLength = 0;
+        }
+        if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        // A word longer than the line is cut; it is never wider than the terminal.
+        if (word.size() > width)
+            word.resize(width);
+        out += word;
+        lineLength += word.size();
+    }
+    return out;
+}
+
+// The locale's codeset, for a terminal that does not answer.
+bool localeIsUtf8() {
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_CTYPE, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return codeset == "UTF-8";
+}
+
+// Whether the terminal is of the xterm family and takes window operations
+// itself (a multiplexer in between would take them for its own window).
+bool windowOpsUnderstood() {
+    const char* term = std::getenv("TERM");
+    if (!term || std::strncmp(term, "xterm", 5) != 0)
+        return false;
+    return !std::getenv("TMUX") && !std::getenv("STY");
+}
 
 std::uint64_t monotonicNs() {
     timespec ts{};
@@ -75,6 +147,20 @@ dev_t controllingTerminal() {
     return makedev(major, minor);
 }
 
+// A terminal that cannot place the cursor cannot show the screen: say so in
+// one line and stop, before anything about the terminal has been changed.
+void refuseTerminalWithoutCursorAddressing() {
+    const char* term = std::getenv("TERM");
+    if (terminfo::canAddressCursor(term) != terminfo::Answer::no)
+        return;
+    std::fprintf(stderr,
+                 "zorvapp: this terminal (TERM=%s) cannot place the cursor; start it from one "
+                 "that can\n",
+                 term);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 // Standard output is the console when it is the terminal we draw on. The
 // descriptor we draw on is /dev/tty, which names no device of its own, so
 // the terminal behind it is the process's controlling terminal.
@@ -93,26 +179,13 @@ bool stdoutIsTheTerminal(int ttyFd) {
 
 class TerminalBackend final : public Backend {
   public:
-    TerminalBackend() : renderer_(colourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM"))) {
-        fd_ = tty::open();
-        if (fd_ < 0) {
-            std::fprintf(stderr,
-                         "zorvapp: no terminal to run on (/dev/tty: %s); start it from a "
-                         "terminal\n",
-                         std::strerror(errno));
-            std::fflush(nullptr);
-            // Not std::exit: this runs while the machine itself is being
-            // built, and nothing has been set up that would need undoing.
-            _exit(1);
-        }
+    // Nothing here touches the terminal: the command line is answered and
+    // the machine's configuration read first (configure() starts the rest).
+    TerminalBackend() : renderer_(ColourDepth::Ansi16) {
+        command_line::handle();
+        refuseTerminalWithoutCursorAddressing();
         startNs_ = monotonicNs();
         payUntilNs_ = startNs_;
-        stdoutIsConsole_ = stdoutIsTheTerminal(fd_);
-        tty::installSignalHandlers(fd_);
-        enter();
-        // The machine gives the terminal back through shutdown(); this is for
-        // an exit before the machine was ever built.
-        std::atexit([] { terminal().finish(); });
     }
 
     static TerminalBackend& terminal();
@@ -143,7 +216,8 @@ class TerminalBackend final : public Backend {
             handleNotedSignals();
             writeHeldFrameWhenDue();
             // An exit is acted on by the machine at its next safe point.
-            if (!decoder_.empty() || tty::pendingTermination() != 0)
+            // Input the machine has no room for does not end the wait.
+            if ((!decoder_.empty() && machine().acceptsInput()) || tty::pendingTermination() != 0)
                 return;
             const std::uint64_t machineNow = now();
             if (deadline != UINT64_MAX && machineNow >= deadline)
@@ -179,6 +253,8 @@ class TerminalBackend final : public Backend {
                 redraw();
                 continue;
             }
+            if (decoded.host.kind == HostInput::Kind::Break)
+                interrupted_ = true;
             input = decoded.host;
             return true;
         }
@@ -212,9 +288,16 @@ class TerminalBackend final : public Backend {
     void bell() override { write("\a"); }
 
     void atSafePoint() override {
+        constexpr int breakStatus = 130;
         if (const int sig = tty::pendingTermination(); sig != 0) {
-            constexpr int breakStatus = 130;
+            interrupted_ = true;
             machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
+        }
+        // Ctrl+C typed behind keys the machine has no room for yet still
+        // ends the run now, as Ctrl+Break does on a PC with a full buffer.
+        if (!machine().acceptsInput() && decoder_.breakQueued()) {
+            interrupted_ = true;
+            machine().requestExit(breakStatus);
         }
         handleNotedSignals();
     }
@@ -231,6 +314,10 @@ class TerminalBackend final : public Backend {
     // Mouse reports only when the machine has a mouse driver: without one the
     // terminal keeps its own use of the mouse (selecting text).
     void configure(MachineConfig& config) override {
+        if (!started_)
+            start();
+        config.startCursorColumn = startColumn_;
+        config.startCursorRow = startRow_;
         if (config.mouseDriverLoaded && !mouse_) {
             mouse_ = true;
             write(tty::enterSequence(true));
@@ -245,8 +332,14 @@ class TerminalBackend final : public Backend {
             return;
         writeHeldFrame();
         finished_ = true;
-        if (!gone_)
+        // A run that ended by itself leaves the shell where the program put
+        // the cursor; any other end, below the picture.
+        if (!interrupted_)
+            tty::setLeaveBelow(0);
+        if (!gone_) {
+            drawClosingColours();
             tty::giveBack();
+        }
     }
 
   private:
@@ -290,6 +383,95 @@ class TerminalBackend final : public Backend {
         write(bytes);
     }
 
+    // Takes the terminal: raw mode, the checks that need the terminal's own
+    // answers, then the machine's modes.
+    void start() {
+        started_ = true;
+        fd_ = tty::open();
+        if (fd_ < 0) {
+            std::fprintf(stderr,
+                         "zorvapp: no terminal to run on (/dev/tty: %s); start it from a "
+                         "terminal\n",
+                         std::strerror(errno));
+            std::fflush(nullptr);
+            // Not std::exit: this runs while the machine itself is being
+            // built, and nothing has been set up that would need undoing.
+            _exit(1);
+        }
+        input_ = tty::openInput();
+        if (input_ < 0)
+            input_ = fd_;
+        stdoutIsConsole_ = stdoutIsTheTerminal(fd_);
+        tty::installSignalHandlers(fd_);
+        // Any end but the program's own leaves the shell below the picture.
+        tty::setLeaveBelow(TextScreen::rows);
+        tty::enterRaw(fd_);
+        terminal_query::Asker asker(fd_);
+        if (!showsUtf8(asker)) {
+            tty::restoreModes();
+            std::fprintf(stderr, "%s\n", notUtf8Message);
+            std::fflush(nullptr);
+            _exit(1);
+        }
+        decoder_.feed(asker.takeTypeahead(), monotonicNs());
+        askToGrow();
+        colours_ = askTerminalColours(asker, queryTimeoutMs);
+        decoder_.feed(asker.takeTypeahead(), monotonicNs());
+        keepShellScreen();
+        enter();
+        // The machine gives the terminal back through shutdown(); this is for
+        // an exit before the machine was ever built.
+        std::atexit([] { terminal().finish(); });
+    }
+
+    // Whether the terminal shows UTF-8, asked of the terminal itself: a
+    // two-byte character moves its cursor one column, where a terminal
+    // taking bytes as characters moves it two. One that does not answer is
+    // taken at its locale's word.
+    bool showsUtf8(terminal_query::Asker& asker) {
+        const auto before = terminal_query::askCursorPosition(asker, queryTimeoutMs);
+        startCursor_ = before;
+        if (!before) {
+            // Nor will it answer when the terminal is given back.
+            tty::setTerminalAnswers(false);
+            return localeIsUtf8();
+        }
+        const tty::Size size = tty::size(fd_);
+        if (size.columns != 0 && before->column + 2 > size.columns)
+            return localeIsUtf8(); // too close to the edge to measure
+        write("\xc3\xa9");         // e acute
+        const auto after = terminal_query::askCursorPosition(asker, queryTimeoutMs);
+        // The probe is taken off the screen again.
+        const std::string home =
+            "\x1b[" + std::to_string(before->row) + ";" + std::to_string(before->column) + "H";
+        write(home + "  " + home);
+        if (!after || after->row != before->row)
+            return localeIsUtf8();
+        return after->column - before->column == 1;
+    }
+
+    // Terminals of the xterm family take a request to resize their window.
+    // One smaller than the screen is asked once to grow (never to shrink),
+    // and gets its old size back at exit.
+    void askToGrow() {
+        const tty::Size s = tty::size(fd_);
+        if (s.columns == 0 || (s.columns >= minimumColumns && s.rows >= minimumRows))
+            return;
+        if (!windowOpsUnderstood())
+            return;
+        const int rows = s.rows > minimumRows ? s.rows : minimumRows;
+        const int columns = s.columns > minimumColumns ? s.columns : minimumColumns;
+        write(tty::windowSizeSequence(rows, columns));
+        tty::setSizeToRestore(s.rows, s.columns);
+        // The window manager takes a moment; the size check follows.
+        for (int waited = 0; waited < growWaitMs; waited += growPollMs) {
+            const tty::Size now = tty::size(fd_);
+            if (now.columns != s.columns || now.rows != s.rows)
+                break;
+            pollTerminal(static_cast<std::uint64_t>(growPollMs) * nsPerMs);
+        }
+    }
+
     // Suspend, continue and resize: acted on wherever the machine lets the
     // back end run. Termination is left to atSafePoint().
     void handleNotedSignals() {
@@ -307,7 +489,37 @@ class TerminalBackend final : public Backend {
     void enter() {
         tty::enterRaw(fd_);
         write(tty::enterSequence(mouse_));
+        renderer_.setDepth(colours_.depth);
         renderer_.invalidate();
+    }
+
+    // The program starts on the shell's screen, at the shell's cursor, as a
+    // DOS program does. A cursor below the picture's rows (a taller
+    // terminal) is brought up to its last row by scrolling the shell's
+    // lines. A terminal that did not say where its cursor is starts cleared.
+    void keepShellScreen() {
+        if (!startCursor_)
+            return;
+        const tty::Size size = tty::size(fd_);
+        int row = startCursor_->row;
+        if (row > TextScreen::rows && size.rows >= row) {
+            write("\x1b[" + std::to_string(size.rows) + "H" +
+                  std::string(static_cast<std::size_t>(row - TextScreen::rows), '\n'));
+            row = TextScreen::rows;
+        }
+        startColumn_ = std::min(std::max(startCursor_->column, 1), TextScreen::columns);
+        startRow_ = std::min(std::max(row, 1), TextScreen::rows);
+        renderer_.keepShellScreen(size.rows);
+    }
+
+    // In palette mode the picture's colours live in the terminal's palette,
+    // which is about to be given back: the picture is drawn once more in
+    // colours of its own, so that what stays on the terminal keeps them.
+    void drawClosingColours() {
+        if (!colours_.paletteMode() || !haveFrame_ || tooSmall_)
+            return;
+        renderer_.setDepth(colours_.closingDepth);
+        write(renderer_.render(lastFrame_));
     }
 
     void write(const std::string& bytes) {
@@ -317,13 +529,19 @@ class TerminalBackend final : public Backend {
             gone_ = true;
     }
 
+    bool roomToRead() const { return decoder_.queued() < readAheadEvents; }
+
     void readTerminal() {
         lastReadNs_ = monotonicNs();
         if (gone_)
             return;
+        // After a stop the shell may have put the terminal in line mode: raw
+        // mode and the whole picture come back before anything is read.
+        if (tty::takeContinued())
+            resume();
         char buffer[4096];
-        for (;;) {
-            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        while (roomToRead()) {
+            ssize_t n = ::read(input_, buffer, sizeof buffer);
             if (n > 0) {
                 decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicNs());
                 // A short read took all there was: no read that finds nothing.
@@ -348,7 +566,9 @@ class TerminalBackend final : public Backend {
     // Blocks up to `timeoutNs` (UINT64_MAX: no limit) for terminal input or a
     // noted signal. True when the terminal has input to read.
     bool pollTerminal(std::uint64_t timeoutNs) {
-        pollfd fds[2] = {{gone_ ? -1 : fd_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
+        // Input beyond the read-ahead waits in the kernel; it does not wake us.
+        pollfd fds[2] = {{gone_ || !roomToRead() ? -1 : input_, POLLIN, 0},
+                         {tty::wakeFd(), POLLIN, 0}};
         timespec ts = toTimespec(timeoutNs);
         const int ready = ppoll(fds, 2, timeoutNs == UINT64_MAX ? nullptr : &ts, nullptr);
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
@@ -358,15 +578,27 @@ class TerminalBackend final : public Backend {
     }
 
     void suspend() {
+        stopUntilContinued();
+        checkSize();
+    }
+
+    // Job control's stop: the terminal given back, then taken again once the
+    // shell continues us.
+    void stopUntilContinued() {
         finishForNow();
         tty::stopSelf();
         tty::takeContinued();
-        resume();
+        enter();
     }
 
+    // Before a suspend: as at an interruption, and the screen drawn anew
+    // on the way back.
     void finishForNow() {
-        if (!gone_)
-            tty::giveBack();
+        if (gone_)
+            return;
+        drawClosingColours();
+        tty::giveBack();
+        renderer_.forgetShellScreen();
     }
 
     void resume() {
@@ -405,12 +637,8 @@ class TerminalBackend final : public Backend {
             readTerminal();
             if (tty::pendingTermination() != 0 || decoder_.breakQueued())
                 return; // the run ends; the terminal is given back on the way out
-            if (tty::takeSuspend()) {
-                finishForNow();
-                tty::stopSelf();
-                tty::takeContinued();
-                enter();
-            }
+            if (tty::takeSuspend())
+                stopUntilContinued();
             tty::takeContinued();
             tty::takeResize();
             tty::drainWake();
@@ -431,13 +659,21 @@ class TerminalBackend final : public Backend {
     }
 
     void showTooSmall() {
+        renderer_.forgetShellScreen(); // cleared for the message
+        const tty::Size size = tty::size(fd_);
         std::string s = "\x1b[0m\x1b[H\x1b[2J";
-        s += tooSmallMessage;
+        s += tooSmallText(size.columns, size.rows);
         write(s);
     }
 
     int fd_ = -1;
+    int input_ = -1; // the same terminal, opened apart for reads that never block
     Renderer renderer_;
+    TerminalColours colours_;
+    std::optional<terminal_query::CursorPosition> startCursor_;
+    int startColumn_ = 1;
+    int startRow_ = 1;
+    bool interrupted_ = false;
     InputDecoder decoder_;
     std::uint64_t startNs_ = 0;
     std::uint64_t payUntilNs_ = 0;
@@ -453,6 +689,7 @@ class TerminalBackend final : public Backend {
     bool sizeUnchecked_ = true;
     bool gone_ = false;
     bool finished_ = false;
+    bool started_ = false;
 };
 
 TerminalBackend& TerminalBackend::terminal() {

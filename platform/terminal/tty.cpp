@@ -7,8 +7,10 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tty {
@@ -17,8 +19,21 @@ namespace {
 int ttyFd = -1;
 termios savedModes{};
 std::atomic<bool> modesSaved{false};
+// Whether the terminal is in our raw mode now: only then may the give-back
+// ask the terminal a question, since its answer must come to us and not to
+// the shell.
+std::atomic<bool> rawNow{false};
+std::atomic<bool> terminalAnswers{true};
 std::atomic<int> leaveColumn{1};
 std::atomic<int> leaveRow{1};
+// The terminal's colours as found (palette sequences), written back first.
+char giveBackColours[2048] = {};
+std::atomic<std::size_t> giveBackColoursLength{0};
+// After an interruption the shell continues below the picture's last row.
+std::atomic<int> leaveBelowRow{0};
+// "ESC [ 8 ; rows ; columns t", ready for a handler to write.
+char restoreSize[32] = {};
+std::atomic<std::size_t> restoreSizeLength{0};
 
 int wakePipe[2] = {-1, -1};
 volatile std::sig_atomic_t terminationSignal = 0;
@@ -26,12 +41,37 @@ volatile std::sig_atomic_t suspendNoted = 0;
 volatile std::sig_atomic_t continueNoted = 0;
 volatile std::sig_atomic_t resizeNoted = 0;
 
-constexpr int terminationSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+// Every signal whose default action ends the process, apart from the
+// crashes below and SIGPIPE (ignored: a closed standard output is a failed
+// write). The real-time signals are added at install time.
+constexpr int terminationSignals[] = {
+    SIGTERM,   SIGHUP, SIGQUIT, SIGINT,  SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,
+    SIGXFSZ,   SIGSYS, SIGTRAP, SIGPROF, SIGVTALRM, SIGPWR,  SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previousCrashActions[std::size(crashSignals)];
 
-// What gives the terminal back, without the cursor position.
-constexpr char leaveModes[] = "\x1b[0m"     // default pen
+// The handlers run here, so a crash on an exhausted stack (a runaway
+// recursion) still gives the terminal back.
+constexpr std::size_t signalStackBytes = 64 * 1024;
+alignas(16) char signalStack[signalStackBytes];
+
+// After the give-back bytes the terminal is asked for its status (DSR 5); it
+// answers only once it has taken everything before the question, so the
+// answer means the bytes are out of the kernel's queue, where a signal key
+// pressed once the modes are back would flush them. tcdrain alone does not
+// do this on a pseudo-terminal, whose queue the kernel does not count. A
+// terminal that never answers costs this much at exit.
+constexpr char statusQuery[] = "\x1b[5n";
+constexpr int answerTimeoutMs = 1000;
+
+// What gives the terminal back, without the cursor position. CAN first: a
+// crash may come in the middle of a sequence, which CAN abandons.
+constexpr char leaveModes[] = "\x18"        // cancel a sequence cut short
+                              "\x1b[0m"     // default pen
                               "\x1b[?1003l" // no motion reports
                               "\x1b[?1006l" // no SGR reports
                               "\x1b[?1000l" // no button reports
@@ -42,25 +82,42 @@ constexpr char leaveModes[] = "\x1b[0m"     // default pen
 
 constexpr int exitStatusBase = 128;
 
-// Formats "ESC [ row ; column H" into `out` without the library (handlers).
+// Writes the decimal digits of `v` at out[n], advancing n; no library
+// (handlers use it).
+void formatNumber(char* out, std::size_t& n, int v) {
+    char digits[12];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0 && length < 11);
+    while (length > 0)
+        out[n++] = digits[--length];
+}
+
+// Formats "ESC [ row ; column H" into `out`.
 std::size_t formatPosition(char* out, int column, int row) {
     std::size_t n = 0;
     out[n++] = '\x1b';
     out[n++] = '[';
-    auto number = [&](int v) {
-        char digits[12];
-        int length = 0;
-        do {
-            digits[length++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v > 0 && length < 11);
-        while (length > 0)
-            out[n++] = digits[--length];
-    };
-    number(row);
+    formatNumber(out, n, row);
     out[n++] = ';';
-    number(column);
+    formatNumber(out, n, column);
     out[n++] = 'H';
+    return n;
+}
+
+// Formats "ESC [ 8 ; rows ; columns t" into `out`.
+std::size_t formatWindowSize(char* out, int rows, int columns) {
+    std::size_t n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    out[n++] = '8';
+    out[n++] = ';';
+    formatNumber(out, n, rows);
+    out[n++] = ';';
+    formatNumber(out, n, columns);
+    out[n++] = 't';
     return n;
 }
 
@@ -111,8 +168,76 @@ void handle(int sig, void (*handler)(int), struct sigaction* previous = nullptr)
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_ONSTACK;
     sigaction(sig, &action, previous);
+}
+
+// Keeps an alternate stack that is already there (a sanitizer's).
+void useSignalStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return;
+    stack_t stack{};
+    stack.ss_sp = signalStack;
+    stack.ss_size = sizeof signalStack;
+    sigaltstack(&stack, nullptr);
+}
+
+int elapsedMs(const timespec& since) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int>((now.tv_sec - since.tv_sec) * 1000 +
+                            (now.tv_nsec - since.tv_nsec) / 1'000'000);
+}
+
+// Reads the terminal until its answer to statusQuery ("ESC [ digits n")
+// has come, or the time is up. What else comes meanwhile is dropped: the
+// program is leaving, and in raw mode a signal key is only a byte.
+// Async-signal-safe.
+void awaitStatusAnswer() {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int matched = 0; // 0 nothing, 1 ESC, 2 ESC [, 3 ESC [ and digits
+    for (;;) {
+        const int left = answerTimeoutMs - elapsedMs(start);
+        if (left <= 0)
+            return;
+        pollfd p{ttyFd, POLLIN, 0};
+        const int ready = poll(&p, 1, left);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !(p.revents & POLLIN))
+            return;
+        char buffer[256];
+        const ssize_t n = ::read(ttyFd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\x1b')
+                matched = 1;
+            else if (matched == 1 && c == '[')
+                matched = 2;
+            else if (matched >= 2 && c >= '0' && c <= '9')
+                matched = 3;
+            else if (matched == 3 && c == 'n')
+                return;
+            else
+                matched = 0;
+        }
+    }
+}
+
+// The bytes written so far have reached the terminal (see statusQuery).
+// Async-signal-safe.
+void drainOutput() {
+    if (rawNow.load() && terminalAnswers.load() &&
+        writeAll(ttyFd, statusQuery, sizeof statusQuery - 1))
+        awaitStatusAnswer();
+    // A real serial line: wait until the last byte has left the port.
+    tcdrain(ttyFd);
 }
 
 } // namespace
@@ -130,6 +255,14 @@ int open() {
     return fd;
 }
 
+int terminalFd() {
+    return ttyFd;
+}
+
+int openInput() {
+    return ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+}
+
 bool enterRaw(int fd) {
     termios modes{};
     if (tcgetattr(fd, &modes) != 0)
@@ -145,14 +278,18 @@ bool enterRaw(int fd) {
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 0;
     modes.c_cc[VTIME] = 0;
-    return tcsetattr(fd, TCSADRAIN, &modes) == 0;
+    if (tcsetattr(fd, TCSADRAIN, &modes) != 0)
+        return false;
+    rawNow.store(true);
+    return true;
 }
 
 void restoreModes() {
-    // Not TCSADRAIN: a crash handler must not hang on a terminal that has
-    // stopped taking output; what was written still goes out.
-    if (ttyFd >= 0 && modesSaved.load())
+    // TCSANOW: the output has been drained by the caller (drainOutput).
+    if (ttyFd >= 0 && modesSaved.load()) {
         tcsetattr(ttyFd, TCSANOW, &savedModes);
+        rawNow.store(false);
+    }
 }
 
 std::string enterSequence(bool mouse) {
@@ -175,14 +312,53 @@ std::string leaveSequence() {
     return std::string(leaveModes) + std::string(position, n);
 }
 
+std::string windowSizeSequence(int rows, int columns) {
+    char s[32];
+    return std::string(s, formatWindowSize(s, rows, columns));
+}
+
+void setSizeToRestore(int rows, int columns) {
+    restoreSizeLength.store(formatWindowSize(restoreSize, rows, columns));
+}
+
+void setGiveBackColours(std::string_view bytes) {
+    giveBackColoursLength.store(0);
+    const std::size_t n = bytes.size() <= sizeof giveBackColours ? bytes.size() : 0;
+    std::memcpy(giveBackColours, bytes.data(), n);
+    giveBackColoursLength.store(n);
+}
+
+void setLeaveBelow(int row) {
+    leaveBelowRow.store(row);
+}
+
 void giveBack() {
     if (ttyFd < 0)
         return;
+    if (const std::size_t length = giveBackColoursLength.load(); length > 0)
+        writeAll(ttyFd, giveBackColours, length);
     char position[32];
-    std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load());
+    const int below = leaveBelowRow.load();
+    std::size_t n = below > 0 ? formatPosition(position, 1, below)
+                              : formatPosition(position, leaveColumn.load(), leaveRow.load());
     writeAll(ttyFd, leaveModes, sizeof leaveModes - 1);
     writeAll(ttyFd, position, n);
+    if (below > 0) {
+        // A line fed from the picture's last row (the terminal scrolls when
+        // it is its last), and nothing left on the new line.
+        constexpr char newLine[] = "\r\n\x1b[K";
+        writeAll(ttyFd, newLine, sizeof newLine - 1);
+    }
+    if (const std::size_t length = restoreSizeLength.load(); length > 0)
+        writeAll(ttyFd, restoreSize, length);
+    // Every give-back (exit, suspend, crash) goes out before the modes come
+    // back: in raw mode no key can flush it.
+    drainOutput();
     restoreModes();
+}
+
+void setTerminalAnswers(bool answers) {
+    terminalAnswers.store(answers);
 }
 
 Size size(int fd) {
@@ -212,7 +388,10 @@ void installSignalHandlers(int fd) {
         if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
             wakePipe[0] = wakePipe[1] = -1;
     }
+    useSignalStack();
     for (int sig : terminationSignals)
+        handle(sig, onTermination);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         handle(sig, onTermination);
     for (std::size_t i = 0; i < std::size(crashSignals); ++i)
         handle(crashSignals[i], onCrash, &previousCrashActions[i]);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/vga.h"
+#include "platform/pc/dac.h"
 #include "tests/support/whole_run.h"
 
 namespace {

@@ -99,6 +99,9 @@ WholeRun runWholeProgram(const RunOptions& options) {
         setenv("ZORVAPP_HEADLESS_CLOCK", std::to_string(options.startTimeOfDay).c_str(), 1);
         setenv("ZORVAPP_HEADLESS_RESIDENT_MASK",
                std::to_string(options.preinstalledRoutineMask).c_str(), 1);
+        if (!options.picturesDirectory.empty()) {
+            setenv("ZORVAPP_PICTURES", options.picturesDirectory.c_str(), 1);
+        }
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {
             dup2(fd, 1);

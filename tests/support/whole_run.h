@@ -15,6 +15,7 @@
 //   press left|right|middle
 //   release left|right|middle
 //   break                   Ctrl+Break
+//   picture <path>          the picture shown at this point, as a PNG
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,9 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> files;
     // Make the run's directory read-only before starting.
     bool readOnlyDirectory = false;
+    // Write every presented frame as a PNG into this directory, relative to
+    // the run's (ZORVAPP_PICTURES; "." brings them back in `files`).
+    std::string picturesDirectory;
 };
 
 struct WholeRun {

@@ -86,7 +86,12 @@ const Case keyCases[] = {
     {"Ctrl+Z suspends", {{"\x1a"}}, "SUSPEND"},
     {"Ctrl+L redraws", {{"\x0c"}}, "REDRAW"},
     {"Alt+letter, either case", {{"\x1bq\x1bQ\x1bm"}}, "K0:16 K0:16 K0:50"},
-    {"Alt+digit", {{"\x1b" "1\x1b" "9\x1b" "0"}}, "K0:120 K0:128 K0:129"},
+    {"Alt+digit",
+     {{"\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0"}},
+     "K0:120 K0:128 K0:129"},
     {"Alt with other keys stays Escape then the key",
      {{"\x1b-\x1b\r"}},
      "K27:1 K45:12 K27:1 K13:28"},
@@ -119,6 +124,8 @@ const Case timingCases[] = {
     {"Escape then a letter at once is Alt+letter", {{"\x1bx"}}, "K0:45"},
     {"Escape then a letter after the timeout", {{"\x1b"}, {"x", 100}}, "K27:1 K120:45"},
     {"ESC [ typed by hand", {{"\x1b["}}, "K27:1 K91:26"},
+    {"Alt+O and Alt+P are keys, not sequences", {{"\x1bO"}, {"\x1bP", 100}}, "K0:24 K0:25"},
+    {"Alt+] is Escape then ]", {{"\x1b]"}}, "K27:1 K93:27"},
     {"UTF-8 split across reads", {{"\xc3"}, {"\xa9"}}, "K130:0"},
 };
 
@@ -130,6 +137,10 @@ const Case malformedCases[] = {
     {"ESC inside a sequence starts a new one", {{"\x1b[1\x1b[B"}}, "K0:80"},
     {"unknown final byte", {{"\x1b[99qz"}}, "K122:44"},
     {"query replies are not keys", {{"\x1b[?1;2c\x1b[>0;1;0cq"}}, "K113:16"},
+    {"late palette and DECRQSS answers are not keys",
+     {{"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b]11;rgb:0/0/0\a\x1bP1$r0m\x1b\\q"}},
+     "K113:16"},
+    {"an answer broken off by a new sequence", {{"\x1b]4;1;rgb\x1b[Aq"}}, "K0:72 K113:16"},
     {"SGR mouse with too few numbers", {{"\x1b[<0;5Mk"}}, "K107:37"},
     {"stray continuation byte", {{"\x80q"}}, "K113:16"},
     {"invalid lead byte", {{"\xffq"}}, "K113:16"},
@@ -222,7 +233,7 @@ TEST(InputDecoder, EscapeWaitsForItsTimeoutBeforeDeciding) {
     EXPECT_EQ(decoder.deadline(), UINT64_MAX);
 }
 
-TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
+TEST(InputDecoder, AHugePasteKeepsEveryKeyAndTheBreakAfterIt) {
     InputDecoder decoder;
     decoder.feed("\x1b[200~" + std::string(100000, 'a') + "\x1b[201~\x03", 10 * ms);
     std::size_t keys = 0;
@@ -234,7 +245,7 @@ TEST(InputDecoder, AHugePasteIsBoundedAndABreakStillGetsThrough) {
         else
             ++keys;
     }
-    EXPECT_EQ(keys, InputDecoder::maxQueued);
+    EXPECT_EQ(keys, 100000u);
     EXPECT_TRUE(sawBreak);
 }
 

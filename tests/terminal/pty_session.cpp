@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 PtySession::PtySession(const std::string& program, const Options& options)
-    : screen_(options.rows, options.columns) {
+    : answerQueries_(options.answerQueries), screen_(options.rows, options.columns, options.utf8) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -36,7 +36,11 @@ PtySession::PtySession(const std::string& program, const Options& options)
         }
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : options.arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     ::close(go[0]);
@@ -51,6 +55,8 @@ PtySession::~PtySession() {
         kill(child_, SIGKILL);
         reap(true);
     }
+    if (heldSlave_ >= 0)
+        ::close(heldSlave_);
     if (master_ >= 0)
         ::close(master_);
 }
@@ -82,23 +88,36 @@ void PtySession::resize(int rows, int columns) {
     ioctl(master_, TIOCSWINSZ, &size); // the kernel sends SIGWINCH
 }
 
-bool PtySession::pump(int timeoutMs) {
+bool PtySession::pump(int timeoutMs, std::size_t maxBytes) {
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0)
         return false;
     char buffer[8192];
     bool any = false;
-    for (;;) {
-        ssize_t n = ::read(master_, buffer, sizeof buffer);
+    while (maxBytes > 0) {
+        ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, maxBytes));
         if (n <= 0)
             break;
+        maxBytes -= static_cast<std::size_t>(n);
         output_.append(buffer, static_cast<std::size_t>(n));
         if (onOutput)
             onOutput(static_cast<std::size_t>(n));
         screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        const std::string answers = screen_.takeAnswers();
+        if (answerQueries_ && !answers.empty())
+            send(answers);
         any = true;
     }
     return any;
+}
+
+bool PtySession::readSome(std::size_t maxBytes, int timeoutMs) {
+    return pump(timeoutMs, maxBytes);
+}
+
+void PtySession::holdTerminal() {
+    if (heldSlave_ < 0)
+        heldSlave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
 }
 
 bool PtySession::reap(bool block) {

@@ -2,6 +2,7 @@
 // what a user's terminal would show, and the terminal's modes it leaves.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +20,12 @@ class PtySession {
         int rows = 25;
         int columns = 80;
         std::string stdoutFile; // standard output redirected there when set
+        std::vector<std::string> arguments;
+        // The terminal answers the program's questions (cursor position
+        // reports), as a real one does.
+        bool answerQueries = true;
+        // The terminal decodes UTF-8; otherwise every byte is one character.
+        bool utf8 = true;
     };
 
     PtySession(const std::string& program, const Options& options);
@@ -29,6 +36,16 @@ class PtySession {
     void send(const std::string& bytes);
     void signal(int sig);
     void resize(int rows, int columns);
+
+    // A slow terminal: reads at most `maxBytes` of output (answering what
+    // it asks, as the screen does); false when nothing came in `timeoutMs`.
+    bool readSome(std::size_t maxBytes, int timeoutMs);
+    // Whether the program has ended (without reading its output).
+    bool ended() { return reap(false); }
+    // Keeps the terminal open from this side too, as a shell would: input
+    // written after the program has ended is still taken by the terminal's
+    // line discipline (a signal key then flushes output not yet read).
+    void holdTerminal();
 
     // Reads output into the screen until `done` holds or `timeoutMs` passes.
     bool waitFor(const std::function<bool(VtScreen&)>& done, int timeoutMs);
@@ -44,19 +61,23 @@ class PtySession {
     int exitStatus() const { return exitStatus_; } // -1 when ended by a signal
     int exitSignal() const { return exitSignal_; }
     pid_t pid() const { return child_; }
+    // The terminal's side of the pty (to set its modes as a shell would).
+    int masterFd() const { return master_; }
     // The terminal's modes before the program started and now.
     const termios& modesBefore() const { return before_; }
     termios modesNow() const;
 
   private:
-    bool pump(int timeoutMs);
+    bool pump(int timeoutMs, std::size_t maxBytes = SIZE_MAX);
     bool reap(bool block);
 
     int master_ = -1;
+    int heldSlave_ = -1;
     pid_t child_ = -1;
     bool exited_ = false;
     int exitStatus_ = -1;
     int exitSignal_ = 0;
+    bool answerQueries_ = true;
     termios before_{};
     std::string output_;
     VtScreen screen_;

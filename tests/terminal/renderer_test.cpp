@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/colour_depth.h"
 #include "platform/terminal/cp437.h"
 #include "tests/terminal/frames.h"
 #include "tests/terminal/vterm_screen.h"
@@ -20,6 +21,8 @@ std::string depthName(ColourDepth d) {
         return "24-bit";
     case ColourDepth::Palette256:
         return "256";
+    case ColourDepth::TerminalPalette:
+        return "terminal palette";
     case ColourDepth::Ansi16:
         break;
     }
@@ -279,29 +282,72 @@ TEST(Renderer, DrawsInTheTopLeftOfALargerTerminal) {
     EXPECT_EQ(vt.cell(1, 26).ch, 0u);
 }
 
-TEST(ColourDepth, ChosenFromTheEnvironment) {
+TEST(ColourDepth, ChosenFromTheTerminalBeforeTheEnvironment) {
     struct Case {
-        const char* colorterm;
-        const char* term;
+        const char* name;
+        ColourEvidence evidence;
         ColourDepth depth;
     };
+    auto env = [](const char* colorterm, const char* term) {
+        ColourEvidence e;
+        e.colorterm = colorterm;
+        e.term = term;
+        return e;
+    };
+    auto inScreen = [](ColourEvidence e) {
+        e.insideScreen = true;
+        return e;
+    };
+    auto terminfo = [](ColourEvidence e, bool direct, int colours) {
+        e.terminfoDirect = direct;
+        e.terminfoColours = colours;
+        return e;
+    };
+    auto answered = [](ColourEvidence e) {
+        e.answeredDirect = true;
+        return e;
+    };
     const Case cases[] = {
-        {"truecolor", "xterm-256color", ColourDepth::TrueColour},
-        {"24bit", "xterm", ColourDepth::TrueColour},
-        {nullptr, "xterm-direct", ColourDepth::TrueColour},
-        {nullptr, "xterm-kitty", ColourDepth::TrueColour},
-        {nullptr, "xterm-256color", ColourDepth::Palette256},
-        {nullptr, "tmux-256color", ColourDepth::Palette256},
-        {"", "screen-256color", ColourDepth::Palette256},
-        {nullptr, "xterm", ColourDepth::Ansi16},
-        {nullptr, "linux", ColourDepth::Ansi16},
-        {nullptr, nullptr, ColourDepth::Ansi16},
+        {"COLORTERM truecolor", env("truecolor", "xterm-256color"), ColourDepth::TrueColour},
+        {"COLORTERM 24bit", env("24bit", "xterm"), ColourDepth::TrueColour},
+        {"a -direct TERM", env(nullptr, "xterm-direct"), ColourDepth::TrueColour},
+        {"kitty by name", env(nullptr, "xterm-kitty"), ColourDepth::TrueColour},
+        {"terminfo RGB", terminfo(env(nullptr, "tmux-256color"), true, 256),
+         ColourDepth::TrueColour},
+        {"ssh -t drops COLORTERM, the terminal answers",
+         answered(terminfo(env(nullptr, "xterm-256color"), false, 256)), ColourDepth::TrueColour},
+        {"256 colours by name", env(nullptr, "xterm-256color"), ColourDepth::Palette256},
+        {"256 colours by terminfo", terminfo(env(nullptr, "rxvt-unicode"), false, 256),
+         ColourDepth::Palette256},
+        {"screen-256color with the outer COLORTERM",
+         inScreen(terminfo(env("truecolor", "screen-256color"), false, 256)),
+         ColourDepth::Palette256},
+        {"screen with the outer COLORTERM",
+         inScreen(terminfo(env("truecolor", "screen"), false, 8)), ColourDepth::Ansi16},
+        {"the 16 colours", terminfo(env(nullptr, "xterm"), false, 8), ColourDepth::Ansi16},
+        {"Linux console", terminfo(env(nullptr, "linux"), false, 8), ColourDepth::Ansi16},
+        {"nothing known", env(nullptr, nullptr), ColourDepth::Ansi16},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "(unset)") + " / " +
-                     (c.term ? c.term : "(unset)"));
-        EXPECT_EQ(colourDepthFor(c.colorterm, c.term), c.depth);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chooseColourDepth(c.evidence), c.depth);
     }
+}
+
+TEST(ColourDepth, TerminalAnswerNamesTheColourDrawn) {
+    const std::string query = directColourQuery();
+    EXPECT_NE(query.find("\x1bP$qm\x1b\\"), std::string::npos);
+    EXPECT_TRUE(answersDirectColour("\x1bP1$r0;38:2::1:2:3m\x1b\\"));
+    EXPECT_TRUE(answersDirectColour("\x1bP1$r38;2;1;2;3m\x1b\\"));
+    EXPECT_FALSE(answersDirectColour("\x1bP1$r0;38;5;16m\x1b\\")); // rounded to 256 colours
+    EXPECT_FALSE(answersDirectColour("\x1bP0$r\x1b\\"));           // not understood
+    EXPECT_FALSE(answersDirectColour(""));
+
+    // libvterm draws 24-bit colour and answers so.
+    VtScreen vt;
+    vt.feed(query);
+    const std::string answer = vt.takeAnswers();
+    EXPECT_TRUE(answersDirectColour(answer)) << answer;
 }
 
 TEST(ColourDepth, DefaultTextColoursKeepTheirAnsiMeaning) {

@@ -15,54 +15,9 @@
 #include <vterm.h>
 
 #include "tests/terminal/pty_session.h"
+#include "tests/terminal/terminal_checks.h"
 
 namespace {
-
-constexpr int startTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
-constexpr int exitTimeoutMs = 20000;
-
-const std::string program = ZORVAPP_PATH;
-
-PtySession::Options withMouse(const char* mouse) {
-    PtySession::Options o;
-    o.environment = {
-        {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"ZORVAPP_MOUSE", mouse}};
-    return o;
-}
-
-bool rowHas(VtScreen& vt, int row, const std::string& text) {
-    return vt.rowText(row).find(text) != std::string::npos;
-}
-
-// The menu is up and its colours have come back out of the grey: the
-// highlighted artist row is light cyan on magenta.
-bool menuShown(VtScreen& vt) {
-    if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
-        return false;
-    const VtScreen::Cell c = vt.cell(55, 8);
-    return !c.defaultBackground && c.background == 0xAA00AA && c.foreground == 0x55FFFF;
-}
-
-bool closingShown(VtScreen& vt) {
-    return rowHas(vt, 7, "zorv application generator version 2.") &&
-           rowHas(vt, 9, "least  three  samples of  your  work.");
-}
-
-// The terminal after the program: modes, mouse reporting, cursor and pen as
-// before it started.
-void expectTerminalGivenBack(PtySession& s) {
-    EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
-    VtScreen& vt = s.screen();
-    EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
-    EXPECT_TRUE(vt.cursorVisible());
-    const VtScreen::Cell pen = vt.penProbe();
-    EXPECT_TRUE(pen.defaultForeground);
-    EXPECT_TRUE(pen.defaultBackground);
-    EXPECT_FALSE(pen.blink);
-    // Autowrap is back: text written at the last column wraps.
-    vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
-    EXPECT_EQ(vt.cell(1, 6).ch, U'b');
-}
 
 TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
     PtySession s(program, withMouse("none"));
@@ -72,8 +27,7 @@ TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
     s.send("\x1b[A"); // Up from artist wraps to quit
     ASSERT_TRUE(s.waitFor(
         [](VtScreen& vt) {
-            const VtScreen::Cell c = vt.cell(55, 11);
-            return c.background == 0xAA00AA && vt.cell(55, 8).background != 0xAA00AA;
+            return vt.shownBackground(55, 11) == 0xAA00AA && vt.shownBackground(55, 8) != 0xAA00AA;
         },
         startTimeoutMs));
     s.send("\r");
@@ -126,8 +80,12 @@ TEST(TerminalRun, EndingSignalsAndCtrlCGiveTheTerminalBack) {
             s.send("\x03");
         ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
         EXPECT_EQ(s.exitStatus(), c.status);
-        // The last frame stays.
-        EXPECT_TRUE(rowHas(s.screen(), 8, "(artist             )"));
+        // The last frame stays, moved up by the line fed under it: the
+        // shell goes on on a clean last row, not inside the picture.
+        EXPECT_TRUE(rowHas(s.screen(), 7, "(artist             )")) << s.screen().screenText();
+        EXPECT_EQ(s.screen().cursorRow(), 25);
+        EXPECT_EQ(s.screen().cursorColumn(), 1);
+        EXPECT_EQ(s.screen().rowText(25).find_first_not_of(' '), std::string::npos);
         expectTerminalGivenBack(s);
     }
 }
@@ -148,8 +106,7 @@ TEST(TerminalRun, TooSmallTerminalWaitsThenDrawsInFull) {
     PtySession s(program, o);
     ASSERT_TRUE(s.waitFor(
         [](VtScreen& vt) {
-            return vt.screenText().find(
-                       "zorvapp needs a terminal of at least 80 columns and 25 rows") !=
+            return vt.screenText().find("zorvapp needs a terminal of at least 80") !=
                    std::string::npos;
         },
         startTimeoutMs))

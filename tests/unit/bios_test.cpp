@@ -51,17 +51,47 @@ TEST(BiosVectors, StartWithTheBiosReturnAndReadBackWhatWasSet) {
     EXPECT_EQ(getInterruptVector(UserTimerTick), original);
 }
 
-TEST(InterruptGuard, HoldsTicksUntilItGoes) {
+// Ticks that come while interrupts are masked set one request in the
+// interrupt controller: a single interrupt at the next safe point, and the
+// BIOS counts one tick, as a PC does; the ticks after it run as usual.
+TEST(InterruptGuard, TicksHeldWhileMaskedAreOnePendingInterrupt) {
     headless::reset();
     ticksSeen = 0;
     setInterruptVector(UserTimerTick, countTick);
+    const std::uint32_t start = biosTickCount();
+    {
+        InterruptGuard guard;
+        headless::pc().delay(200'000'000); // about 3.6 ticks
+        EXPECT_EQ(ticksSeen, 0);
+        { InterruptGuard nested; }
+        headless::pc().delay(100'000'000);
+    }
+    EXPECT_EQ(ticksSeen, 0); // nothing until a safe point
+    consoleSetAttr(7);
+    EXPECT_EQ(ticksSeen, 1);
+    EXPECT_EQ(biosTickCount() - start, 1u);
+    delayMs(1000);
+    EXPECT_GE(ticksSeen, 1 + 18);
+    EXPECT_LE(ticksSeen, 1 + 19);
+    EXPECT_EQ(biosTickCount() - start, static_cast<std::uint32_t>(ticksSeen));
+}
+
+// A tick due before the guard began is not merged into the held one.
+TEST(InterruptGuard, TickDueBeforeTheGuardIsDeliveredApart) {
+    headless::reset();
+    ticksSeen = 0;
+    setInterruptVector(UserTimerTick, countTick);
+    headless::pc().delay(headless::pc().nextTickTime() - headless::nowNs() - 1000);
+    const int before = ticksSeen;
+    // The machine's own time moves on without a safe point: the tick comes due.
+    headless::pc().chargePortAccess();
+    headless::pc().chargePortAccess();
     {
         InterruptGuard guard;
         headless::pc().delay(200'000'000);
-        EXPECT_EQ(ticksSeen, 0);
     }
-    consoleSetAttr(7); // the next safe point delivers them
-    EXPECT_GE(ticksSeen, 3);
+    consoleSetAttr(7);
+    EXPECT_EQ(ticksSeen - before, 2);
 }
 
 TEST(ShiftFlags, ReachTheDataAreaWhenDelivered) {

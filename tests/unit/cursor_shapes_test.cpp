@@ -245,7 +245,7 @@ TEST_F(CursorSetters, FromSoftToTextCursorRestoresTheScreenAndTheHandlersOwnMask
     setVideoMode(EgaMode640x350);
     mouse.reset();                           // one object at a time owns the timer tick
     mouse = std::make_unique<MouseDevice>(); // the driver's ranges of mode 10h
-    auto& planes = headless::pc().vga.planes;
+    auto& planes = headless::pc().vga.ega.planes;
     for (int p = 0; p < 4; ++p) {
         for (std::size_t i = 0; i < planes[p].size(); ++i) {
             planes[p][i] = static_cast<std::uint8_t>(i * (p + 3) + p * 71);

@@ -9,9 +9,9 @@
 #include "mouse/cursor_shapes.h"
 #include "mouse/mouse_device.h"
 #include "mouse/soft_cursor.h"
-#include "platform/pc/bios_data.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "platform/pc/bios_data.h"
 #include "platform/pc/mouse_driver_device.h"
 
 namespace {
@@ -201,7 +201,7 @@ TEST_F(EventCapture, SoftCursorFollowsMovementThatTheQueueDoesNotTake) {
 // Bytes of any plane that are not 0 in rows top..top+14 and byte columns
 // left..left+2: the cross-hair's window at a position.
 int drawnBytesNear(int x, int y) {
-    const auto& planes = headless::pc().vga.planes;
+    const auto& planes = headless::pc().vga.ega.planes;
     int n = 0;
     for (int p = 0; p < 4; ++p) {
         for (int row = y - 7; row <= y + 7; ++row) {

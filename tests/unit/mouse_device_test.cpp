@@ -9,9 +9,9 @@
 #include "mouse/cursor_shapes.h"
 #include "mouse/mouse_device.h"
 #include "mouse/soft_cursor.h"
-#include "platform/pc/bios_data.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "platform/pc/bios_data.h"
 #include "platform/pc/mouse_driver_device.h"
 
 namespace {
@@ -28,7 +28,7 @@ void forwardEvent(const MouseRegisters& r) {
 // Bytes of any plane that are not 0: the software cursor drawn somewhere.
 int drawnBytes() {
     int n = 0;
-    for (const auto& plane : headless::pc().vga.planes) {
+    for (const auto& plane : headless::pc().vga.ega.planes) {
         for (std::uint8_t b : plane) {
             n += b != 0;
         }
@@ -39,7 +39,7 @@ int drawnBytes() {
 // Bytes not 0 in the window of a 15-pixel cursor with its hot spot at (x, y).
 int drawnBytesNear(int x, int y) {
     int n = 0;
-    for (const auto& plane : headless::pc().vga.planes) {
+    for (const auto& plane : headless::pc().vga.ega.planes) {
         for (int row = y - 7; row <= y + 7; ++row) {
             for (int col = (x - 7) / 8; col <= (x - 7) / 8 + 2; ++col) {
                 n += plane[row * 80 + col] != 0;

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse_driver.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ TEST(MouseDriverAbsent, ResetLeavesAxZeroAndNothingChanges) {
     options.machine.mouseDriverLoaded = false;
     headless::reset(options);
     EXPECT_EQ(call(MouseReset).ax, 0);
+    EXPECT_EQ(call(MouseSoftwareReset).ax, MouseSoftwareReset); // the IRET leaves AX as it came
     const MouseRegisters v = call(MouseGetVersion, 0x1234, 0x5678);
     EXPECT_EQ(v.bx, 0x1234);
     EXPECT_EQ(v.cx, 0x5678);
@@ -76,17 +78,38 @@ TEST_F(MouseDriver, ShowAndHideCount) {
     EXPECT_FALSE(driver().cursorShown());
 }
 
-TEST_F(MouseDriver, PositionIsClampedToTheRangesAndSnappedToCells) {
-    call(MouseSetColumnRange, 0, 100, 200);
-    call(MouseSetRowRange, 0, 180, 20); // given the wrong way round
-    call(MouseSetPosition, 0, 500, 3);
-    MouseRegisters s = call(MouseGetState);
-    EXPECT_EQ(s.cx, 200);
-    EXPECT_EQ(s.dx, 16); // 20, rounded down to its cell
+// In text mode the position is snapped to its cell first and then kept
+// inside the ranges, so a range that does not begin on a cell still holds.
+TEST_F(MouseDriver, PositionIsSnappedToItsCellThenKeptInsideTheRanges) {
+    struct Case {
+        const char* name;
+        std::uint16_t lo, hi, set, expected;
+    } cases[] = {
+        {"inside, snapped down", 100, 200, 131, 128},
+        {"above the range", 100, 200, 500, 200},
+        {"below a range starting on a cell", 16, 180, 3, 16},
+        {"below a range starting inside a cell", 20, 180, 3, 20},
+        {"above a range ending inside a cell", 0, 100, 300, 100},
+        {"range given the wrong way round", 180, 20, 3, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        call(MouseSetColumnRange, 0, c.lo, c.hi);
+        call(MouseSetRowRange, 0, c.lo, c.hi);
+        call(MouseSetPosition, 0, c.set, c.set);
+        const MouseRegisters s = call(MouseGetState);
+        EXPECT_EQ(s.cx, c.expected);
+        EXPECT_EQ(s.dx, c.expected);
+    }
+}
+
+TEST_F(MouseDriver, GraphicsModePositionIsNotSnapped) {
+    setVideoMode(EgaMode640x350);
+    call(MouseReset);
     call(MouseSetPosition, 0, 131, 77);
-    s = call(MouseGetState);
-    EXPECT_EQ(s.cx, 128);
-    EXPECT_EQ(s.dx, 72);
+    const MouseRegisters s = call(MouseGetState);
+    EXPECT_EQ(s.cx, 131);
+    EXPECT_EQ(s.dx, 77);
 }
 
 TEST_F(MouseDriver, PressAndReleaseCountersAreClearedByTheRead) {
@@ -119,6 +142,122 @@ TEST_F(MouseDriver, MotionCountersInMickeysAreClearedByTheRead) {
     m = call(MouseReadMotion);
     EXPECT_EQ(m.cx, 0);
     EXPECT_EQ(m.dx, 0);
+}
+
+// At 3 mickeys per 8 pixels one pixel is 3/8 of a mickey: the parts add up
+// across moves and across reads instead of being dropped at each move.
+TEST_F(MouseDriver, MotionCountersCarryFractionsOfAMickey) {
+    call(MouseSetRatio, 0, 3, 3);
+    for (int step = 1; step <= 4; ++step) {
+        headless::mouseTo(320 + step, 96 - step);
+    }
+    deliver();
+    MouseRegisters m = call(MouseReadMotion);
+    EXPECT_EQ(static_cast<std::int16_t>(m.cx), 1); // 12/8: one whole, 4/8 kept
+    EXPECT_EQ(static_cast<std::int16_t>(m.dx), -1);
+    for (int step = 5; step <= 8; ++step) {
+        headless::mouseTo(320 + step, 96 - step);
+    }
+    deliver();
+    m = call(MouseReadMotion);
+    EXPECT_EQ(static_cast<std::int16_t>(m.cx), 2); // 3 mickeys for the 8 pixels in all
+    EXPECT_EQ(static_cast<std::int16_t>(m.dx), -2);
+    // Back to the start: the same 3 mickeys the other way, nothing left over.
+    for (int step = 7; step >= 0; --step) {
+        headless::mouseTo(320 + step, 96 - step);
+    }
+    deliver();
+    m = call(MouseReadMotion);
+    EXPECT_EQ(static_cast<std::int16_t>(m.cx), -3);
+    EXPECT_EQ(static_cast<std::int16_t>(m.dx), 3);
+}
+
+// A button number the driver does not have: zeros, and the left button's
+// counts are still there afterwards.
+TEST_F(MouseDriver, PressesAndReleasesOfAnUnknownButtonAnswerZerosAndClearNothing) {
+    headless::mouseToCell(10, 3);
+    headless::press(LeftButton);
+    headless::release(LeftButton);
+    headless::press(LeftButton);
+    deliver();
+    for (std::uint16_t function : {MouseGetPresses, MouseGetReleases}) {
+        for (std::uint16_t button : {3, 4, 0x8000, 0xFFFF}) {
+            SCOPED_TRACE(testing::Message() << "function " << function << " button " << button);
+            const MouseRegisters r = call(function, button, 0x1111, 0x2222);
+            EXPECT_EQ(r.ax, LeftButton); // the buttons down, whatever the number
+            EXPECT_EQ(r.bx, 0);
+            EXPECT_EQ(r.cx, 0);
+            EXPECT_EQ(r.dx, 0);
+        }
+    }
+    EXPECT_EQ(call(MouseGetPresses, 0).bx, 2);
+    EXPECT_EQ(call(MouseGetReleases, 0).bx, 1);
+}
+
+TEST_F(MouseDriver, SoftwareResetAnswersAsResetAndRestoresDefaults) {
+    MouseRegisters r;
+    r.ax = MouseSwapEventRoutine;
+    r.cx = 0x7E;
+    r.esDxRoutine = record;
+    int33(r);
+    call(MouseShowCursor);
+    call(MouseSetColumnRange, 0, 8, 100);
+    const MouseRegisters reset = call(MouseSoftwareReset);
+    EXPECT_EQ(reset.ax, 0xFFFF);
+    EXPECT_EQ(reset.bx, 3);
+    EXPECT_FALSE(driver().cursorShown());
+    EXPECT_EQ(driver().maxX, 639);
+    EXPECT_EQ(driver().routine, nullptr);
+    EXPECT_EQ(driver().eventMask, 0);
+}
+
+// 0Ch installs as 14h does but gives nothing back: CX and ES:DX stay.
+TEST_F(MouseDriver, OlderEventRoutineCallInstallsWithoutTheSwap) {
+    MouseRegisters r;
+    r.ax = MouseSetEventRoutine;
+    r.cx = LeftPressed;
+    r.esDxRoutine = record;
+    int33(r);
+    EXPECT_EQ(r.cx, LeftPressed);
+    EXPECT_EQ(r.esDxRoutine, record);
+    headless::press(LeftButton);
+    deliver();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].ax, LeftPressed);
+    // Replaced by the next 0Ch, and a 14h then gives back the last one.
+    MouseRegisters none;
+    none.ax = MouseSetEventRoutine;
+    int33(none);
+    MouseRegisters swap;
+    swap.ax = MouseSwapEventRoutine;
+    int33(swap);
+    EXPECT_EQ(swap.cx, 0);
+    EXPECT_EQ(swap.esDxRoutine, nullptr);
+}
+
+// The functions beyond the program's own answer what a real driver does;
+// one the driver lacks leaves every register as it came.
+TEST_F(MouseDriver, FurtherFunctionsAnswerAsARealDriver) {
+    call(MouseSetSensitivity, 30, 40, 60);
+    const MouseRegisters sensitivity = call(MouseGetSensitivity);
+    EXPECT_EQ(sensitivity.bx, 30);
+    EXPECT_EQ(sensitivity.cx, 40);
+    EXPECT_EQ(sensitivity.dx, 60);
+    EXPECT_EQ(call(MouseGetLanguage, 0x55).bx, 0);
+    const MouseRegisters maximum = call(MouseGetMaximumCoordinates, 0x55);
+    EXPECT_EQ(maximum.bx, 0);
+    EXPECT_EQ(maximum.cx, 639);
+    EXPECT_EQ(maximum.dx, 199);
+    const MouseRegisters hidden = call(MouseGetCursorHotSpot);
+    EXPECT_EQ(static_cast<std::int16_t>(hidden.ax), -1); // hidden once since the reset
+    EXPECT_EQ(hidden.dx, Ps2Mouse);
+    call(MouseShowCursor);
+    EXPECT_EQ(call(MouseGetCursorHotSpot).ax, 0);
+    const MouseRegisters unknown = call(0x35, 0x1234, 0x5678, 0x9ABC);
+    EXPECT_EQ(unknown.ax, 0x35);
+    EXPECT_EQ(unknown.bx, 0x1234);
+    EXPECT_EQ(unknown.cx, 0x5678);
+    EXPECT_EQ(unknown.dx, 0x9ABC);
 }
 
 TEST_F(MouseDriver, SwapReturnsThePreviousRoutineAndMask) {

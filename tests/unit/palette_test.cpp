@@ -35,7 +35,7 @@ Palette ramp() {
 }
 
 void expectDacShows(const Palette& p) {
-    const auto& dac = headless::pc().vga.dac;
+    const auto& dac = headless::pc().vga.dac.registers;
     for (int i = 0; i < 768; ++i) {
         ASSERT_EQ(dac[i], p.bytes[i] >> 2) << "component " << i;
     }
@@ -56,7 +56,7 @@ TEST_F(PaletteTest, SetPaletteWritesEveryEntryAndOpensTheMask) {
     const std::uint64_t start = headless::nowNs();
     setPalette(p);
     EXPECT_EQ(headless::nowNs() - start, writesPerPalette * portNs);
-    EXPECT_EQ(headless::pc().vga.pixelMask, 0xFF);
+    EXPECT_EQ(headless::pc().vga.dac.pixelMask, 0xFF);
     expectDacShows(p);
 }
 
@@ -70,7 +70,7 @@ TEST_F(PaletteTest, BytesShowAtTheLevelOfTheLowerMultipleOfFour) {
     setPalette(p);
     for (std::size_t i = 0; i < std::size(bytes); ++i) {
         SCOPED_TRACE(static_cast<int>(bytes[i]));
-        EXPECT_EQ(headless::pc().vga.dac[i], levels[i]);
+        EXPECT_EQ(headless::pc().vga.dac.registers[i], levels[i]);
     }
 }
 

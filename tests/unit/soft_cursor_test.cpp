@@ -15,12 +15,12 @@
 
 namespace {
 
-using Planes = decltype(Vga::planes);
+using Planes = decltype(Ega::planes);
 
 // Every colour in every neighbourhood, so that a pixel drawn or kept wrongly
 // shows.
 void paintPicture() {
-    Planes& planes = headless::pc().vga.planes;
+    Planes& planes = headless::pc().vga.ega.planes;
     std::uint32_t seed = 12345;
     for (auto& plane : planes) {
         for (auto& byte : plane) {
@@ -69,7 +69,7 @@ class SoftCursor : public ::testing::Test {
         firstColumn = lastColumn = firstRow = rowEnd = 0;
         leftEdgeMask = rightEdgeMask = 0;
     }
-    Planes& planes() { return headless::pc().vga.planes; }
+    Planes& planes() { return headless::pc().vga.ega.planes; }
     void placeAt(int x, int y) {
         softCursorX = static_cast<std::int16_t>(x);
         softCursorY = static_cast<std::int16_t>(y);
@@ -193,31 +193,31 @@ TEST_F(SoftCursor, RestoreBeforeAnySaveWritesNothing) {
 }
 
 TEST_F(SoftCursor, RegistersAreLeftAsTheRestOfTheProgramExpects) {
-    Vga& vga = headless::pc().vga;
+    Ega& ega = headless::pc().vga.ega;
     const auto scramble = [&] {
-        vga.graphics[GraphicsMode] = 0x08;
-        vga.graphics[GraphicsDataRotate] = 0x18;
-        vga.graphics[GraphicsBitMask] = 0x55;
-        vga.graphicsIndex = GraphicsColorCompare;
-        vga.sequencerIndex = 0;
+        ega.graphics[GraphicsMode] = 0x08;
+        ega.graphics[GraphicsDataRotate] = 0x18;
+        ega.graphics[GraphicsBitMask] = 0x55;
+        ega.graphicsIndex = GraphicsColorCompare;
+        ega.sequencerIndex = 0;
     };
     placeAt(103, 100);
     scramble();
     saveUnder(softCrossHairCursor);
-    EXPECT_EQ(vga.graphicsIndex, GraphicsReadMapSelect);
-    EXPECT_EQ(vga.graphics[GraphicsReadMapSelect], 3);
-    EXPECT_EQ(vga.graphics[GraphicsMode], 0);
+    EXPECT_EQ(ega.graphicsIndex, GraphicsReadMapSelect);
+    EXPECT_EQ(ega.graphics[GraphicsReadMapSelect], 3);
+    EXPECT_EQ(ega.graphics[GraphicsMode], 0);
 
     for (auto routine : {drawSoftCursor, restoreUnder}) {
         scramble();
         routine(softCrossHairCursor);
-        EXPECT_EQ(vga.graphicsIndex, GraphicsBitMask);
-        EXPECT_EQ(vga.graphics[GraphicsBitMask], 0xFF);
-        EXPECT_EQ(vga.graphics[GraphicsMode], 0);
-        EXPECT_EQ(vga.graphics[GraphicsDataRotate], 0);
-        EXPECT_EQ(vga.graphics[GraphicsEnableSetReset], 0);
-        EXPECT_EQ(vga.sequencerIndex, SequencerMapMask);
-        EXPECT_EQ(vga.mapMask, 0x08);
+        EXPECT_EQ(ega.graphicsIndex, GraphicsBitMask);
+        EXPECT_EQ(ega.graphics[GraphicsBitMask], 0xFF);
+        EXPECT_EQ(ega.graphics[GraphicsMode], 0);
+        EXPECT_EQ(ega.graphics[GraphicsDataRotate], 0);
+        EXPECT_EQ(ega.graphics[GraphicsEnableSetReset], 0);
+        EXPECT_EQ(ega.sequencerIndex, SequencerMapMask);
+        EXPECT_EQ(ega.mapMask, 0x08);
     }
 }
 

@@ -19,16 +19,16 @@ TEST_F(Vga, DacWriteIndexMovesOnAfterBlue) {
     for (std::uint8_t v : {1, 2, 3, 4, 5, 6}) {
         outPort(DacData, v);
     }
-    EXPECT_EQ(vga().dac[10 * 3 + 0], 1);
-    EXPECT_EQ(vga().dac[10 * 3 + 2], 3);
-    EXPECT_EQ(vga().dac[11 * 3 + 0], 4);
+    EXPECT_EQ(vga().dac.registers[10 * 3 + 0], 1);
+    EXPECT_EQ(vga().dac.registers[10 * 3 + 2], 3);
+    EXPECT_EQ(vga().dac.registers[11 * 3 + 0], 4);
     EXPECT_EQ(inPort(DacWriteIndex), 12);
     // 255 wraps to 0.
     outPort(DacWriteIndex, 255);
     for (int i = 0; i < 6; ++i) {
         outPort(DacData, 9);
     }
-    EXPECT_EQ(vga().dac[0], 9);
+    EXPECT_EQ(vga().dac.registers[0], 9);
 }
 
 TEST_F(Vga, DacKeepsSixBitsSoBytesFiveSixSevenShiftedShowLevelOne) {
@@ -38,8 +38,8 @@ TEST_F(Vga, DacKeepsSixBitsSoBytesFiveSixSevenShiftedShowLevelOne) {
         outPort(DacData, byte >> 2);
         outPort(DacData, 0xC0 | (byte >> 2)); // the top two bits are not stored
         outPort(DacData, 0);
-        EXPECT_EQ(vga().dac[3], 1);
-        EXPECT_EQ(vga().dac[4], 1);
+        EXPECT_EQ(vga().dac.registers[3], 1);
+        EXPECT_EQ(vga().dac.registers[4], 1);
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(Vga, AttributePaletteRegistersThroughTheFlipFlop) {
     inPort(InputStatus1);
     outPort(AttributeAddressData, 6);
     outPort(AttributeAddressData, 0x06);
-    EXPECT_EQ(vga().palette[6], 0x06);
+    EXPECT_EQ(vga().attribute.palette[6], 0x06);
 }
 
 TEST_F(Vga, PortAccessCostsAboutOneMicrosecond) {
@@ -103,7 +103,7 @@ TEST_F(Vga, PortAccessCostsAboutOneMicrosecond) {
 TEST_F(Vga, WriteThroughBitMaskKeepsLatchedBitsInEveryEnabledPlane) {
     setVideoMode(EgaMode640x350);
     for (int p = 0; p < 4; ++p) {
-        vga().planes[p][100] = static_cast<std::uint8_t>(0xA0 | p);
+        vga().ega.planes[p][100] = static_cast<std::uint8_t>(0xA0 | p);
     }
     outPort(SequencerIndex, SequencerMapMask);
     outPort(SequencerData, 0x0B); // planes 0, 1 and 3
@@ -111,33 +111,33 @@ TEST_F(Vga, WriteThroughBitMaskKeepsLatchedBitsInEveryEnabledPlane) {
     outPort(GraphicsData, 0x0F);
     displayRead(100); // loads the latches
     displayWrite(100, 0x55);
-    EXPECT_EQ(vga().planes[0][100], 0xA5);
-    EXPECT_EQ(vga().planes[1][100], 0xA5);
-    EXPECT_EQ(vga().planes[2][100], 0xA2); // not enabled
-    EXPECT_EQ(vga().planes[3][100], 0xA5);
+    EXPECT_EQ(vga().ega.planes[0][100], 0xA5);
+    EXPECT_EQ(vga().ega.planes[1][100], 0xA5);
+    EXPECT_EQ(vga().ega.planes[2][100], 0xA2); // not enabled
+    EXPECT_EQ(vga().ega.planes[3][100], 0xA5);
 }
 
 TEST_F(Vga, ReadMapSelectChoosesThePlaneARead) {
     setVideoMode(EgaMode640x350);
     for (int p = 0; p < 4; ++p) {
-        vga().planes[p][7] = static_cast<std::uint8_t>(p + 1);
+        vga().ega.planes[p][7] = static_cast<std::uint8_t>(p + 1);
     }
     outPort(GraphicsIndex, GraphicsReadMapSelect);
     outPort(GraphicsData, 2);
     EXPECT_EQ(displayRead(7), 3);
-    EXPECT_EQ(vga().latches[3], 4);
+    EXPECT_EQ(vga().ega.latches[3], 4);
 }
 
 TEST_F(Vga, SetResetAndFunctionSelectCombineWithTheLatches) {
     setVideoMode(EgaMode640x350);
-    vga().planes[0][0] = 0xF0;
+    vga().ega.planes[0][0] = 0xF0;
     outPort(SequencerIndex, SequencerMapMask);
     outPort(SequencerData, 0x01);
     outPort(GraphicsIndex, GraphicsDataRotate);
     outPort(GraphicsData, 3 << 3); // XOR
     displayRead(0);
     displayWrite(0, 0xFF);
-    EXPECT_EQ(vga().planes[0][0], 0x0F);
+    EXPECT_EQ(vga().ega.planes[0][0], 0x0F);
     outPort(GraphicsIndex, GraphicsDataRotate);
     outPort(GraphicsData, 0);
     outPort(GraphicsIndex, GraphicsEnableSetReset);
@@ -145,15 +145,15 @@ TEST_F(Vga, SetResetAndFunctionSelectCombineWithTheLatches) {
     outPort(GraphicsIndex, GraphicsSetReset);
     outPort(GraphicsData, 0x00);
     displayWrite(0, 0xFF); // set/reset wins over the processor byte
-    EXPECT_EQ(vga().planes[0][0], 0x00);
+    EXPECT_EQ(vga().ega.planes[0][0], 0x00);
 }
 
 TEST_F(Vga, PixelColourIsTheFourPlaneBits) {
     setVideoMode(EgaMode640x350);
-    vga().planes[0][80 + 1] = 0x80; // pixel (8, 1)
-    vga().planes[2][80 + 1] = 0x80;
-    EXPECT_EQ(vga().pixel(8, 1), 5);
-    EXPECT_EQ(vga().pixel(9, 1), 0);
+    vga().ega.planes[0][80 + 1] = 0x80; // pixel (8, 1)
+    vga().ega.planes[2][80 + 1] = 0x80;
+    EXPECT_EQ(vga().ega.pixel(8, 1), 5);
+    EXPECT_EQ(vga().ega.pixel(9, 1), 0);
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+#include "platform/terminal/command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#ifndef ZORVAPP_VERSION
+#define ZORVAPP_VERSION "unknown"
+#endif
+
+namespace command_line {
+namespace {
+
+constexpr int usageErrorStatus = 2;
+
+constexpr char usageText[] =
+    "Usage: zorvapp [--help | --version]\n"
+    "\n"
+    "A membership application generator. It fades in the group's title, lets you\n"
+    "choose the role you apply for (artist, coder or courier) and reads that role's\n"
+    "form. The answers go to XY-ZORV.APP in the current directory, XY being the\n"
+    "two-character abbreviation you type on the form.\n"
+    "\n"
+    "Keys: in the menu the cursor keys, Page Up/Down and Enter, or a click with the\n"
+    "mouse; in the form Enter ends a field, Backspace takes back a character, Tab\n"
+    "types the group's word. Ctrl+C leaves at any time (what was answered stays in\n"
+    "the file), Ctrl+Z suspends.\n"
+    "\n"
+    "It needs a UTF-8 terminal of at least 80 columns and 25 rows.\n"
+    "\n"
+    "Environment:\n"
+    "  ZORVAPP_MOUSE=none|bus|serial|inport|ps2|hp|<number 0-255>\n"
+    "      the mouse driver loaded in the emulated PC (ps2 when unset; none: no\n"
+    "      driver, the keyboard menu)\n";
+
+// The arguments from the kernel: the machine starts while static objects are
+// built, before main() has them.
+std::vector<std::string> arguments() {
+    std::vector<std::string> args;
+    std::FILE* f = std::fopen("/proc/self/cmdline", "rb");
+    if (!f)
+        return args;
+    std::string all;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        all.append(buffer, n);
+    std::fclose(f);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\0', start);
+        if (end == std::string::npos)
+            end = all.size();
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!args.empty())
+        args.erase(args.begin()); // the program's name
+    return args;
+}
+
+[[noreturn]] void leave(int status) {
+    std::fflush(nullptr);
+    // Static objects are half built: nothing of them may run.
+    _exit(status);
+}
+
+} // namespace
+
+const char* usage() {
+    return usageText;
+}
+
+void handle() {
+    const std::vector<std::string> args = arguments();
+    if (args.empty())
+        return;
+    if (args.size() == 1 && args[0] == "--help") {
+        std::fputs(usageText, stdout);
+        leave(0);
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("zorvapp %s\n", ZORVAPP_VERSION);
+        leave(0);
+    }
+    // The first argument that is not understood alone.
+    const std::string& wrong = args[0] == "--help" || args[0] == "--version" ? args[1] : args[0];
+    std::fprintf(stderr, "zorvapp: unknown argument '%s'\n\n%s", wrong.c_str(), usageText);
+    leave(usageErrorStatus);
+}
+
+} // namespace command_line

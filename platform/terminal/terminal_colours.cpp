@@ -1,0 +1,118 @@
+#include "platform/terminal/terminal_colours.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal/colour_depth.h"
+#include "platform/terminal/terminal_palette.h"
+#include "platform/terminal/tty.h"
+
+namespace {
+
+constexpr std::string_view deviceAttributesQuery = "\x1b[c";
+
+// Terminals that answer for a palette that is not the one shown, or that
+// show none: tmux answers from the pane's own palette and passes indexed
+// colours on, so the outer terminal keeps its colours; GNU screen and the
+// Linux console answer nothing of it.
+bool knownNotToShowItsPalette(const ColourEvidence& e) {
+    const char* tmux = std::getenv("TMUX");
+    return (tmux != nullptr && *tmux != '\0') || e.insideScreen ||
+           (e.term != nullptr && std::strcmp(e.term, "linux") == 0);
+}
+
+// Sets entry 1 to the VGA's red and asks for it again: a terminal that only
+// pretends to have a palette answers with its old colour. The first frame
+// sets every entry anyway.
+bool paletteTakesColours(terminal_query::Asker& asker, int timeoutMs) {
+    constexpr int entry = 1;
+    constexpr Rgb vgaRed{170, 0, 0};
+    std::string request = terminal_palette::setEntry(entry, vgaRed);
+    request += terminal_palette::queryEntry(entry);
+    request += deviceAttributesQuery;
+    const auto answer = asker.ask(request, matchThroughDeviceAttributes, timeoutMs);
+    return answer && terminal_palette::answersEntry(*answer, entry, vgaRed);
+}
+
+} // namespace
+
+bool matchThroughDeviceAttributes(std::string_view s, std::size_t& begin, std::size_t& end) {
+    std::size_t first = std::string_view::npos;
+    for (std::size_t i = 0; i + 2 < s.size(); ++i) {
+        if (s[i] != '\x1b') {
+            continue;
+        }
+        const char kind = s[i + 1];
+        const bool answer = kind == ']' || kind == 'P' || (kind == '[' && s[i + 2] == '?');
+        if (!answer) {
+            continue;
+        }
+        if (first == std::string_view::npos) {
+            first = i;
+        }
+        if (kind != '[') {
+            continue;
+        }
+        std::size_t j = i + 3;
+        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) {
+            ++j;
+        }
+        if (j < s.size() && s[j] == 'c') {
+            begin = first;
+            end = j + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs) {
+    ColourEvidence evidence = colourEvidenceFromEnvironment();
+    const bool askPalette = !knownNotToShowItsPalette(evidence);
+    // Screen answers no colour query; nothing need be asked when terminfo
+    // or the environment already say 24 bits.
+    const bool askDepth =
+        !evidence.insideScreen && chooseColourDepth(evidence) != ColourDepth::TrueColour;
+    std::string request;
+    if (askPalette) {
+        request += terminal_palette::query();
+    }
+    if (askDepth) {
+        request += directColourQuery();
+    }
+    std::optional<std::string> answers;
+    if (!request.empty()) {
+        request += deviceAttributesQuery;
+        answers = asker.ask(request, matchThroughDeviceAttributes, timeoutMs);
+    }
+    if (answers && askDepth) {
+        evidence.answeredDirect = answersDirectColour(*answers);
+    }
+
+    TerminalColours colours;
+    colours.depth = chooseColourDepth(evidence);
+    colours.closingDepth = colours.depth;
+    if (!answers || !askPalette) {
+        return colours;
+    }
+    const auto found = terminal_palette::parseAnswers(*answers);
+    if (!found) {
+        return colours;
+    }
+    const std::string giveBack = terminal_palette::giveBack(*found);
+    // Registered before the first change, so that every exit from here on
+    // gives it back.
+    tty::setGiveBackColours(giveBack);
+    if (!paletteTakesColours(asker, timeoutMs)) {
+        tty::writeAll(tty::terminalFd(), giveBack.data(), giveBack.size());
+        tty::setGiveBackColours({});
+        return colours;
+    }
+    colours.depth = ColourDepth::TerminalPalette;
+    // A terminal with a palette to set draws 256 colours too, whatever its
+    // terminfo entry says: never its own 16 for the closing picture.
+    if (colours.closingDepth == ColourDepth::Ansi16) {
+        colours.closingDepth = ColourDepth::Palette256;
+    }
+    return colours;
+}

@@ -1,0 +1,23 @@
+// The terminal's colours at start: how many it draws, and whether its own
+// palette can stand in for the VGA's DAC (it answers for its palette, takes
+// a new colour and answers with that). The terminal is asked once, in raw
+// mode; what it held is registered to be given back at every exit.
+#pragma once
+
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_query.h"
+
+struct TerminalColours {
+    ColourDepth depth = ColourDepth::Ansi16; // what frames are drawn in
+    // In palette mode, what the closing picture is drawn in before the
+    // palette is given back, so that it keeps its colours on the terminal.
+    ColourDepth closingDepth = ColourDepth::Ansi16;
+    bool paletteMode() const { return depth == ColourDepth::TerminalPalette; }
+};
+
+TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs);
+
+// Finds the span from the first answer (OSC, DCS or a CSI ?) to the end of
+// the device attributes answer (CSI ? ... c) that every terminal gives, and
+// that is asked last so that one round trip covers every question.
+bool matchThroughDeviceAttributes(std::string_view bytes, std::size_t& begin, std::size_t& end);

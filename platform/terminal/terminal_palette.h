@@ -1,0 +1,72 @@
+// The terminal's own colour palette standing in for the VGA's DAC. Where the
+// terminal lets its palette be set and read back, the 16 attribute colours
+// are drawn as its palette entries 0-15 and its default colours, and a DAC
+// change becomes a few palette sequences instead of a repaint of every cell:
+// the shell's own text, drawn in those colours, changes with the picture as
+// it does on a VGA. What the terminal held at start is given back at exit.
+// Pure: values in, bytes out.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/frame.h"
+
+namespace terminal_palette {
+
+constexpr int entries = 16;
+
+// The terminal entry (ANSI order, red in bit 0) that shows attribute colour
+// `colour` (VGA order, blue in bit 0); the mapping is its own inverse.
+constexpr int entryFor(int colour) {
+    return (colour & 0x0A) | ((colour & 1) << 2) | ((colour & 4) >> 2);
+}
+
+// The attribute colours that the terminal's default foreground and
+// background stand for: light grey on black, as DOS leaves the screen.
+constexpr int defaultForegroundColour = 7;
+constexpr int defaultBackgroundColour = 0;
+
+// What the terminal answered at start: each colour as it wrote it
+// ("rgb:ffff/0000/0000"), to be written back unchanged.
+struct Found {
+    std::array<std::string, entries> entry;
+    std::string foreground;
+    std::string background;
+};
+
+// Asks for entries 0-15 and both default colours.
+std::string query();
+// The answers to query() found in `bytes`; nullopt unless every one of the
+// 18 is there and well formed.
+std::optional<Found> parseAnswers(std::string_view bytes);
+// A colour as a terminal writes it ("rgb:" with 1 to 4 hex digits a
+// component, or "#" and 3, 6, 9 or 12), in 8 bits.
+std::optional<Rgb> parseColour(std::string_view spec);
+
+// The bytes that give the terminal back what `found` holds.
+std::string giveBack(const Found& found);
+
+// Sets one entry / the default colours to `rgb`.
+std::string setEntry(int entry, Rgb rgb);
+std::string setDefaults(Rgb foreground, Rgb background);
+// Asks for one entry again, and whether `bytes` answer it with `rgb`.
+std::string queryEntry(int entry);
+bool answersEntry(std::string_view bytes, int entry, Rgb rgb);
+
+} // namespace terminal_palette
+
+// Keeps the terminal's palette showing a frame's 16 attribute colours; writes
+// only what changed.
+class TerminalPalette {
+  public:
+    void update(const Frame& frame, std::string& out);
+    // The terminal's palette is not ours to know: the next update sets all.
+    void forget() { known_ = false; }
+
+  private:
+    bool known_ = false;
+    std::array<Rgb, terminal_palette::entries> shown_{}; // by attribute colour
+};

@@ -1,0 +1,306 @@
+// The web machine: the emulated PC in a browser page. The clock is the
+// page's real time, input is the page's keyboard and pointer events, and each
+// presented frame is drawn by the VGA display into the page's canvas.
+//
+// The program runs unchanged: its blocking waits end in rest(), which
+// suspends the WebAssembly stack (Asyncify) and gives the browser its event
+// loop until the deadline or the next input; then the program carries on
+// where it stopped. Only waits rest, so the machine's safe points are where
+// the page's events are taken.
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/display/vga_display.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/machine.h"
+#include "platform/web/browser_input.h"
+
+// Rests until `ms` has passed (negative: no limit) or input has arrived
+// (page_imports.js).
+extern "C" void pageRest(double ms);
+
+namespace {
+
+// Port time owed is paid off (by resting) once this much has gathered: the
+// page is given a turn about once a display interval during a palette fade,
+// and the fade keeps its pace.
+constexpr double spendChunkMs = 16.0;
+constexpr double nsPerMs = 1e6;
+
+// What the page's event queue hands over (page.js, takeEvent).
+enum class PageEvent : int {
+    None = 0,
+    KeyDown = 1,
+    KeyUp = 2,
+    Pointer = 3, // moved or buttons changed, over the picture
+    Blur = 4,    // the page lost the keyboard: every key is up
+    Leave = 5,   // the "leave" control
+};
+enum Modifier : int {
+    ModShift = 0x01,
+    ModCtrl = 0x02,
+    ModAlt = 0x04,
+    ModAltGraph = 0x08,
+    ModCapsLock = 0x10,
+    ModNumLock = 0x20,
+    ModScrollLock = 0x40,
+};
+constexpr int textBytes = 32;
+struct PageEventFields {
+    int kind, modifiers, x, y, buttons;
+};
+
+EM_JS(int, pageTakeEvent, (PageEventFields * fields, char* code, char* key, int size), {
+    const e = Module.page.takeEvent();
+    if (!e) {
+        return 0;
+    }
+    HEAP32[(fields >> 2) + 0] = e.kind;
+    HEAP32[(fields >> 2) + 1] = e.modifiers | 0;
+    HEAP32[(fields >> 2) + 2] = e.x | 0;
+    HEAP32[(fields >> 2) + 3] = e.y | 0;
+    HEAP32[(fields >> 2) + 4] = e.buttons | 0;
+    stringToUTF8(e.code || "", code, size);
+    stringToUTF8(e.key || "", key, size);
+    return 1;
+});
+
+EM_JS(int, pageHasEvent, (), { return Module.page.hasEvent() ? 1 : 0; });
+
+EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height),
+      { Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+
+// The last picture's blink phases, for the page to go on showing after the
+// program has ended (the closing screen's cursor).
+EM_JS(void, pageKeepPhase, (const std::uint32_t* rgba, int width, int height),
+      { Module.page.keepPhase(HEAPU8.slice(rgba, rgba + width * height * 4), width, height); });
+
+EM_JS(void, pageBell, (), { Module.page.bell(); });
+
+EM_JS(double, pageTimeOfDay, (), {
+    const d = new Date();
+    return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
+});
+
+class WebBackend final : public Backend {
+  public:
+    WebBackend() : startMs_(emscripten_get_now()), payUntilMs_(startMs_) {}
+
+    std::uint64_t now() override {
+        const double real = emscripten_get_now();
+        // Port time not yet rested off already counts: the clock never lags
+        // the work the machine has done.
+        return static_cast<std::uint64_t>(((payUntilMs_ > real ? payUntilMs_ : real) - startMs_) *
+                                          nsPerMs);
+    }
+
+    void spend(std::uint64_t ns) override {
+        const double real = emscripten_get_now();
+        if (payUntilMs_ < real) {
+            payUntilMs_ = real;
+        }
+        payUntilMs_ += static_cast<double>(ns) / nsPerMs;
+        if (payUntilMs_ - real >= spendChunkMs) {
+            rest(payUntilMs_ - real);
+        }
+    }
+
+    void wait(std::uint64_t deadline) override {
+        while (pending_.empty() && !pageHasEvent()) {
+            if (deadline == UINT64_MAX) {
+                rest(-1);
+                continue;
+            }
+            const std::uint64_t t = now();
+            if (t >= deadline) {
+                return;
+            }
+            rest(static_cast<double>(deadline - t) / nsPerMs);
+        }
+    }
+
+    bool takeInput(HostInput& input) override {
+        while (pending_.empty() && takePageEvent()) {
+        }
+        if (pending_.empty()) {
+            return false;
+        }
+        input = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+
+    void present(const Frame& frame) override {
+        shown_ = frame;
+        blinks_ = blinks(frame);
+        draw(refreshAt(now()));
+    }
+
+    // The program's standard output is the page's console, as DOS's is.
+    bool stdoutIsConsole() override { return true; }
+    void writeRedirectedStdout(const char*, std::size_t) override {}
+    void bell() override { pageBell(); }
+    double startTimeOfDay() override { return pageTimeOfDay(); }
+
+    // The page keeps showing the last picture; when something in it blinks,
+    // each of the phases of one whole blink cycle.
+    void shutdown() override {
+        if (!blinks_) {
+            return;
+        }
+        for (std::uint64_t refresh = 0; refresh < characterBlinkRefreshes * 2;
+             refresh += cursorBlinkRefreshes) {
+            render(refresh);
+            pageKeepPhase(pixels_.data(), size_.width, size_.height);
+        }
+    }
+
+  private:
+    // Whether the picture changes with the blink phases alone: the hardware
+    // cursor shown in text mode, or a cell with the blink bit.
+    static bool blinks(const Frame& frame) {
+        if (frame.videoMode != TextMode80x25) {
+            return false;
+        }
+        if (frame.cursorVisible) {
+            return true;
+        }
+        constexpr std::uint8_t blinkBit = 0x80;
+        for (std::size_t i = 1; frame.blinkEnabled && i < frame.cells.size(); i += 2) {
+            if (frame.cells[i] & blinkBit) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void render(std::uint64_t refresh) {
+        size_ = displaySize(shown_);
+        pixels_.resize(static_cast<std::size_t>(size_.width) * size_.height);
+        drawFrame(shown_, refresh, pixels_.data(), PixelFormat::Rgba8888);
+    }
+
+    void draw(std::uint64_t refresh) {
+        render(refresh);
+        drawnPhase_ = refresh / cursorBlinkRefreshes;
+        pageShow(pixels_.data(), size_.width, size_.height);
+    }
+
+    // Gives the page its turn for `ms` (negative: until input), or less: up
+    // to the next input, and, while the picture blinks, to its next blink
+    // phase, which is then drawn.
+    void rest(double ms) {
+        if (blinks_) {
+            const std::uint64_t nextPhase = (drawnPhase_ + 1) * cursorBlinkRefreshes;
+            const double phaseMs = static_cast<double>(nextPhase) * 1000.0 / refreshHz -
+                                   static_cast<double>(now()) / nsPerMs;
+            if (ms < 0 || phaseMs < ms) {
+                ms = phaseMs > 0 ? phaseMs : 0;
+            }
+        }
+        pageRest(ms);
+        if (blinks_ && refreshAt(now()) / cursorBlinkRefreshes != drawnPhase_) {
+            draw(refreshAt(now()));
+        }
+    }
+
+    // One event from the page, turned into what the machine takes; false
+    // when the page has none.
+    bool takePageEvent() {
+        PageEventFields e{};
+        char code[textBytes] = {};
+        char key[textBytes] = {};
+        if (!pageTakeEvent(&e, code, key, textBytes)) {
+            return false;
+        }
+        const ShiftState::Locks locks{(e.modifiers & ModScrollLock) != 0,
+                                      (e.modifiers & ModNumLock) != 0,
+                                      (e.modifiers & ModCapsLock) != 0};
+        switch (static_cast<PageEvent>(e.kind)) {
+        case PageEvent::KeyDown: {
+            if (shift_.keyDown(code, locks)) {
+                pushShiftFlags();
+            }
+            const BrowserKey k{code,
+                               key,
+                               (e.modifiers & ModShift) != 0,
+                               (e.modifiers & ModCtrl) != 0,
+                               (e.modifiers & ModAlt) != 0,
+                               (e.modifiers & ModAltGraph) != 0};
+            if (const std::optional<PcKeystroke> stroke = pcKeystroke(k)) {
+                HostInput in;
+                in.kind = HostInput::Kind::Key;
+                in.ascii = stroke->ascii;
+                in.scan = stroke->scan;
+                pending_.push_back(in);
+            }
+            break;
+        }
+        case PageEvent::KeyUp:
+            if (shift_.keyUp(code, locks)) {
+                pushShiftFlags();
+            }
+            break;
+        case PageEvent::Blur:
+            if (shift_.releaseAll()) {
+                pushShiftFlags();
+            }
+            break;
+        case PageEvent::Pointer: {
+            const DriverPoint p = driverPoint(shown_.videoMode, e.x, e.y);
+            HostInput in;
+            in.x = p.x;
+            in.y = p.y;
+            if (e.buttons != buttons_) {
+                buttons_ = e.buttons;
+                in.kind = HostInput::Kind::MouseButtons;
+                in.value = static_cast<std::uint8_t>(e.buttons);
+            } else {
+                in.kind = HostInput::Kind::MouseMove;
+            }
+            pending_.push_back(in);
+            break;
+        }
+        case PageEvent::Leave: {
+            HostInput in;
+            in.kind = HostInput::Kind::Break;
+            pending_.push_back(in);
+            break;
+        }
+        case PageEvent::None:
+            break;
+        }
+        return true;
+    }
+
+    void pushShiftFlags() {
+        HostInput in;
+        in.kind = HostInput::Kind::ShiftFlags;
+        in.value = shift_.flags();
+        pending_.push_back(in);
+    }
+
+    double startMs_;
+    double payUntilMs_;
+    std::deque<HostInput> pending_;
+    ShiftState shift_;
+    int buttons_ = 0;
+    Frame shown_{};
+    bool blinks_ = false;
+    std::uint64_t drawnPhase_ = 0;
+    DisplaySize size_{};
+    std::vector<std::uint32_t> pixels_;
+};
+
+} // namespace
+
+Backend& backend() {
+    // Never destroyed: static destructors that run after ours still reach
+    // the machine, and through it this back end.
+    static WebBackend* const instance = new WebBackend();
+    return *instance;
+}

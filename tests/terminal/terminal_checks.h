@@ -1,0 +1,69 @@
+// What the real-terminal tests look for on the screen of a zorvapp run, and
+// the check that the terminal was given back as it was found.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <vterm.h>
+
+#include "tests/terminal/pty_session.h"
+
+constexpr int startTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
+constexpr int exitTimeoutMs = 20000;
+
+inline const std::string program = ZORVAPP_PATH;
+
+inline PtySession::Options withMouse(const char* mouse) {
+    PtySession::Options o;
+    o.environment = {
+        {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"ZORVAPP_MOUSE", mouse}};
+    return o;
+}
+
+inline bool rowHas(VtScreen& vt, int row, const std::string& text) {
+    return vt.rowText(row).find(text) != std::string::npos;
+}
+
+// The menu is up and its colours have come back out of the grey: the
+// highlighted artist row is light cyan on magenta.
+inline bool menuShown(VtScreen& vt) {
+    if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
+        return false;
+    return vt.shownBackground(55, 8) == 0xAA00AA && vt.shownForeground(55, 8) == 0x55FFFF;
+}
+
+inline bool closingShown(VtScreen& vt) {
+    return rowHas(vt, 7, "zorv application generator version 2.") &&
+           rowHas(vt, 9, "least  three  samples of  your  work.");
+}
+
+// The terminal after the program: modes, mouse reporting, bracketed paste,
+// cursor, pen and autowrap as before it started, read from the bytes.
+inline void expectTerminalGivenBack(PtySession& s) {
+    EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
+    VtScreen& vt = s.screen();
+    EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
+    EXPECT_TRUE(vt.cursorVisible());
+    const VtScreen::Cell pen = vt.penProbe();
+    EXPECT_TRUE(pen.defaultForeground);
+    EXPECT_TRUE(pen.defaultBackground);
+    EXPECT_FALSE(pen.blink);
+    // The terminal's own colours, as they were (the program may have set
+    // them from the VGA's palette meanwhile).
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(vt.paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
+    EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
+    EXPECT_EQ(vt.defaultBackground(), VtScreen::themeBackground);
+    // Bracketed paste is off when the last switch of it in the bytes is.
+    const std::string& out = s.output();
+    const std::size_t pasteOn = out.rfind("\x1b[?2004h");
+    const std::size_t pasteOff = out.rfind("\x1b[?2004l");
+    EXPECT_TRUE(pasteOn == std::string::npos ||
+                (pasteOff != std::string::npos && pasteOff > pasteOn))
+        << "bracketed paste left on";
+    // Autowrap is back: text written at the last column wraps.
+    vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
+    EXPECT_EQ(vt.cell(1, 6).ch, U'b');
+}

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Configures the build directory. The generator is chosen here, when the
+# build runs (after the tools are installed), not when make reads the
+# Makefile: an existing build directory keeps the one it was made with,
+# a new one gets Ninja when it is installed, else Makefiles.
+#
+#   tools/configure.sh <build-dir> <ON|OFF: sanitizers>
+set -e
+build=$1
+sanitize=${2:-OFF}
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" -DZORV_SANITIZE="$sanitize" >/dev/null
+elif command -v ninja >/dev/null 2>&1; then
+    cmake -S "$here" -B "$build" -G Ninja -DZORV_SANITIZE="$sanitize" >/dev/null
+else
+    cmake -S "$here" -B "$build" -G "Unix Makefiles" -DZORV_SANITIZE="$sanitize" >/dev/null
+fi
