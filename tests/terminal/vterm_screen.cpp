@@ -313,29 +313,21 @@ std::string VtScreen::takeAnswers() {
     return s;
 }
 
-// libvterm 0.1 hands an OSC string that is split across two writes to the
-// fallback in pieces, each taken for a whole command: an OSC not yet ended
-// (by BEL or ST) when the bytes end, or an ESC that may start one, waits for
-// the bytes that follow.
 void VtScreen::feed(std::string_view bytes) {
-    std::string joined;
-    if (!heldOsc_.empty()) {
-        joined = heldOsc_ + std::string(bytes);
-        heldOsc_.clear();
-        bytes = joined;
+    // libvterm 0.1 hands an OSC split across two writes to its fallback in
+    // pieces, and the colour sequences would be lost: an unfinished one (or
+    // an Escape that may start one) waits for the rest.
+    unfinished_.append(bytes);
+    std::size_t ready = unfinished_.size();
+    const std::size_t osc = unfinished_.rfind("\x1b]");
+    if (osc != std::string::npos && unfinished_.find('\x07', osc) == std::string::npos &&
+        unfinished_.find("\x1b\\", osc) == std::string::npos) {
+        ready = osc;
+    } else if (!unfinished_.empty() && unfinished_.back() == '\x1b') {
+        ready = unfinished_.size() - 1;
     }
-    std::size_t hold = bytes.size();
-    const std::size_t start = bytes.rfind("\x1b]");
-    const auto ended = [](std::string_view body) {
-        return body.find('\a') != std::string_view::npos ||
-               body.find("\x1b\\") != std::string_view::npos;
-    };
-    if (start != std::string_view::npos && !ended(bytes.substr(start + 2)))
-        hold = start;
-    else if (!bytes.empty() && bytes.back() == '\x1b')
-        hold = bytes.size() - 1;
-    heldOsc_ = std::string(bytes.substr(hold));
-    vterm_input_write(vt_, bytes.data(), hold);
+    vterm_input_write(vt_, unfinished_.data(), ready);
+    unfinished_.erase(0, ready);
 }
 
 void VtScreen::resize(int rows, int columns) {

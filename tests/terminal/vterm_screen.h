@@ -101,5 +101,5 @@ class VtScreen {
     int mouseMode_ = 0;
     int cursorShape_ = 0;
     std::string answers_;
-    std::string heldOsc_; // the start of an OSC string, until its end comes
+    std::string unfinished_; // the tail of the last feed held back (see feed)
 };
