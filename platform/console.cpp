@@ -45,6 +45,7 @@ void consoleGoto(int column, int row) {
     Machine& m = machine();
     m.safePoint();
     if (onScreen(column, row)) {
+        m.noteDisplayWrite();
         m.text.cursorColumn = column;
         m.text.cursorRow = row;
     }
@@ -66,6 +67,7 @@ void print(PrintPath path, const std::string& text) {
         backend().writeRedirectedStdout(text.data(), text.size());
         return;
     }
+    m.noteDisplayWrite();
     for (unsigned char c : text) {
         const bool bell = path == PrintPath::Console ? m.text.consoleWrite(c) : m.text.ttyWrite(c);
         if (bell) {
@@ -113,6 +115,7 @@ void consolePutRect(int left, int top, int right, int bottom, const ScreenImage*
         cells[screen] = image[i];
         cells[screen + 1] = image[i + 1];
     });
+    machine().noteDisplayWrite();
 }
 
 void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image) {
@@ -126,12 +129,14 @@ void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image
 void consoleClear() {
     Machine& m = machine();
     m.safePoint();
+    m.noteDisplayWrite();
     m.text.clear();
 }
 
 void consoleCursorShape(CursorShape shape) {
     Machine& m = machine();
     m.safePoint();
+    m.noteDisplayWrite();
     m.text.cursorVisible = shape == CursorShape::normal;
 }
 
