@@ -32,8 +32,6 @@ constexpr std::uint64_t nsPerSecond = 1'000'000'000;
 constexpr std::uint64_t spendChunkNs = 2 * nsPerMs;
 // At safe points the window's events are read at most this often.
 constexpr std::uint64_t pumpIntervalNs = 500'000;
-// A polling loop rests at most this long per idle(); events end it sooner.
-constexpr std::uint64_t idleRestNs = 20 * nsPerMs;
 constexpr int breakStatus = 130;
 constexpr int usageStatus = 2;
 constexpr char windowTitle[] = "zorvapp";
@@ -134,20 +132,6 @@ class WindowBackend final : public Backend {
             }
             waitForEvent(std::min(deadline, nextDrawTime()) - t);
         }
-    }
-
-    // The program polls: rest until the next timer tick, the next refresh
-    // that has something to show, or an event.
-    void idle() override {
-        pumpEvents();
-        drawIfDue();
-        const std::uint64_t t = now();
-        const std::uint64_t until =
-            std::min({t + idleRestNs, machine().nextTickTime(), nextDrawTime()});
-        if (input_.empty() && !breakRequested_ && until > t) {
-            waitForEvent(until - t);
-        }
-        drawIfDue();
     }
 
     bool takeInput(HostInput& input) override {
