@@ -74,6 +74,8 @@ class VtScreen {
 
     // Whether palette queries are answered (a terminal without them is silent).
     bool answersPalette = true;
+    // Whether queries of the default colours are answered (urxvt does not).
+    bool answersDefaultColours = true;
     // Palette sequences seen (sets and resets).
     int paletteSets = 0;
 
@@ -89,6 +91,7 @@ class VtScreen {
     std::uint32_t colourOf(int index) const;
     std::string colourAnswer(std::uint32_t rgb) const;
 
+    std::string pending_; // the start of an OSC still to be finished
     std::array<std::uint32_t, 16> startEntries_{};
     std::uint32_t startForeground_ = 0;
     std::uint32_t startBackground_ = 0;
