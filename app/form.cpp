@@ -3,14 +3,17 @@
 #include "app/form.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "platform/console.h"
 #include "app/art/art.h"
 #include "app/editors.h"
 #include "app/role.h"
+#include "platform/console.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -68,30 +71,32 @@ constexpr FormField freeLineField{"", 2, 17, 76, "\n"};
 constexpr int freeLineCount = 6;
 
 constexpr char fileNameFormat[] = "%c%c-ZORV.APP";
+// An earlier application of the same name is kept under this one (replacing
+// an older backup) before the new file is made, as DOS programs kept theirs.
+constexpr char backupNameFormat[] = "%c%c-ZORV.BAK";
 constexpr char trailerLine[] = "---> code plimb zorv productions <---\n";
 
-// The rows under each form are blank; a note about a file that could not be
-// made goes on the first of them. It stops short of the last column so that
-// it never wraps or scrolls the screen.
+// The rows under each form are blank; notes about the file take the first
+// two of them: what happened, then how to go on. A row stops short of the
+// last column so that it never wraps or scrolls the screen.
 constexpr int artistNoteRow = 23;
 constexpr int otherNoteRow = 24;
 constexpr int noteWidth = screenColumns - 1;
+constexpr char askAgain[] = "Type another abbreviation.";
+constexpr char ctrlCLeaves[] = "Another abbreviation will not help here: Ctrl+C leaves.";
+constexpr unsigned closingScreenAloneMs = 1000;
+constexpr char answersKept[] = "Every answer is kept; the whole file is written again at the end.";
 
-struct ApplicationFile {
-    std::FILE* stream = nullptr;
+struct Note {
+    char what[noteWidth + 1] = {};
+    const char* next = "";
 
-    // DOS keeps text files with CR LF line ends; the host stream writes bytes
-    // as they are, so each line feed gets its carriage return here. The
-    // stream is flushed after every write so that whatever ends the program
-    // (Ctrl+C, a signal) finds each finished answer already with the system.
-    void write(const char* text) const {
-        for (const char* c = text; *c != '\0'; ++c) {
-            if (*c == '\n') {
-                std::fputc('\r', stream);
-            }
-            std::fputc(static_cast<unsigned char>(*c), stream);
-        }
-        std::fflush(stream);
+    // A reason too long for the row is cut at its end.
+    void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        std::va_list args;
+        va_start(args, format);
+        std::vsnprintf(what, sizeof what, format, args);
+        va_end(args);
     }
 };
 
@@ -99,12 +104,130 @@ int noteRow() {
     return roleChoice == Artist ? artistNoteRow : otherNoteRow;
 }
 
-void showNote(const char* text) {
+void showNote(const Note& note) {
     char line[noteWidth + 1];
-    std::snprintf(line, sizeof line, "%-*.*s", noteWidth, noteWidth, text);
     consoleSetAttr(LightGreyOnBlack);
+    std::snprintf(line, sizeof line, "%-*.*s", noteWidth, noteWidth, note.what);
     consoleGoto(1, noteRow());
     consolePrint("%s", line);
+    std::snprintf(line, sizeof line, "%-*.*s", noteWidth, noteWidth, note.next);
+    consoleGoto(1, noteRow() + 1);
+    consolePrint("%s", line);
+}
+
+// "<what> <file>: <the error's text>", then how to go on: another
+// abbreviation, or, when the directory itself refuses, the way out.
+Note failureNote(const char* what, const char* fileName, int error) {
+    Note note;
+    note.say("%s %s: %s", what, fileName, fileErrorText(error));
+    note.next = fileErrorIsTheDirectorys(error) ? ctrlCLeaves : askAgain;
+    return note;
+}
+
+// The application file: every byte it should hold is kept here as well, so
+// that whatever the disk does, nothing typed is lost.
+struct ApplicationFile {
+    char name[12] = {};
+    int handle = -1;
+    std::string text;
+    // The first failure of the disk copy (0: none); from then on the answers
+    // only go into `text`, and the file is written whole at the end.
+    int error = 0;
+
+    // DOS keeps text files with CR LF line ends; the host writes bytes as
+    // they are, so each line feed gets its carriage return here. Each piece
+    // goes to the disk at once, so that whatever ends the program (Ctrl+C, a
+    // signal) finds each finished answer already with the system.
+    void write(const char* piece) {
+        std::string bytes;
+        for (const char* c = piece; *c != '\0'; ++c) {
+            if (*c == '\n') {
+                bytes += '\r';
+            }
+            bytes += *c;
+        }
+        text += bytes;
+        if (error == 0 && !bytes.empty()) {
+            if (const int e = fileWrite(handle, bytes.data(), bytes.size()); e != 0) {
+                failed(e);
+            }
+        }
+    }
+
+    void failed(int e) {
+        error = e;
+        Note note = failureNote("cannot write", name, e);
+        note.next = answersKept;
+        showNote(note);
+    }
+
+    // The file finished on the disk: committed, still in its directory and
+    // closed. After a failure it is written whole once more. Answers whether
+    // the disk has it.
+    bool finish() {
+        if (error == 0) {
+            error = commitAndClose();
+            if (error == 0) {
+                return true;
+            }
+        }
+        return writeWholeAgain();
+    }
+
+    int commitAndClose() {
+        int e = fileCommit(handle);
+        if (e == 0 && !fileStillNamed(handle)) {
+            e = ENOENT; // deleted, or its directory with it
+        }
+        const int closed = fileClose(handle);
+        handle = -1;
+        return e != 0 ? e : closed;
+    }
+
+    bool writeWholeAgain() {
+        if (handle >= 0 && fileStillNamed(handle) && fileTruncate(handle) == 0) {
+            const int e = fileWrite(handle, text.data(), text.size());
+            const int closed = e == 0 ? commitAndClose() : (fileClose(handle), -1);
+            handle = -1;
+            if (e == 0 && closed == 0) {
+                return true;
+            }
+            error = e != 0 ? e : closed;
+            return false;
+        }
+        if (handle >= 0) {
+            fileClose(handle);
+            handle = -1;
+        }
+        // Made anew under its name: the old one was deleted (the directory
+        // too, perhaps) or cannot be written.
+        int e = fileCreateNew(name, handle);
+        if (e == 0) {
+            e = fileWrite(handle, text.data(), text.size());
+            const int closed = e == 0 ? commitAndClose() : (fileClose(handle), 0);
+            handle = -1;
+            if (e == 0) {
+                e = closed;
+            }
+        }
+        if (e != 0 && e != EEXIST) {
+            error = e;
+        }
+        return e == 0;
+    }
+};
+
+// What became of the application, for the end of the run.
+struct Outcome {
+    bool unsaved = false;
+    char fileName[12] = {};
+    int error = 0;
+    std::string text;
+};
+
+Outcome& outcome() {
+    static Outcome o;
+    return o;
 }
 
 // The name is two typed characters and a fixed tail, so it has no directory
@@ -114,13 +237,60 @@ bool nameStaysHere(const char* abbreviation) {
     return std::strchr(abbreviation, '/') == nullptr;
 }
 
+// Why `kind` cannot be the application file, or null when it can.
+const char* refusal(NameKind kind) {
+    switch (kind) {
+    case NameKind::link:
+        return "is a symbolic link";
+    case NameKind::fifo:
+        return "is a FIFO";
+    case NameKind::device:
+        return "is a device";
+    case NameKind::directory:
+        return "is a directory";
+    case NameKind::other:
+        return "is not a plain file";
+    default:
+        return nullptr;
+    }
+}
+
+// Makes the file for `fileName`, keeping an earlier one as the backup. On
+// failure fills the note that says why and answers false.
+bool makeApplicationFile(ApplicationFile& file, const char* fileName, const char* backupName,
+                         Note& note) {
+    int error = 0;
+    const NameKind kind = fileNameKind(fileName, error);
+    if (error != 0) {
+        note = failureNote("cannot create", fileName, error);
+        return false;
+    }
+    if (const char* why = refusal(kind)) {
+        note.say("%s %s", fileName, why);
+        note.next = askAgain;
+        return false;
+    }
+    if (kind == NameKind::file) {
+        if (const int e = fileRename(fileName, backupName); e != 0) {
+            note = failureNote("cannot keep the earlier file as", backupName, e);
+            return false;
+        }
+    }
+    if (const int e = fileCreateNew(fileName, file.handle); e != 0) {
+        note = failureNote("cannot create", fileName, e);
+        return false;
+    }
+    std::memcpy(file.name, fileName, sizeof file.name);
+    return true;
+}
+
 // Asks for the abbreviation until it has two characters and a file of that
 // name could be made, and returns the open file. An earlier attempt's cells
 // are not redrawn: the new spinner and echoes go over them.
 ApplicationFile openApplicationFile(char* fieldBuffer) {
     char abbreviation[3];
     char fileName[12];
-    char note[noteWidth + 1];
+    char backupName[12];
     bool noteShown = false;
     for (;;) {
         consoleGoto(abbreviationField.column, abbreviationField.row);
@@ -132,19 +302,18 @@ ApplicationFile openApplicationFile(char* fieldBuffer) {
             continue;
         }
         std::snprintf(fileName, sizeof fileName, fileNameFormat, abbreviation[0], abbreviation[1]);
+        std::snprintf(backupName, sizeof backupName, backupNameFormat, abbreviation[0],
+                      abbreviation[1]);
+        ApplicationFile file;
+        Note note;
         if (!nameStaysHere(abbreviation)) {
-            std::snprintf(note, sizeof note, "%s would not be in this directory: %s", fileName,
-                          "type another abbreviation");
-        } else {
-            const ApplicationFile file{std::fopen(fileName, "wb")};
-            if (file.stream != nullptr) {
-                if (noteShown) {
-                    showNote("");
-                }
-                return file;
+            note.say("%s would not be in this directory", fileName);
+            note.next = askAgain;
+        } else if (makeApplicationFile(file, fileName, backupName, note)) {
+            if (noteShown) {
+                showNote(Note{});
             }
-            std::snprintf(note, sizeof note, "cannot create %s (%s): %s", fileName,
-                          std::strerror(errno), "type another abbreviation");
+            return file;
         }
         showNote(note);
         noteShown = true;
@@ -152,7 +321,7 @@ ApplicationFile openApplicationFile(char* fieldBuffer) {
 }
 
 // One field: its label, the cursor to its first cell, the editor, the answer.
-void readAnswer(const ApplicationFile& file, char* fieldBuffer, const FormField& field,
+void readAnswer(ApplicationFile& file, char* fieldBuffer, const FormField& field,
                 int rowOffset = 0) {
     file.write(field.label);
     consoleGoto(field.column, field.row + rowOffset);
@@ -162,7 +331,7 @@ void readAnswer(const ApplicationFile& file, char* fieldBuffer, const FormField&
 }
 
 template <std::size_t n>
-void readAnswers(const ApplicationFile& file, char* fieldBuffer, const FormField (&fields)[n]) {
+void readAnswers(ApplicationFile& file, char* fieldBuffer, const FormField (&fields)[n]) {
     for (const FormField& field : fields) {
         readAnswer(file, fieldBuffer, field);
     }
@@ -199,7 +368,7 @@ void fillApplication() {
     std::memcpy(savedHandle, fieldBuffer, handleField.length);
     savedHandle[handleField.length] = '\0';
 
-    const ApplicationFile file = openApplicationFile(fieldBuffer);
+    ApplicationFile file = openApplicationFile(fieldBuffer);
     file.write(handleField.label);
     file.write(savedHandle);
     file.write(roleSuffixes[roleChoice]);
@@ -230,5 +399,31 @@ void fillApplication() {
     }
 
     file.write(trailerLine);
-    std::fclose(file.stream);
+    Outcome& o = outcome();
+    o = Outcome{};
+    if (!file.finish()) {
+        o.unsaved = true;
+        std::memcpy(o.fileName, file.name, sizeof o.fileName);
+        o.error = file.error;
+        o.text = file.text;
+    }
+}
+
+bool applicationOnDisk() {
+    return !outcome().unsaved;
+}
+
+// Under the closing screen, as a DOS program's last words would scroll it:
+// the application as it should have been on disk, then why it is not.
+void showUnsavedApplication() {
+    const Outcome& o = outcome();
+    if (!o.unsaved) {
+        return;
+    }
+    // The closing screen stays a moment before the text scrolls it up.
+    delayMs(closingScreenAloneMs);
+    consoleSetAttr(LightGreyOnBlack);
+    consolePrint("%s", o.text.c_str());
+    consolePrint("%s is not on disk: %s; the application is above\r\n", o.fileName,
+                 fileErrorText(o.error));
 }

@@ -3,3 +3,9 @@
 
 void showRoleForm();
 void fillApplication();
+
+// Whether the last form's file is complete on disk (true when no form ran).
+bool applicationOnDisk();
+// When it is not: the application's text at the cursor, then one line that
+// says why it is not on disk.
+void showUnsavedApplication();

@@ -143,5 +143,10 @@ int main() {
     scrollInClosing();
 
     consoleGoto(1, shellRow);
+    // The applicant never leaves believing a file exists that does not.
+    if (!applicationOnDisk()) {
+        showUnsavedApplication();
+        return 1;
+    }
     return 0;
 }

@@ -6,7 +6,7 @@
 # repository's root.
 cd "$(dirname "$0")/.."
 allowed_system='^(cerrno|initializer_list|cstdint|cstdio|cstdlib|cstring|cstddef|cstdarg|climits|atomic|array|algorithm|iterator|type_traits|utility|limits|string|string_view|new)$'
-allowed_project='^(app/.*|mouse/.*|platform/(console|ports|video|bios|mouse_driver|keys)\.h)$'
+allowed_project='^(app/.*|mouse/.*|platform/(console|ports|video|bios|mouse_driver|keys|file)\.h)$'
 status=0
 # app/art/embed_art.cpp is a build tool that runs on the host, not part of the program.
 files=$(find app mouse \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) ! -name embed_art.cpp)

@@ -19,6 +19,9 @@ libvterm-dev libpng-dev"
 # the pictures, the window machine (SDL2) and, for its tests, an X server
 # and synthetic input.
 test_packages="$test_packages console-data zlib1g-dev libsdl2-dev xvfb xdotool"
+# The door's test and the scale benchmark through sshd: a real OpenSSH server
+# and client.
+test_packages="$test_packages openssh-server openssh-client"
 
 # The web page: Debian's emscripten (its optimizer needs node-acorn), the
 # VGA display's font and zlib for the host tools it embeds, python3 for

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int textColumns = 80;
-constexpr int textRows = 25;
+constexpr int textColumns = TextScreen::columns;
+constexpr int textRows = TextScreen::rows;
 constexpr int cellWidth = 9;
 constexpr int cellHeight = glyphRows;
 constexpr int backgroundShift = 4;
@@ -19,7 +19,7 @@ constexpr std::uint8_t backgroundWithBlink = 0x07; // bit 7 blinks instead
 // ninth column.
 constexpr std::uint8_t firstLineGraphic = 0xC0;
 constexpr std::uint8_t lastLineGraphic = 0xDF;
-constexpr std::uint8_t colourBits = 0x0F;
+constexpr std::uint8_t colourBits = attributeForegroundMask;
 
 using Colours = std::array<std::uint32_t, 16>;
 

@@ -1,7 +1,7 @@
 // The emulated PC as one object: every device, the clock and interrupt
 // delivery. The program never includes this; it reaches the machine through
-// console.h, ports.h, video.h, bios.h and mouse_driver.h. Back ends and tests
-// use it to feed input and to look inside.
+// console.h, ports.h, video.h, bios.h, keys.h and mouse_driver.h. Back ends
+// and tests use it to feed input and to look inside.
 #pragma once
 
 #include <cstdint>

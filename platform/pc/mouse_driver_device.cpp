@@ -24,6 +24,12 @@ constexpr std::int32_t cellMask = ~(cellPixels - 1);
 constexpr std::int32_t ratioPixels = 8;
 // 1Ah/1Bh: the speeds a driver starts with, out of 100.
 constexpr std::uint16_t defaultSensitivity = 50;
+// The virtual screen: 640 pixels across in every mode, 200 rows in text
+// mode (8 a row), 350 in mode 10h.
+constexpr std::int32_t virtualMaxX = 639;
+constexpr std::int32_t virtualMaxY(std::uint8_t videoMode) {
+    return videoMode == EgaMode640x350 ? 349 : 199;
+}
 // The answer of 00h and 21h that says a driver is there.
 constexpr std::uint16_t driverPresent = 0xFFFF;
 
@@ -65,9 +71,9 @@ void MouseDriverDevice::resetState(std::uint8_t videoMode) {
     mode_ = videoMode;
     hideCounter = 1;
     minX = 0;
-    maxX = 639;
+    maxX = virtualMaxX;
     minY = 0;
-    maxY = videoMode == EgaMode640x350 ? 349 : 199;
+    maxY = virtualMaxY(videoMode);
     x = (minX + maxX + 1) / 2;
     y = (minY + maxY + 1) / 2;
     snapAndClamp();
@@ -328,8 +334,8 @@ void MouseDriverDevice::getVersion(MouseRegisters& r) {
 // of the current mode.
 void MouseDriverDevice::getMaximumCoordinates(MouseRegisters& r) {
     r.bx = 0;
-    r.cx = 639;
-    r.dx = mode_ == EgaMode640x350 ? 349 : 199;
+    r.cx = virtualMaxX;
+    r.dx = static_cast<std::uint16_t>(virtualMaxY(mode_));
 }
 
 // 2Ah: AX the cursor's show counter as the driver keeps it (0 shown, -1

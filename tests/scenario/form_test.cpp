@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
 #include "tests/support/whole_run.h"
 
 namespace {
@@ -42,7 +43,7 @@ class Script {
         text_ += "wait 20\next " + std::to_string(scan) + "\n";
         return *this;
     }
-    Script& answer(std::string_view bytes) { return keys(bytes).key(13); }
+    Script& answer(std::string_view bytes) { return keys(bytes).key(KeyEnter); }
     Script& line(const std::string& command) {
         text_ += command + "\n";
         return *this;
@@ -50,9 +51,9 @@ class Script {
     // The menu: Down moves the highlight one role on, Enter takes it.
     Script& role(int role) {
         for (int i = 0; i < role; ++i) {
-            ext(80);
+            ext(ScanDown);
         }
-        return key(13);
+        return key(KeyEnter);
     }
     const std::string& text() const { return text_; }
 
@@ -234,7 +235,7 @@ TEST(FormRun, LineFeedInAnAnswerSplitsItsLine) {
     Script split;
     split.role(2).answer("plimb").answer("qz").answer("5551234567").answer("the board");
     split.answer("the other board").answer("plimb@zorv.example").answer("").answer("");
-    split.keys("i carry").key(10).answer("and i code");
+    split.keys("i carry").key(KeyCtrlJ).answer("and i code");
     split.answer("first free line").answer("second free line");
     for (int k = 0; k < 4; ++k) {
         split.answer("");
@@ -249,13 +250,99 @@ TEST(FormRun, LineFeedInAnAnswerSplitsItsLine) {
     expectCrLfLines(r.files.at("qz-ZORV.APP"), 16);
 }
 
-TEST(FormRun, ExistingFileIsReplaced) {
-    const WholeRun r =
-        run(courierExample(), false,
-            {{"qz-ZORV.APP", std::string(5000, 'o')}, {"qy-ZORV.APP", "another applicant"}});
+// An earlier application of the same name is kept as the backup (an older
+// backup gives way to it) before the new file is made, so a run broken off
+// half-way leaves the earlier complete one there.
+TEST(FormRun, AnEarlierApplicationIsKeptAsTheBackup) {
+    const std::vector<std::pair<std::string, std::string>> before = {
+        {"qz-ZORV.APP", "the earlier application"},
+        {"qz-ZORV.BAK", "an older backup"},
+        {"qy-ZORV.APP", "another applicant"},
+    };
+    const WholeRun complete = run(courierExample(), false, before);
+    ASSERT_FALSE(complete.scriptExhausted);
+    EXPECT_EQ(complete.files.at("qz-ZORV.APP"), courierExampleFile);
+    EXPECT_EQ(complete.files.at("qz-ZORV.BAK"), "the earlier application");
+    EXPECT_EQ(complete.files.at("qy-ZORV.APP"), "another applicant");
+
+    Script brokenOff;
+    brokenOff.role(2).answer("plimb").answer("qz").keys("555");
+    brokenOff.line("wait 20\nbreak");
+    const WholeRun aborted = run(brokenOff, false, before);
+    EXPECT_EQ(aborted.exitStatus, 130);
+    EXPECT_EQ(aborted.files.at("qz-ZORV.APP"), "zorv application: plimb (courier)\r\n"
+                                               "phone number: ");
+    EXPECT_EQ(aborted.files.at("qz-ZORV.BAK"), "the earlier application");
+}
+
+// A disk with no room left: the note says what happened while the form goes
+// on, the closing screen still comes, and then the whole application is
+// printed under it with the reason it is not on disk; the status is 1.
+TEST(FormRun, AFullDiskEndsWithTheApplicationPrintedAndStatusOne) {
+    RunOptions options;
+    options.script = courierExample().text();
+    options.mouse = "none";
+    options.fileSystemBytes = 64 * 1024;
+    options.prepare = [](const std::string& directory) {
+        // Everything the file system has goes to a file of someone else's.
+        const std::string filler = directory + "/filler";
+        if (std::FILE* f = std::fopen(filler.c_str(), "wb")) {
+            const std::string block(4096, 'f');
+            while (std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
+                   std::fflush(f) == 0) {
+            }
+            std::fclose(f);
+        }
+    };
+    const WholeRun r = runWholeProgram(options);
+    if (!r.fileSystemUnavailable.empty()) {
+        GTEST_SKIP() << "no small file system for the test: " << r.fileSystemUnavailable;
+    }
     ASSERT_FALSE(r.scriptExhausted);
-    EXPECT_EQ(r.files.at("qz-ZORV.APP"), courierExampleFile);
-    EXPECT_EQ(r.files.at("qy-ZORV.APP"), "another applicant");
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot write qz-ZORV.APP: No space left on device"));
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 25, "Every answer is kept"));
+    bool closingShown = false;
+    for (const Frame& frame : r.frames) {
+        closingShown |=
+            rowOf(frame, 7).find("zorv application generator version 2.") != std::string::npos;
+    }
+    EXPECT_TRUE(closingShown);
+    // The last rows of the screen: the application's lines, then the reason.
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) {
+        std::string text = rowOf(r.finalFrame, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        shown += text + "\n";
+    }
+    std::string expected;
+    for (std::size_t at = 0; at < courierExampleFile.size();) {
+        const std::size_t end = courierExampleFile.find("\r\n", at);
+        std::string line = courierExampleFile.substr(at, end - at);
+        line.erase(line.find_last_not_of(' ') + 1);
+        expected += line + "\n";
+        at = end + 2;
+    }
+    expected += "qz-ZORV.APP is not on disk: No space left on device; the application is above\n";
+    EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+    EXPECT_EQ(r.files.count("qz-ZORV.APP") ? r.files.at("qz-ZORV.APP") : "", "");
+}
+
+// A directory deleted under the program: nothing can be made there whatever
+// the abbreviation, and the note says how to leave.
+TEST(FormRun, ADeletedDirectorySaysThatCtrlCLeaves) {
+    Script s;
+    s.role(2).answer("hnd").answer("qz");
+    RunOptions options;
+    options.script = s.text();
+    options.mouse = "none";
+    options.deleteDirectory = true;
+    const WholeRun r = runWholeProgram(options);
+    EXPECT_TRUE(r.scriptExhausted);
+    EXPECT_TRUE(
+        anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP: No such file or directory"));
+    EXPECT_TRUE(
+        anyFrameRowStartsWith(r, 25, "Another abbreviation will not help here: Ctrl+C leaves."));
 }
 
 // Redirected standard output gets every echo, in order, after the mouse
@@ -380,8 +467,10 @@ TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
     const WholeRun r = runWholeProgram(options);
     EXPECT_TRUE(r.scriptExhausted);
     EXPECT_TRUE(r.files.empty());
-    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP (Permission denied)"));
-    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qy-ZORV.APP (Permission denied)"));
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP: Permission denied"));
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qy-ZORV.APP: Permission denied"));
+    EXPECT_TRUE(
+        anyFrameRowStartsWith(r, 25, "Another abbreviation will not help here: Ctrl+C leaves."));
     // Still asking: the spinner is back on the abbreviation's first cell.
     EXPECT_EQ(r.frames.back().cursorColumn, 24);
     EXPECT_EQ(r.frames.back().cursorRow, 12);

@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -52,6 +56,39 @@ void removeTree(const std::string& dir) {
     rmdir(dir.c_str());
 }
 
+// A tmpfs of `bytes` on `directory`. Root mounts it here; anyone else
+// first enters a user and mount namespace of their own (this test process
+// only). Answers why it could not be done, or "".
+std::string mountSmallFileSystem(const std::string& directory, std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (mount("zorvtest", directory.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+        return "";
+    }
+    const int asRoot = errno;
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return std::string("mount: ") + std::strerror(asRoot) +
+               "; unshare: " + std::strerror(errno);
+    }
+    auto put = [](const std::string& path, const std::string& text) {
+        const int fd = open(path.c_str(), O_WRONLY);
+        const bool ok =
+            fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) {
+            close(fd);
+        }
+        return ok;
+    };
+    put("/proc/self/setgroups", "deny");
+    put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    if (mount("zorvtest", directory.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        return std::string("mount in a namespace of our own: ") + std::strerror(errno);
+    }
+    return "";
+}
+
 } // namespace
 
 std::string WholeRun::row(const Frame& frame, int row) {
@@ -75,6 +112,19 @@ WholeRun runWholeProgram(const RunOptions& options) {
     const std::string work = base + "/cwd";
     mkdir(work.c_str(), 0700);
     spit(base + "/script", options.script);
+    if (options.fileSystemBytes > 0) {
+        const std::string why = mountSmallFileSystem(work, options.fileSystemBytes);
+        if (!why.empty()) {
+            removeTree(work);
+            removeTree(base);
+            WholeRun unavailable;
+            unavailable.fileSystemUnavailable = why;
+            return unavailable;
+        }
+    }
+    if (options.prepare) {
+        options.prepare(work);
+    }
     for (const auto& [name, bytes] : options.files) {
         spit(work + "/" + name, bytes);
     }
@@ -92,6 +142,10 @@ WholeRun runWholeProgram(const RunOptions& options) {
         if (chdir(work.c_str()) != 0) {
             _exit(120);
         }
+        if (options.deleteDirectory && rmdir(work.c_str()) != 0) {
+            _exit(121);
+        }
+
         setenv("ZORVAPP_SCRIPT", (base + "/script").c_str(), 1);
         setenv("ZORVAPP_REPORT", report.c_str(), 1);
         setenv("ZORVAPP_MOUSE", options.mouse.c_str(), 1);
@@ -136,11 +190,16 @@ WholeRun runWholeProgram(const RunOptions& options) {
     if (DIR* d = opendir(work.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;
-            if (name != "." && name != "..") {
+            struct stat st {};
+            if (name != "." && name != ".." && lstat((work + "/" + name).c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode)) {
                 run.files[name] = slurp(work + "/" + name);
             }
         }
         closedir(d);
+    }
+    if (options.fileSystemBytes > 0) {
+        umount(work.c_str());
     }
     removeTree(work);
     removeTree(base);

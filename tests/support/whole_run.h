@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -38,6 +39,13 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> files;
     // Make the run's directory read-only before starting.
     bool readOnlyDirectory = false;
+    // The run's directory as its own small file system (tmpfs) of this many
+    // bytes; 0: a directory of /tmp. See fileSystemUnavailable.
+    std::size_t fileSystemBytes = 0;
+    // Called with the run's directory before the program starts.
+    std::function<void(const std::string& directory)> prepare;
+    // The directory is deleted under the program as it starts.
+    bool deleteDirectory = false;
     // Write every presented frame as a PNG into this directory, relative to
     // the run's (ZORVAPP_PICTURES; "." brings them back in `files`).
     std::string picturesDirectory;
@@ -50,8 +58,10 @@ struct WholeRun {
     std::vector<Frame> frames;    // every presented frame, in order
     Frame finalFrame;             // composed at exit, after the static destructors
     std::string redirectedStdout; // what reached standard output when redirected
-    std::map<std::string, std::string> files; // the directory at exit: name -> bytes
-    bool timerVectorAsFound = false;          // INT 1Ch at exit is what it was at start
+    std::map<std::string, std::string> files; // the regular files at exit: name -> bytes
+    // Why a small file system could not be made (fileSystemBytes), or "".
+    std::string fileSystemUnavailable;
+    bool timerVectorAsFound = false;   // INT 1Ch at exit is what it was at start
     bool driverRoutineAsFound = false; // the driver's routine and mask at exit are as at start
     std::uint16_t driverMaskAtExit = 0;
     bool driverHasRoutineAtExit = false;

@@ -319,20 +319,20 @@ std::string VtScreen::takeAnswers() {
 }
 
 void VtScreen::feed(std::string_view bytes) {
-    // This libvterm sees an OSC only when it comes whole in one write: an
-    // unfinished one (or an ESC that may begin one) waits for the rest.
-    std::string data = pending_;
-    data += bytes;
-    pending_.clear();
-    std::size_t hold = data.size();
-    const std::size_t osc = data.rfind("\x1b]");
-    if (osc != std::string::npos && data.find('\a', osc) == std::string::npos &&
-        data.find("\x1b\\", osc) == std::string::npos)
-        hold = osc;
-    else if (!data.empty() && data.back() == '\x1b')
-        hold = data.size() - 1;
-    pending_ = data.substr(hold);
-    vterm_input_write(vt_, data.data(), hold);
+    // libvterm 0.1 hands an OSC split across two writes to its fallback in
+    // pieces, and the colour sequences would be lost: an unfinished one (or
+    // an Escape that may start one) waits for the rest.
+    unfinished_.append(bytes);
+    std::size_t ready = unfinished_.size();
+    const std::size_t osc = unfinished_.rfind("\x1b]");
+    if (osc != std::string::npos && unfinished_.find('\x07', osc) == std::string::npos &&
+        unfinished_.find("\x1b\\", osc) == std::string::npos) {
+        ready = osc;
+    } else if (!unfinished_.empty() && unfinished_.back() == '\x1b') {
+        ready = unfinished_.size() - 1;
+    }
+    vterm_input_write(vt_, unfinished_.data(), ready);
+    unfinished_.erase(0, ready);
 }
 
 void VtScreen::resize(int rows, int columns) {

@@ -91,7 +91,6 @@ class VtScreen {
     std::uint32_t colourOf(int index) const;
     std::string colourAnswer(std::uint32_t rgb) const;
 
-    std::string pending_; // the start of an OSC still to be finished
     std::array<std::uint32_t, 16> startEntries_{};
     std::uint32_t startForeground_ = 0;
     std::uint32_t startBackground_ = 0;
@@ -104,4 +103,5 @@ class VtScreen {
     int mouseMode_ = 0;
     int cursorShape_ = 0;
     std::string answers_;
+    std::string unfinished_; // the tail of the last feed held back (see feed)
 };

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/form.h"
 #include "app/role.h"
 #include "platform/console.h"
@@ -200,9 +202,11 @@ TEST_F(FormTest, EachRoleAsksItsFieldsInPlaceAndWritesTheirLines) {
     }
 }
 
-// A name that would leave the current directory, or a file that cannot be
-// made, is explained on the first row under the form and the abbreviation is
-// asked again; the note goes once a file is open.
+// A name that would leave the current directory, or a name that is not a
+// plain file (a link, even a dangling one, a FIFO, a directory), is
+// explained on the first row under the form and the abbreviation is asked
+// again; nothing behind the name is opened, followed or emptied, and the
+// note goes once a file is open.
 TEST_F(FormTest, AbbreviationThatCannotNameAFileHereIsAskedAgain) {
     struct Case {
         std::int16_t role;
@@ -213,14 +217,23 @@ TEST_F(FormTest, AbbreviationThatCannotNameAFileHereIsAskedAgain) {
     const Case cases[] = {
         {0, "a/", 23, "a/-ZORV.APP would not be in this directory"},
         {2, "/q", 24, "/q-ZORV.APP would not be in this directory"},
-        {1, "dq", 24, "cannot create dq-ZORV.APP (Is a directory)"},
+        {1, "dq", 24, "dq-ZORV.APP is a directory"},
+        {0, "lk", 23, "lk-ZORV.APP is a symbolic link"},
+        {2, "dl", 24, "dl-ZORV.APP is a symbolic link"},
+        {1, "ff", 24, "ff-ZORV.APP is a FIFO"},
     };
+    const fs::path victim = dir_ / "a" / "victim";
+    const fs::path nowhere = dir_ / "a" / "nowhere";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.abbreviation);
         headless::reset();
         emptyDirectory();
         fs::create_directories(dir_ / "a");
         fs::create_directories(dir_ / "dq-ZORV.APP");
+        std::ofstream(victim) << "someone's own file";
+        fs::create_symlink(victim, dir_ / "lk-ZORV.APP");
+        fs::create_symlink(nowhere, dir_ / "dl-ZORV.APP");
+        ASSERT_EQ(mkfifo((dir_ / "ff-ZORV.APP").c_str(), 0600), 0);
         roleChoice = c.role;
         answer("hnd");
         answer(c.abbreviation);
@@ -229,19 +242,29 @@ TEST_F(FormTest, AbbreviationThatCannotNameAFileHereIsAskedAgain) {
         answerAll(with({"qz", "", "", "", "", "", "", "", "", ""}));
         showRoleForm();
 
+        // The note's two rows: what happened, then what to do.
+        const std::string next = "Type another abbreviation.";
+        auto rowOf = [](const Frame& frame, int row) {
+            std::string text(80, ' ');
+            for (int column = 1; column <= 80; ++column) {
+                text[column - 1] = static_cast<char>(frame.cells[TextScreen::index(column, row)]);
+            }
+            return text;
+        };
         bool noteSeen = false;
         for (const Frame& frame : headless::frames()) {
-            std::string row(80, ' ');
-            for (int column = 1; column <= 80; ++column) {
-                row[column - 1] =
-                    static_cast<char>(frame.cells[TextScreen::index(column, c.noteRow)]);
-            }
-            noteSeen |= row.rfind(c.note, 0) == 0;
+            noteSeen |= rowOf(frame, c.noteRow) == c.note + std::string(80 - c.note.size(), ' ') &&
+                        rowOf(frame, c.noteRow + 1) == next + std::string(80 - next.size(), ' ');
         }
         EXPECT_TRUE(noteSeen);
         EXPECT_EQ(headless::screenRow(c.noteRow), std::string(80, ' '));
+        EXPECT_EQ(headless::screenRow(c.noteRow + 1), std::string(80, ' '));
         EXPECT_EQ(headless::pc().text.attribute(1, c.noteRow), lightGrey);
-        EXPECT_TRUE(fs::is_empty(dir_ / "a"));
+        std::ifstream in(victim, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone's own file");
+        EXPECT_FALSE(fs::exists(nowhere));
+        EXPECT_TRUE(fs::is_symlink(dir_ / "lk-ZORV.APP"));
+        EXPECT_TRUE(fs::is_fifo(dir_ / "ff-ZORV.APP"));
         EXPECT_FALSE(fs::exists("/q-ZORV.APP"));
         EXPECT_TRUE(fs::is_regular_file(dir_ / "qz-ZORV.APP"));
         fs::remove("/q-ZORV.APP");

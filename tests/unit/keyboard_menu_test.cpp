@@ -104,7 +104,7 @@ TEST_F(KeyboardMenuTest, KeysMoveTheChoiceAndWrap) {
         {"small letters do nothing", {ch('h'), ch('p'), ch('q'), ch('i')}, Artist, 1},
         {"other keys do nothing",
          {ext(ScanHome), ext(ScanEnd), ext(ScanLeft), ext(ScanRight), ch('x'), ch('7'), ch(' '),
-          ch('/'), ch(27)},
+          ch('/'), ch(KeyEscape)},
          Artist,
          1},
         {"ignored keys between moves",

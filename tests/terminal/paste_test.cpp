@@ -1,0 +1,62 @@
+// Input in bulk on a real terminal: a paste far larger than any buffer of
+// the machine reaches the program whole, the key after it included, while
+// the program reads the terminal only as fast as it takes keys in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "tests/terminal/pty_session.h"
+#include "tests/terminal/terminal_checks.h"
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::string out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A megabyte pasted into the 14-character handle: the field keeps its first
+// 14 characters, ignores the rest, and the Enter typed after the paste ends
+// the field (the abbreviation after it names the file that gets the handle).
+TEST(Paste, AMegabyteIntoAFieldThenEnterLosesNothing) {
+    char dir[] = "/tmp/zorvpaste-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    const std::string file = std::string(dir) + "/qz-ZORV.APP";
+    {
+        PtySession s(program, withMouse("none"));
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+        s.send("\x1b[B\x1b[B\r"); // courier
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 9, "(courier application):"); },
+                              startTimeoutMs));
+        std::string paste = "\x1b[200~";
+        for (int i = 0; i < (1 << 20); ++i)
+            paste += static_cast<char>('a' + i % 26);
+        paste += "\x1b[201~";
+        s.send(paste + "\rqz\r");
+        ASSERT_TRUE(s.waitFor(
+            [&](VtScreen&) { return fileText(file).find("(courier)\r\n") != std::string::npos; },
+            60000));
+        EXPECT_EQ(fileText(file), "zorv application: abcdefghijklmn (courier)\r\n"
+                                  "phone number: ");
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        EXPECT_EQ(s.exitStatus(), 130);
+    }
+    std::remove(file.c_str());
+    rmdir(dir);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+} // namespace
