@@ -38,9 +38,6 @@ class Backend {
     // Block until `deadline` (machine time) or until input arrives, whichever
     // is first. `deadline` may be UINT64_MAX: wait for input only.
     virtual void wait(std::uint64_t deadline) = 0;
-    // A loop is polling without waiting (keyReady found nothing twice in a
-    // row with no wait between): let the host rest a little.
-    virtual void idle() = 0;
     // Take one input that has arrived by now; false when there is none.
     virtual bool takeInput(HostInput& input) = 0;
 

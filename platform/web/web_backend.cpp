@@ -125,16 +125,6 @@ class WebBackend final : public Backend {
         }
     }
 
-    // A polling loop sees nothing new before the next timer tick or the next
-    // input: rest until then.
-    void idle() override {
-        const std::uint64_t tick = machine().nextTickTime();
-        const std::uint64_t t = now();
-        if (tick > t && pending_.empty() && !pageHasEvent()) {
-            rest(static_cast<double>(tick - t) / nsPerMs);
-        }
-    }
-
     bool takeInput(HostInput& input) override {
         while (pending_.empty() && takePageEvent()) {
         }
