@@ -443,6 +443,7 @@ Frame Machine::compose() const {
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
     f.scrolledLines = text.scrolledLines;
+    f.shellCells = text.shellCells;
     f.cursorStart = text.cursorStart;
     f.cursorEnd = text.cursorEnd;
     f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;
