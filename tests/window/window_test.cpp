@@ -73,6 +73,11 @@ class WindowProgram {
             }
             setenv("DISPLAY", x.name().c_str(), 1);
             setenv("ZORVAPP_MOUSE", mouse, 1);
+            // Under the sanitizers: SDL's host libraries (D-Bus, the modules
+            // it loads and unloads) leave allocations at exit that are not
+            // ours; the program's own code is leak-checked on the headless
+            // machine.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             // Standard output is the window's console, not a pipe of the test's.
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
