@@ -27,6 +27,9 @@ FIXES = {
         (33, 7, LIGHT, 0x6E),
         # The rim unbroken where the ring's left end turns.
         (3, 9, LOWER, 0x06),
+        # No lone shade cells in the sky, no half block of one colour.
+        (31, 10, FULL, 0x01),
+        (22, 5, FULL, 0x03),
         # A smaller highlight on the disc.
         (13, 5, LOWER, 0x0B),
         (16, 5, FULL, 0x0B),
