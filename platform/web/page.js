@@ -27,7 +27,8 @@ Module.page = (function () {
   const queue = [];
   let wake = null;
   let running = true;
-  const state = { firstFrameMs: null, frames: 0, exitStatus: null, startMs: performance.now() };
+  // What the page has shown, for a look from outside (tests, measurements).
+  const state = { firstFrameMs: null, frames: 0, exitStatus: null };
 
   function push(event) {
     if (!running) {
@@ -75,7 +76,6 @@ Module.page = (function () {
   const phaseMs = (16 * 1000) / 70;
   function keepPhase(pixels, width, height) {
     phases.push({ pixels, width, height });
-    state.blinkPhases = phases.length;
   }
   function blinkOn() {
     if (phases.length < 2) {
