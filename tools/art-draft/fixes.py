@@ -11,9 +11,30 @@ import sys
 from cells import Bin, FULL, LOWER, UPPER, LEFT, RIGHT, LIGHT, DARK
 
 FIXES = {
-    'title.bin': [],
+    'title.bin': [
+        # The ring's left end meets the disc without a gap.
+        (9, 10, FULL, 0x0E),
+        # The disc's dark limb meets the ring behind it.
+        (29, 7, UPPER, 0x16),
+        (29, 8, FULL, 0x01),
+        # The far end of the ring in its brown rim, no stray red.
+        (34, 6, FULL, 0x06),
+        (35, 6, FULL, 0x06),
+        (36, 6, LOWER, 0x06),
+        # A smaller highlight on the disc.
+        (13, 5, LOWER, 0x0B),
+        (16, 5, FULL, 0x0B),
+        (12, 6, FULL, 0x0B),
+        (15, 6, FULL, 0x0B),
+    ],
     'header.bin': [],
-    'closing.bin': [],
+    'closing.bin': [
+        # Frond tips joined to their fronds.
+        (6, 5, UPPER, 0x01),
+        (8, 7, UPPER, 0x05),
+        # No sliver of frond inside the sun.
+        (22, 8, FULL, 0x0E),
+    ],
 }
 
 

@@ -102,7 +102,7 @@ BANNER_ATTRS = {0x01, 0x03, 0x09, 0x0B, 0x19, 0x39, 0x3B}
 
 # The letters drawn by hand, one pixel a column wide and half a row tall, at
 # the three sizes. Each size keeps the same build: bars as thick as the
-# stems, a stepped diagonal in the z, a squared o, a shouldered r, a v
+# stems, a diagonal in the z stepping a cell at a time, a squared o, a shouldered r, a v
 # narrowing to a short flat foot.
 SMALL = {
     'z': ["#######",
@@ -134,10 +134,10 @@ SMALL = {
 MEDIUM = {
     'z': ["########",
           "########",
-          ".....###",
+          "....####",
           "...####.",
-          ".####...",
-          "###.....",
+          "...####.",
+          "####....",
           "########",
           "########"],
     'o': [".######.",
@@ -170,10 +170,10 @@ LARGE = {
     'z': [".#############",
           "##############",
           "##############",
-          ".......######.",
-          ".....######...",
-          "...######.....",
-          ".######.......",
+          "......#######.",
+          "......#######.",
+          ".#######......",
+          ".#######......",
           "##############",
           "##############",
           "#############."],

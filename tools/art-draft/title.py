@@ -18,7 +18,7 @@ SKY = looks(BLACK, BLUE, (MAGENTA, BLUE, L), (MAGENTA, BLUE, D), MAGENTA, (LMAGE
 GLOBE = looks(BLACK, BLUE, (CYAN, BLUE, L), (CYAN, BLUE, D), CYAN, (LCYAN, CYAN, D), LCYAN,
               WHITE)
 RINGS = looks(RED, BROWN, BROWN, (YELLOW, BROWN, L), (YELLOW, BROWN, D), YELLOW, YELLOW)
-FAR = looks((MAGENTA, BLUE, D), MAGENTA, LMAGENTA)
+FAR = looks((MAGENTA, BLUE, L), (MAGENTA, BLUE, D), MAGENTA)
 MID = looks(BLUE, (LBLUE, BLUE, L), LBLUE)
 ROCK = looks(DGREY, (DGREY, LGREY, D), (DGREY, LGREY, L), LGREY, (WHITE, LGREY, D), WHITE)
 
@@ -44,7 +44,7 @@ def far_ridge(x):
 
 
 def mid_ridge(x):
-    return bumps(x, 266, [(40, 26, 60), (150, 14, 50), (270, 30, 70), (360, 20, 40)])
+    return bumps(x, 274, [(30, 36, 46), (122, 24, 38), (212, 40, 48), (300, 28, 40), (372, 36, 36)])
 
 
 # Boulders of the foreground: centre, radii.
@@ -130,6 +130,8 @@ def hills(x, y):
         nx, ny = (x - cx) / rx, (y - cy) / ry
         r2 = nx * nx + ny * ny
         if r2 < 1 and y < 336:
+            if r2 > 0.78 and ny > -0.2:
+                return level(0.0, ROCK)
             nz = math.sqrt(1 - r2)
             lam = max(0.0, -0.55 * nx - 0.6 * ny + 0.58 * nz)
             v = 0.1 + 0.78 * lam ** 1.3
@@ -143,7 +145,7 @@ def hills(x, y):
     far = far_ridge(x)
     if y >= far:
         depth = y - far
-        return level(0.5, FAR)
+        return level(0.9 if depth < 36 else 0.5, FAR)
     return None
 
 
