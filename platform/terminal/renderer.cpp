@@ -16,9 +16,6 @@ constexpr std::uint8_t nulByte = 0x00;
 constexpr std::uint8_t blankHighByte = 0xFF;
 constexpr std::uint8_t spaceByte = 0x20;
 constexpr std::uint8_t fullBlock = 0xDB;
-// A cell the text screen holds at power-on and after scrolling: the shell's
-// screen shows through it.
-constexpr std::uint8_t blankAttribute = 0x07;
 
 constexpr std::string_view csi = "\x1b[";
 constexpr std::string_view hideCursor = "\x1b[?25l";
@@ -128,7 +125,7 @@ void Renderer::invalidate() {
 }
 
 void Renderer::keepShellScreen(int terminalRows) {
-    kept_.fill(true);
+    keepShell_ = true;
     terminalRows_ = std::max(terminalRows, static_cast<int>(rows));
 }
 
@@ -140,10 +137,6 @@ void Renderer::setDepth(ColourDepth depth) {
         cell.glyph = nulByte;
     }
     penKnown_ = false;
-}
-
-bool Renderer::anyKept() const {
-    return std::find(kept_.begin(), kept_.end(), true) != kept_.end();
 }
 
 // The text screen scrolled up: the terminal's rows (and what the shell left
@@ -181,8 +174,8 @@ void Renderer::scroll(std::string& out, std::uint32_t scrolledLines) {
     cursorRowKnown_ = cursorColumnKnown_ = true;
     const int shift = lines * columns;
     std::move(shown_.begin() + shift, shown_.end(), shown_.begin());
-    std::move(kept_.begin() + shift, kept_.end(), kept_.begin());
-    std::fill(kept_.end() - shift, kept_.end(), true);
+    // What came in at the bottom is the terminal's blank: drawn if ours.
+    std::fill(shown_.end() - shift, shown_.end(), Cell{});
 }
 
 void Renderer::resolve(const Frame& frame, std::array<Cell, columns * rows>& cells) const {
@@ -214,6 +207,7 @@ void Renderer::resolve(const Frame& frame, std::array<Cell, columns * rows>& cel
             cell.glyph = spaceByte;
             cell.background = cell.foreground;
         }
+        cell.shell = keepShell_ && frame.shellCells[static_cast<std::size_t>(i)];
     }
 }
 
@@ -346,8 +340,8 @@ void Renderer::moveTo(std::string& out, int column, int row,
             bool possible = true;
             for (int c = cursorColumn_; c < column && possible; ++c) {
                 const Cell& cell = cells[(row - 1) * columns + (c - 1)];
-                possible = !cp437::widthUncertain(cell.glyph) && cell.blink == pen_.blink &&
-                           cell.foreground == pen_.foreground &&
+                possible = !cell.shell && !cp437::widthUncertain(cell.glyph) &&
+                           cell.blink == pen_.blink && cell.foreground == pen_.foreground &&
                            cell.background == pen_.background && reprint.size() < best.size();
                 if (possible)
                     reprint += cp437::toUtf8(cell.glyph);
@@ -370,13 +364,13 @@ std::string Renderer::render(const Frame& frame) {
     if (depth_ == ColourDepth::TerminalPalette) {
         palette_.update(frame, out);
     }
-    if (valid_ || anyKept()) {
+    const bool keepingShell = keeping(frame);
+    if (valid_ || keepingShell) {
         scroll(out, frame.scrolledLines);
     } else {
         scrolledLines_ = frame.scrolledLines; // the clear below starts afresh
     }
-    const bool keeping = anyKept();
-    if (!valid_ && !keeping) {
+    if (!valid_ && !keepingShell) {
         out += resetAndClear;
         penKnown_ = false;
         cursorRowKnown_ = cursorColumnKnown_ = true;
@@ -391,14 +385,8 @@ std::string Renderer::render(const Frame& frame) {
         for (int column = 1; column <= columns; ++column) {
             const int i = (row - 1) * columns + (column - 1);
             const Cell& cell = cells[i];
-            if (keeping && kept_[i]) {
-                const std::uint8_t* raw = &frame.cells[2 * static_cast<std::size_t>(i)];
-                if (frame.videoMode == TextMode80x25 && raw[0] == spaceByte && raw[1] == blankAttribute)
-                    continue;
-                kept_[i] = false;
-            } else if (valid_ && cell == shown_[i]) {
+            if (cell.shell || (valid_ && cell == shown_[i]))
                 continue;
-            }
             moveTo(out, column, row, cells);
             setPen(out, cell);
             out += cp437::toUtf8(cell.glyph);
@@ -411,6 +399,10 @@ std::string Renderer::render(const Frame& frame) {
         }
     }
     shown_ = cells;
+    // What the shell left is not ours to know: drawn once written.
+    for (Cell& cell : shown_)
+        if (cell.shell)
+            cell.glyph = nulByte;
     valid_ = true;
 
     if (frame.cursorVisible) {

@@ -27,7 +27,6 @@ Module.page = (function () {
   const queue = [];
   let wake = null;
   let running = true;
-  let frames = 0;
   const state = { firstFrameMs: null, frames: 0, exitStatus: null, startMs: performance.now() };
 
   function push(event) {
@@ -67,7 +66,7 @@ Module.page = (function () {
       state.firstFrameMs = performance.now();
       statusText.textContent = "";
     }
-    state.frames = ++frames;
+    state.frames++;
   }
 
   // After the end the picture stays; what blinks in it goes on blinking
@@ -76,6 +75,7 @@ Module.page = (function () {
   const phaseMs = (16 * 1000) / 70;
   function keepPhase(pixels, width, height) {
     phases.push({ pixels, width, height });
+    state.blinkPhases = phases.length;
   }
   function blinkOn() {
     if (phases.length < 2) {
@@ -145,12 +145,12 @@ Module.page = (function () {
     leaveButton.blur();
   });
 
-  // --- The machine's rest: until `ms` has passed (negative: no limit) or
-  // an event has come.
-  function rest(ms) {
+  // --- The machine's rest: until `ms` has passed (negative: no limit) or,
+  // with `wakeOnInput`, an event has come.
+  function rest(ms, wakeOnInput) {
     keepAnswers(false);
     return new Promise((resolve) => {
-      if (queue.length) {
+      if (wakeOnInput && queue.length) {
         resolve();
         return;
       }
@@ -165,7 +165,9 @@ Module.page = (function () {
       if (ms >= 0) {
         timer = setTimeout(done, ms);
       }
-      wake = done;
+      if (wakeOnInput) {
+        wake = done;
+      }
     });
   }
 
@@ -273,7 +275,7 @@ Module.page = (function () {
   }
   showKept();
 
-  function ended(status) {
+  function ended(status, why) {
     running = false;
     wake = null;
     state.exitStatus = status;
@@ -292,6 +294,9 @@ Module.page = (function () {
     } else {
       statusText.textContent = "The program has ended.";
     }
+    if (why) {
+      statusText.textContent = "The program stopped: " + why;
+    }
     fit();
   }
 
@@ -306,4 +311,5 @@ Module.preRun = [function () {
   FS.chdir("/applicant");
 }];
 Module.onExit = (status) => Module.page.ended(status);
+Module.onAbort = (why) => Module.page.ended(-1, String(why));
 Module.print = () => {};

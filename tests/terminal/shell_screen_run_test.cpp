@@ -119,6 +119,22 @@ TEST(ShellScreen, WithoutPaletteAnswersTheColoursAreDirect) {
     ASSERT_TRUE(s.waitForExit(timeoutMs));
 }
 
+// A terminal that answers for its palette but not for its default colours
+// (urxvt): palette mode all the same, the default colours left alone.
+TEST(ShellScreen, DefaultColoursUnansweredAreLeftAlone) {
+    PtySession s(program, options("rxvt-unicode-256color", ""));
+    s.screen().answersDefaultColours = false;
+    ASSERT_TRUE(
+        s.waitFor([](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+                  timeoutMs));
+    EXPECT_EQ(s.screen().paletteEntry(5), 0xAA00AAu);
+    EXPECT_EQ(s.screen().defaultForeground(), VtScreen::themeForeground);
+    EXPECT_EQ(s.output().find("\x1b]10;rgb"), std::string::npos);
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(timeoutMs));
+    EXPECT_EQ(s.screen().paletteEntry(5), VtScreen::themeEntries()[5]);
+}
+
 // The palette is the terminal's again after exit, and the closing screen
 // that stays there is still in the VGA's colours: drawn once more in direct
 // colour before the palette went back.

@@ -26,7 +26,7 @@ export class Browser {
     const args = [
       "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--disable-extensions", "--disable-default-apps", "--mute-audio",
+      "--disable-extensions", "--disable-default-apps", "--mute-audio", "--disable-dev-shm-usage",
       "--remote-debugging-pipe", `--user-data-dir=${profile}`,
       `--window-size=${width},${height}`,
     ];
