@@ -214,6 +214,9 @@ void Machine::deliver(const HostInput& input) {
         raiseMouseEvent(static_cast<std::uint8_t>(moved | mouse.hostButtons(input.value)));
         break;
     }
+    case HostInput::Kind::MouseReport:
+        raiseMouseEvent(mouse.hostReport(input.x, input.y, input.value, backend().now()));
+        break;
     case HostInput::Kind::Break:
         breakPending_ = true;
         break;

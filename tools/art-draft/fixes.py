@@ -4,11 +4,13 @@
     tools/art-draft/fixes.py <dir-with-drafted-bins>
 
 Each fix is (column, row, character, attribute) at 1-based screen positions.
+After them the steps of the title's planet and ring against the black sky get
+their corners softened.
 """
 import os
 import sys
 
-from cells import Bin, FULL, LOWER, UPPER, LEFT, RIGHT, LIGHT, DARK
+from cells import Bin, FULL, LOWER, UPPER, soften_corners
 
 FIXES = {
     'title.bin': [
@@ -44,6 +46,8 @@ def main():
         b = Bin(os.path.join(out, name))
         for column, row, ch, attr in fixes:
             b.put(column, row, ch, attr)
+        if name == 'title.bin':
+            soften_corners(b, 1, 3, 47, 12)
         b.save()
 
 
