@@ -52,8 +52,11 @@ void expectScreenShows(const VtScreen& vt, const Frame& frame, ColourDepth depth
             const char32_t glyph = block ? U' ' : cp437::toUnicode(ch);
             const TerminalColour bg =
                 block ? fg : terminalColour(frameColour(frame, background), depth);
-            const bool same = c.ch == glyph && c.width == 1 && c.blink == blink &&
-                              shown(c.foreground, c.defaultForeground) == fg &&
+            // A space shows its background alone: its foreground and blink
+            // are whatever the pen had.
+            const bool blank = glyph == U' ';
+            const bool same = c.ch == glyph && c.width == 1 && (blank || c.blink == blink) &&
+                              (blank || shown(c.foreground, c.defaultForeground) == fg) &&
                               shown(c.background, c.defaultBackground) == bg;
             if (!same) {
                 ++failures;
