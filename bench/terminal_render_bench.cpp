@@ -4,6 +4,7 @@
 // naive) as counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/art/art.h"
@@ -48,6 +49,25 @@ ColourDepth depthOf(const benchmark::State& state) {
 void FullScreenPaletteChange(benchmark::State& state) {
     const Frame title = titleFrame();
     measure(state, title, frames::fadedTowardsGrey(title, 50), depthOf(state));
+}
+
+// One visible step of a fade from the title towards grey: every DAC
+// component moved by one level.
+Frame fadeLevel(const Frame& title, int step) {
+    Frame f = title;
+    constexpr int grey = 47;
+    for (auto& component : f.dac) {
+        const int towards = component < grey ? 1 : component > grey ? -1 : 0;
+        const int moved = component + towards * step;
+        component =
+            static_cast<std::uint8_t>(towards > 0 ? std::min(moved, grey) : std::max(moved, grey));
+    }
+    return f;
+}
+
+void OneFadeStep(benchmark::State& state) {
+    const Frame title = titleFrame();
+    measure(state, fadeLevel(title, 10), fadeLevel(title, 11), depthOf(state));
 }
 
 void SingleChangedCell(benchmark::State& state) {
@@ -100,10 +120,14 @@ void FirstFullDraw(benchmark::State& state) {
 
 constexpr int trueColour = static_cast<int>(ColourDepth::TrueColour);
 constexpr int palette256 = static_cast<int>(ColourDepth::Palette256);
+// The 16 attribute colours in the terminal's palette: a DAC change is a few
+// palette sequences, the cells stay.
+constexpr int terminalPalette = static_cast<int>(ColourDepth::TerminalPalette);
 
 } // namespace
 
-BENCHMARK(FullScreenPaletteChange)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(OneFadeStep)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(FullScreenPaletteChange)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(SingleChangedCell)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(SingleCellBothColoursNew)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(ScrollAwayPass)->Arg(trueColour)->Arg(palette256);

@@ -110,10 +110,11 @@ void forEachRectCell(int left, int top, int right, int bottom, CopyCell copy) {
 }
 
 void consolePutRect(int left, int top, int right, int bottom, const ScreenImage* image) {
-    auto& cells = machine().text.cells;
+    TextScreen& text = machine().text;
     forEachRectCell(left, top, right, bottom, [&](int i, int screen) {
-        cells[screen] = image[i];
-        cells[screen + 1] = image[i + 1];
+        text.cells[screen] = image[i];
+        text.cells[screen + 1] = image[i + 1];
+        text.shellCells.reset(static_cast<std::size_t>(screen / 2));
     });
     machine().noteDisplayWrite();
 }

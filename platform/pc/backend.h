@@ -16,6 +16,7 @@ struct HostInput {
         ShiftFlags,   // value: new 0040:0017 byte
         MouseMove,    // x, y in driver coordinates (text mode: 8 per cell)
         MouseButtons, // value: buttons down (bit 0 left, 1 right, 2 middle), at x, y
+        MouseReport,  // a PS/2 mouse's report: x, y motion in mickeys, value buttons down
         Break,        // Ctrl+C / Ctrl+Break
     };
     Kind kind = Kind::Key;

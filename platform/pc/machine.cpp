@@ -214,6 +214,9 @@ void Machine::deliver(const HostInput& input) {
         raiseMouseEvent(static_cast<std::uint8_t>(moved | mouse.hostButtons(input.value)));
         break;
     }
+    case HostInput::Kind::MouseReport:
+        raiseMouseEvent(mouse.hostReport(input.x, input.y, input.value, backend().now()));
+        break;
     case HostInput::Kind::Break:
         breakPending_ = true;
         break;
@@ -440,6 +443,7 @@ Frame Machine::compose() const {
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
     f.scrolledLines = text.scrolledLines;
+    f.shellCells = text.shellCells;
     f.cursorStart = text.cursorStart;
     f.cursorEnd = text.cursorEnd;
     f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;

@@ -18,9 +18,6 @@ constexpr std::uint8_t nulByte = 0x00;
 constexpr std::uint8_t blankHighByte = 0xFF;
 constexpr std::uint8_t spaceByte = 0x20;
 constexpr std::uint8_t fullBlock = 0xDB;
-// A cell the text screen holds at power-on and after scrolling: the shell's
-// screen shows through it.
-constexpr std::uint8_t blankAttribute = 0x07;
 
 constexpr std::string_view csi = "\x1b[";
 constexpr std::string_view hideCursor = "\x1b[?25l";
@@ -130,7 +127,7 @@ void Renderer::invalidate() {
 }
 
 void Renderer::keepShellScreen(int terminalRows) {
-    kept_.fill(true);
+    keepShell_ = true;
     terminalRows_ = std::max(terminalRows, static_cast<int>(rows));
 }
 
@@ -143,10 +140,6 @@ void Renderer::setDepth(ColourDepth depth) {
         cell.glyph = nulByte;
     }
     penKnown_ = false;
-}
-
-bool Renderer::anyKept() const {
-    return std::find(kept_.begin(), kept_.end(), true) != kept_.end();
 }
 
 // The text screen scrolled up: the terminal's rows (and what the shell left
@@ -184,8 +177,8 @@ void Renderer::scroll(std::string& out, std::uint32_t scrolledLines) {
     cursorRowKnown_ = cursorColumnKnown_ = true;
     const int shift = lines * columns;
     std::move(shown_.begin() + shift, shown_.end(), shown_.begin());
-    std::move(kept_.begin() + shift, kept_.end(), kept_.begin());
-    std::fill(kept_.end() - shift, kept_.end(), true);
+    // What came in at the bottom is the terminal's blank: drawn if ours.
+    std::fill(shown_.end() - shift, shown_.end(), Cell{});
 }
 
 Renderer::Colours Renderer::coloursOf(const Frame& frame, ColourDepth depth) {
@@ -200,7 +193,7 @@ Renderer::Colours Renderer::coloursOf(const Frame& frame, ColourDepth depth) {
 
 // In graphics mode the text cells mean nothing; the planes are not carried
 // to the terminal, so the screen shows blank.
-Renderer::Cell Renderer::resolveCell(const Frame& frame, const Colours& colours, int i) {
+Renderer::Cell Renderer::resolveCell(const Frame& frame, const Colours& colours, int i) const {
     const bool text = frame.videoMode == TextMode80x25;
     const std::uint8_t ch = text ? frame.cells[2 * static_cast<std::size_t>(i)] : spaceByte;
     const std::uint8_t attr = text ? frame.cells[2 * static_cast<std::size_t>(i) + 1] : 0;
@@ -225,6 +218,7 @@ Renderer::Cell Renderer::resolveCell(const Frame& frame, const Colours& colours,
         cell.foreground = anyColour;
         cell.blink = false;
     }
+    cell.shell = keepShell_ && frame.shellCells[static_cast<std::size_t>(i)];
     return cell;
 }
 
@@ -377,7 +371,7 @@ std::optional<std::string> Renderer::reprintMotion(int column, int row, std::siz
     for (int c = cursorColumn_; c < column; ++c) {
         const int i = (row - 1) * columns + (c - 1);
         const Cell& cell = shown_[i];
-        if (kept_[i] || cp437::widthUncertain(cell.glyph) || !penDraws(cell))
+        if (cell.shell || cp437::widthUncertain(cell.glyph) || !penDraws(cell))
             return std::nullopt;
         reprint += cp437::toUtf8(cell.glyph);
         if (reprint.size() >= limit)
@@ -481,13 +475,13 @@ std::string Renderer::render(const Frame& frame) {
         palette_.update(frame, out);
     }
     const std::uint32_t scrolledBefore = scrolledLines_;
-    if (valid_ || anyKept()) {
+    const bool keepingShell = keeping(frame);
+    if (valid_ || keepingShell) {
         scroll(out, frame.scrolledLines);
     } else {
         scrolledLines_ = frame.scrolledLines; // the clear below starts afresh
     }
-    const bool keeping = anyKept();
-    if (!valid_ && !keeping) {
+    if (!valid_ && !keepingShell) {
         out += resetAndClear;
         penKnown_ = false;
         cursorRowKnown_ = cursorColumnKnown_ = true;
@@ -503,8 +497,9 @@ std::string Renderer::render(const Frame& frame) {
     const Colours colours = coloursOf(frame, depth_);
     bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
                      frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||
-                     scrolledLines_ != scrolledBefore;
-    if (!everyCell && !keeping && frame.videoMode == TextMode80x25) {
+                     scrolledLines_ != scrolledBefore ||
+                     (keepingShell && frame.shellCells != lastShellCells_);
+    if (!everyCell && !keepingShell && frame.videoMode == TextMode80x25) {
         if (const int shift = pictureShift(frame); shift != 0) {
             scrollPicture(out, shift);
             everyCell = true;
@@ -523,14 +518,14 @@ std::string Renderer::render(const Frame& frame) {
                 raw[1] == lastRaw_[2 * static_cast<std::size_t>(i) + 1])
                 continue;
             const Cell cell = resolveCell(frame, colours, i);
-            if (keeping && kept_[i]) {
-                if (frame.videoMode == TextMode80x25 && raw[0] == spaceByte &&
-                    raw[1] == blankAttribute)
-                    continue;
-                kept_[i] = false;
-            } else if (valid_ && cell == shown_[i]) {
+            if (cell.shell) {
+                // What the shell left is not ours to know: drawn once written.
+                shown_[i] = cell;
+                shown_[i].glyph = nulByte;
                 continue;
             }
+            if (valid_ && cell == shown_[i])
+                continue;
             changes.push_back({column, row, cell});
         }
     }
@@ -541,6 +536,7 @@ std::string Renderer::render(const Frame& frame) {
     lastColours_ = colours;
     lastVideoMode_ = frame.videoMode;
     lastBlink_ = frame.blinkEnabled;
+    lastShellCells_ = frame.shellCells;
 
     if (frame.cursorVisible) {
         moveTo(out, std::clamp<int>(frame.cursorColumn, 1, columns),

@@ -42,15 +42,19 @@ class Renderer {
     // Cells still kept from the shell's screen are not cleared.
     void invalidate();
 
-    // Start on the screen the shell left instead of a cleared one: a cell
-    // keeps what the terminal shows until the frame puts something other
-    // than a blank in it, and the text screen's scrolling scrolls the
-    // terminal's top `terminalRows` rows (its whole screen when 25).
+    // Start on the screen the shell left instead of a cleared one: the
+    // frame's shell cells keep what the terminal shows, and the text
+    // screen's scrolling scrolls the terminal's top `terminalRows` rows (its
+    // whole screen when 25).
     void keepShellScreen(int terminalRows);
 
     // The shell's screen is gone (cleared, or scrolled by others while we
     // were away): every cell is ours to draw.
-    void forgetShellScreen() { kept_.fill(false); }
+    void forgetShellScreen() { keepShell_ = false; }
+
+    // In palette mode, whether the terminal's default colours follow
+    // attributes 7 and 0 (the shell's text fades with the picture).
+    void tieDefaultColours(bool tied) { palette_.tieDefaults(tied); }
 
     // Draw in another depth from the next render on: every cell drawn anew.
     void setDepth(ColourDepth depth);
@@ -83,6 +87,7 @@ class Renderer {
         bool blink = false;
         TerminalColour foreground = 0;
         TerminalColour background = 0;
+        bool shell = false; // the shell's screen shows here: never written
         bool operator==(const Cell&) const = default;
     };
     struct Pen {
@@ -98,7 +103,7 @@ class Renderer {
     void drawChanges(std::string& out, const std::vector<Change>& changes);
     void drawInOrder(std::string& out, const std::vector<Change>& changes);
     void drawByPen(std::string& out, const std::vector<Change>& changes);
-    static Cell resolveCell(const Frame& frame, const Colours& colours, int i);
+    Cell resolveCell(const Frame& frame, const Colours& colours, int i) const;
     // Whether the pen as it is draws `cell`.
     bool penDraws(const Cell& cell) const;
     void drawCell(std::string& out, int column, int row, const Cell& cell);
@@ -112,7 +117,7 @@ class Renderer {
     void setPen(std::string& out, const Cell& cell);
     void appendColour(std::string& out, TerminalColour colour, bool background) const;
     void scroll(std::string& out, std::uint32_t scrolledLines);
-    bool anyKept() const;
+    bool keeping(const Frame& frame) const { return keepShell_ && frame.shellCells.any(); }
 
     ColourDepth depth_;
     bool valid_ = false;
@@ -124,9 +129,10 @@ class Renderer {
     Colours lastColours_{};
     std::uint8_t lastVideoMode_ = 0;
     bool lastBlink_ = false;
-    // Cells that still show the shell's screen, and the text screen's
-    // scrolling that the terminal has been given.
-    std::array<bool, columns * rows> kept_{};
+    decltype(Frame::shellCells) lastShellCells_{};
+    // Whether the shell's screen shows through the frame's shell cells, and
+    // the text screen's scrolling that the terminal has been given.
+    bool keepShell_ = false;
     int terminalRows_ = rows;
     std::uint32_t scrolledLines_ = 0;
     TerminalPalette palette_;

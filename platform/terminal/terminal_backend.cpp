@@ -416,6 +416,7 @@ class TerminalBackend final : public Backend {
         decoder_.feed(asker.takeTypeahead(), monotonicNs());
         askToGrow();
         colours_ = askTerminalColours(asker, queryTimeoutMs);
+        renderer_.tieDefaultColours(colours_.defaultColours);
         decoder_.feed(asker.takeTypeahead(), monotonicNs());
         keepShellScreen();
         enter();

@@ -109,6 +109,7 @@ TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs) 
         return colours;
     }
     colours.depth = ColourDepth::TerminalPalette;
+    colours.defaultColours = found->defaultsKnown();
     // A terminal with a palette to set draws 256 colours too, whatever its
     // terminfo entry says: never its own 16 for the closing picture.
     if (colours.closingDepth == ColourDepth::Ansi16) {

@@ -27,7 +27,6 @@ Module.page = (function () {
   const queue = [];
   let wake = null;
   let running = true;
-  let frames = 0;
   const state = { firstFrameMs: null, frames: 0, exitStatus: null, startMs: performance.now() };
 
   function push(event) {
@@ -67,7 +66,7 @@ Module.page = (function () {
       state.firstFrameMs = performance.now();
       statusText.textContent = "";
     }
-    state.frames = ++frames;
+    state.frames++;
   }
 
   // After the end the picture stays; what blinks in it goes on blinking

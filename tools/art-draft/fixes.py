@@ -4,16 +4,39 @@
     tools/art-draft/fixes.py <dir-with-drafted-bins>
 
 Each fix is (column, row, character, attribute) at 1-based screen positions.
+After them the steps of the title's planet and ring against the black sky get
+their corners softened.
 """
 import os
 import sys
 
-from cells import Bin, FULL, LOWER, UPPER, LEFT, RIGHT, LIGHT, DARK
+from cells import Bin, FULL, LOWER, UPPER, soften_corners
 
 FIXES = {
-    'title.bin': [],
+    'title.bin': [
+        # The ring's left end meets the disc without a gap.
+        (9, 10, FULL, 0x0E),
+        # The disc's dark limb meets the ring behind it.
+        (29, 7, UPPER, 0x16),
+        (29, 8, FULL, 0x01),
+        # The far end of the ring in its brown rim, no stray red.
+        (34, 6, FULL, 0x06),
+        (35, 6, FULL, 0x06),
+        (36, 6, LOWER, 0x06),
+        # A smaller highlight on the disc.
+        (13, 5, LOWER, 0x0B),
+        (16, 5, FULL, 0x0B),
+        (12, 6, FULL, 0x0B),
+        (15, 6, FULL, 0x0B),
+    ],
     'header.bin': [],
-    'closing.bin': [],
+    'closing.bin': [
+        # Frond tips joined to their fronds.
+        (6, 5, UPPER, 0x01),
+        (8, 7, UPPER, 0x05),
+        # No sliver of frond inside the sun.
+        (22, 8, FULL, 0x0E),
+    ],
 }
 
 
@@ -23,6 +46,8 @@ def main():
         b = Bin(os.path.join(out, name))
         for column, row, ch, attr in fixes:
             b.put(column, row, ch, attr)
+        if name == 'title.bin':
+            soften_corners(b, 1, 3, 47, 12)
         b.save()
 
 

@@ -18,9 +18,9 @@ SKY = looks(BLACK, BLUE, (MAGENTA, BLUE, L), (MAGENTA, BLUE, D), MAGENTA, (LMAGE
 GLOBE = looks(BLACK, BLUE, (CYAN, BLUE, L), (CYAN, BLUE, D), CYAN, (LCYAN, CYAN, D), LCYAN,
               WHITE)
 RINGS = looks(RED, BROWN, BROWN, (YELLOW, BROWN, L), (YELLOW, BROWN, D), YELLOW, YELLOW)
-FAR = looks((MAGENTA, BLUE, D), MAGENTA, LMAGENTA)
+FAR = looks((MAGENTA, BLUE, L), (MAGENTA, BLUE, D), MAGENTA)
 MID = looks(BLUE, (LBLUE, BLUE, L), LBLUE)
-ROCK = looks(DGREY, (DGREY, LGREY, D), (DGREY, LGREY, L), LGREY, (WHITE, LGREY, D), WHITE)
+ROCK = looks(DGREY, (DGREY, LGREY, D), LGREY, LGREY, (WHITE, LGREY, D), WHITE)
 
 # Planet and ring.
 PX, PY, PR = 150.0, 100.0, 78.0
@@ -44,7 +44,7 @@ def far_ridge(x):
 
 
 def mid_ridge(x):
-    return bumps(x, 266, [(40, 26, 60), (150, 14, 50), (270, 30, 70), (360, 20, 40)])
+    return bumps(x, 262, [(30, 36, 46), (122, 24, 38), (212, 40, 48), (300, 28, 40), (372, 36, 36)])
 
 
 # Boulders of the foreground: centre, radii.
@@ -130,8 +130,10 @@ def hills(x, y):
         nx, ny = (x - cx) / rx, (y - cy) / ry
         r2 = nx * nx + ny * ny
         if r2 < 1 and y < 336:
+            if r2 > 0.78 and ny > -0.2:
+                return level(0.0, ROCK)
             nz = math.sqrt(1 - r2)
-            lam = max(0.0, -0.55 * nx - 0.6 * ny + 0.58 * nz)
+            lam = max(0.0, -0.45 * nx - 0.7 * ny + 0.55 * nz)
             v = 0.1 + 0.78 * lam ** 1.3
             return level(v, ROCK)
     if y >= 320:
@@ -143,7 +145,7 @@ def hills(x, y):
     far = far_ridge(x)
     if y >= far:
         depth = y - far
-        return level(0.5, FAR)
+        return level(0.9, FAR)
     return None
 
 
@@ -164,7 +166,7 @@ def paint(x, y):
 
 # Stars: (column, row) within the picture, character, colour.
 STARS = [
-    (3, 1, '.', DGREY), (6, 4, '+', WHITE), (11, 2, '.', LGREY), (2, 7, '.', DGREY),
+    (3, 1, '.', DGREY), (6, 4, '+', WHITE), (7, 2, '.', LGREY), (2, 7, '.', DGREY),
     (31, 1, '.', LGREY), (36, 3, '+', LGREY), (42, 1, '.', DGREY), (45, 5, '.', LGREY),
     (39, 7, '.', DGREY), (27, 0, '.', DGREY), (44, 0, '+', WHITE), (8, 0, '.', LGREY),
     (20, 0, '.', DGREY), (33, 6, '.', DGREY), (14, 8, '.', DGREY), (1, 3, '.', LGREY),
