@@ -210,9 +210,11 @@ LARGE = {
 }
 
 
-def bitmap_logo(font, left, top, gap, width, height, row_looks, shadow, allowed=None):
+def bitmap_logo(font, left, top, gap, width, height, row_looks, shadow, allowed=None,
+                inner_shadow=True):
     """The word in one of the fonts: letter pixel rows take their looks from
-    row_looks (top first), the shadow falls one pixel right and down."""
+    row_looks (top first), the shadow falls one pixel right and down (not
+    into the letters' counters when inner_shadow is off)."""
     pixels = {}
     x = left
     for ch in 'zorv':
@@ -223,11 +225,17 @@ def bitmap_logo(font, left, top, gap, width, height, row_looks, shadow, allowed=
                     pixels[(x + dx, top + dy)] = row_looks[dy]
         x += len(rows[0]) + gap
 
+    def enclosed(p):
+        # Letter pixels on both sides in the row: inside a counter or notch.
+        row = [q for q in pixels if q[1] == p[1]]
+        return any(q[0] < p[0] for q in row) and any(q[0] > p[0] for q in row) and \
+            any((p[0], y) in pixels for y in range(p[1]))
+
     def paint(px, py):
         p = (int(px // 8), int(py // 8))
         if p in pixels:
             return pixels[p]
-        if (p[0] - 1, p[1] - 1) in pixels:
+        if (p[0] - 1, p[1] - 1) in pixels and (inner_shadow or not enclosed(p)):
             return shadow
         return PALETTE[BLACK]
 
@@ -244,7 +252,7 @@ def banner_logo():
 def title_logo():
     """31 x 4 cells."""
     rows = looks(LCYAN, CYAN, CYAN, LBLUE, LBLUE, LBLUE)
-    return bitmap_logo(SMALL, 0, 1, 1, 31, 4, rows, PALETTE[BLUE])
+    return bitmap_logo(SMALL, 0, 1, 1, 31, 4, rows, PALETTE[BLUE], inner_shadow=False)
 
 
 def closing_logo():

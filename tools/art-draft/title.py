@@ -20,7 +20,7 @@ GLOBE = looks(BLACK, BLUE, (CYAN, BLUE, L), (CYAN, BLUE, D), CYAN, (LCYAN, CYAN,
 RINGS = looks(RED, BROWN, BROWN, (YELLOW, BROWN, L), (YELLOW, BROWN, D), YELLOW, YELLOW)
 FAR = looks((MAGENTA, BLUE, L), (MAGENTA, BLUE, D), MAGENTA)
 MID = looks(BLUE, (LBLUE, BLUE, L), LBLUE)
-ROCK = looks(DGREY, (DGREY, LGREY, D), (DGREY, LGREY, L), LGREY, (WHITE, LGREY, D), WHITE)
+ROCK = looks(DGREY, (DGREY, LGREY, D), LGREY, LGREY, (WHITE, LGREY, D), WHITE)
 
 # Planet and ring.
 PX, PY, PR = 150.0, 100.0, 78.0
@@ -44,7 +44,7 @@ def far_ridge(x):
 
 
 def mid_ridge(x):
-    return bumps(x, 274, [(30, 36, 46), (122, 24, 38), (212, 40, 48), (300, 28, 40), (372, 36, 36)])
+    return bumps(x, 262, [(30, 36, 46), (122, 24, 38), (212, 40, 48), (300, 28, 40), (372, 36, 36)])
 
 
 # Boulders of the foreground: centre, radii.
@@ -120,6 +120,9 @@ def ring(x, y):
     # Lit from the left: dimmer toward the right end, and where the planet
     # shades the ring behind it.
     v *= 1.0 - 0.45 * smooth(0.0, 1.0, u / RING_A)
+    # A brown rim half a row deep along the outer edge.
+    if any(ring_radius(x + dx, y + dy)[0] > RING_OUT for dx, dy in ((0, -8), (0, 8), (-8, 0), (8, 0))):
+        v = min(v, 0.3)
     if w < 0 and u > 0 and abs(w) < PR * 1.3:
         v *= 0.8
     return level(v, RINGS), w > 0
@@ -133,7 +136,7 @@ def hills(x, y):
             if r2 > 0.78 and ny > -0.2:
                 return level(0.0, ROCK)
             nz = math.sqrt(1 - r2)
-            lam = max(0.0, -0.55 * nx - 0.6 * ny + 0.58 * nz)
+            lam = max(0.0, -0.45 * nx - 0.7 * ny + 0.55 * nz)
             v = 0.1 + 0.78 * lam ** 1.3
             return level(v, ROCK)
     if y >= 320:
@@ -145,7 +148,7 @@ def hills(x, y):
     far = far_ridge(x)
     if y >= far:
         depth = y - far
-        return level(0.9 if depth < 36 else 0.5, FAR)
+        return level(0.9, FAR)
     return None
 
 
@@ -166,7 +169,7 @@ def paint(x, y):
 
 # Stars: (column, row) within the picture, character, colour.
 STARS = [
-    (3, 1, '.', DGREY), (6, 4, '+', WHITE), (11, 2, '.', LGREY), (2, 7, '.', DGREY),
+    (3, 1, '.', DGREY), (6, 4, '+', WHITE), (7, 2, '.', LGREY), (2, 7, '.', DGREY),
     (31, 1, '.', LGREY), (36, 3, '+', LGREY), (42, 1, '.', DGREY), (45, 5, '.', LGREY),
     (39, 7, '.', DGREY), (27, 0, '.', DGREY), (44, 0, '+', WHITE), (8, 0, '.', LGREY),
     (20, 0, '.', DGREY), (33, 6, '.', DGREY), (14, 8, '.', DGREY), (1, 3, '.', LGREY),
