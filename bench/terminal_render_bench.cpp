@@ -87,9 +87,18 @@ void SingleCellBothColoursNew(benchmark::State& state) {
     measure(state, title, after, depthOf(state));
 }
 
-void ScrollPass(benchmark::State& state) {
+// The title sliding down one more row behind magenta rows.
+void ScrollAwayPass(benchmark::State& state) {
     const Frame title = titleFrame();
     measure(state, frames::scrolledDown(title, 4, 0x5B), frames::scrolledDown(title, 5, 0x5B),
+            depthOf(state));
+}
+
+// The closing screen rising one more row from the bottom.
+void ScrollInPass(benchmark::State& state) {
+    Frame closing = frames::defaultFrame();
+    std::memcpy(closing.cells.data(), closingImage, closing.cells.size());
+    measure(state, frames::risenFromBottom(closing, 12), frames::risenFromBottom(closing, 13),
             depthOf(state));
 }
 
@@ -121,7 +130,8 @@ BENCHMARK(OneFadeStep)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(FullScreenPaletteChange)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(SingleChangedCell)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(SingleCellBothColoursNew)->Arg(trueColour)->Arg(palette256);
-BENCHMARK(ScrollPass)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(ScrollAwayPass)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(ScrollInPass)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(FirstFullDraw)->Arg(trueColour)->Arg(palette256);
 
 BENCHMARK_MAIN();

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pc/frame.h"
 #include "platform/terminal/terminal_palette.h"
@@ -23,6 +25,10 @@ enum class ColourDepth : std::uint8_t {
 // A terminal colour in the chosen depth: 24-bit RGB, or a palette index.
 using TerminalColour = std::uint32_t;
 TerminalColour terminalColour(Rgb rgb, ColourDepth depth);
+
+// The SGR parameters that set `colour` as the foreground or background in
+// `depth`: the one place colours become bytes.
+void appendSgrColour(std::string& out, TerminalColour colour, bool background, ColourDepth depth);
 
 class Renderer {
   public:
@@ -58,7 +64,24 @@ class Renderer {
 
     ColourDepth depth() const { return depth_; }
 
+    // The terminal colour of each of the 16 attribute colours in `frame`.
+    using Colours = std::array<TerminalColour, 16>;
+    static Colours coloursOf(const Frame& frame, ColourDepth depth);
+
   private:
+    // Never a colour of a depth: a space's foreground (any will do), and
+    // the terminal's own default foreground after a reset.
+    static constexpr TerminalColour anyColour = 0xFFFFFFFF;
+    static constexpr TerminalColour terminalDefault = 0xFFFFFFFE;
+    static constexpr std::size_t rawRowBytes = columns * 2;
+    static constexpr std::size_t rawBytes = rawRowBytes * rows;
+    // Scrolling costs about as much as drawing this many rows, and is not
+    // tried for fewer changed rows than this.
+    static constexpr int scrollCostRows = 1;
+    static constexpr int minimumRowsForScroll = 3;
+    // From this many changed cells on, drawing a pen at a time is tried.
+    static constexpr std::size_t changesForPenOrder = 200;
+
     struct Cell {
         std::uint8_t glyph = 0;
         bool blink = false;
@@ -73,9 +96,24 @@ class Renderer {
         TerminalColour background = 0;
     };
 
-    void resolve(const Frame& frame, std::array<Cell, columns * rows>& cells) const;
-    void moveTo(std::string& out, int column, int row,
-                const std::array<Cell, columns * rows>& cells);
+    struct Change {
+        int column, row;
+        Cell cell;
+    };
+    void drawChanges(std::string& out, const std::vector<Change>& changes);
+    void drawInOrder(std::string& out, const std::vector<Change>& changes);
+    void drawByPen(std::string& out, const std::vector<Change>& changes);
+    Cell resolveCell(const Frame& frame, const Colours& colours, int i) const;
+    // Whether the pen as it is draws `cell`.
+    bool penDraws(const Cell& cell) const;
+    void drawCell(std::string& out, int column, int row, const Cell& cell);
+    void moveTo(std::string& out, int column, int row);
+    std::string absoluteMotion(int column, int row) const;
+    std::string columnMotion(int column) const;
+    std::string rowMotion(int column, int row) const;
+    std::optional<std::string> reprintMotion(int column, int row, std::size_t limit) const;
+    int pictureShift(const Frame& frame) const;
+    void scrollPicture(std::string& out, int shift);
     void setPen(std::string& out, const Cell& cell);
     void appendColour(std::string& out, TerminalColour colour, bool background) const;
     void scroll(std::string& out, std::uint32_t scrolledLines);
@@ -84,6 +122,14 @@ class Renderer {
     ColourDepth depth_;
     bool valid_ = false;
     std::array<Cell, columns * rows> shown_{};
+    // The frame last drawn, as it came: a text cell that is the same there
+    // needs no look, while the colours and modes are the same too.
+    bool lastKnown_ = false;
+    std::array<std::uint8_t, rawBytes> lastRaw_{};
+    Colours lastColours_{};
+    std::uint8_t lastVideoMode_ = 0;
+    bool lastBlink_ = false;
+    decltype(Frame::shellCells) lastShellCells_{};
     // Whether the shell's screen shows through the frame's shell cells, and
     // the text screen's scrolling that the terminal has been given.
     bool keepShell_ = false;

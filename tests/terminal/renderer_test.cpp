@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/colour_depth.h"
@@ -54,8 +55,11 @@ void expectScreenShows(const VtScreen& vt, const Frame& frame, ColourDepth depth
             const char32_t glyph = block ? U' ' : cp437::toUnicode(ch);
             const TerminalColour bg =
                 block ? fg : terminalColour(frameColour(frame, background), depth);
-            const bool same = c.ch == glyph && c.width == 1 && c.blink == blink &&
-                              shown(c.foreground, c.defaultForeground) == fg &&
+            // A space shows its background alone: its foreground and blink
+            // are whatever the pen had.
+            const bool blank = glyph == U' ';
+            const bool same = c.ch == glyph && c.width == 1 && (blank || c.blink == blink) &&
+                              (blank || shown(c.foreground, c.defaultForeground) == fg) &&
                               shown(c.background, c.defaultBackground) == bg;
             if (!same) {
                 ++failures;
@@ -143,6 +147,21 @@ const FrameCase frameCases[] = {
                                    frames::scrolledDown(a, 2, 0x5B),
                                    frames::scrolledDown(a, 24, 0x5B)};
      }},
+    {"scroll-in passes",
+     [] {
+         const Frame a = frames::titleLikeFrame();
+         return std::vector<Frame>{frames::risenFromBottom(a, 1), frames::risenFromBottom(a, 2),
+                                   frames::risenFromBottom(a, 12), frames::risenFromBottom(a, 13),
+                                   frames::risenFromBottom(a, 25)};
+     }},
+    {"picture moved up and down with rows changed as well",
+     [] {
+         Frame a = frames::titleLikeFrame();
+         Frame up = frames::risenFromBottom(a, 25);
+         Frame b = frames::scrolledDown(a, 3, 0x1E);
+         frames::text(b, 30, 12, "changed too", 0x4F);
+         return std::vector<Frame>{a, b, a, frames::scrolledDown(a, 1, 0x07), up};
+     }},
 };
 
 TEST(Renderer, ReplayedOutputShowsEveryCellOfEachFrame) {
@@ -221,6 +240,42 @@ TEST(Renderer, FullScreenColourChangeCostsAtMostHalfTheNaiveBytes) {
         renderer.render(a);
         const Frame b = frames::fadedTowardsGrey(a, 50);
         EXPECT_LE(renderer.render(b).size() * 2, renderNaive(b, depth).size());
+    }
+}
+
+// A pass of the scroll-away or the scroll-in moves the picture with the
+// terminal's own scrolling and draws only the row that came in, inside our
+// 25 rows however large the terminal: what lies below and to the right is
+// left as it was.
+TEST(Renderer, ScrollPassMovesThePictureForAFewBytes) {
+    const Frame title = frames::titleLikeFrame();
+    struct Case {
+        const char* name;
+        Frame before, after;
+    };
+    const Case cases[] = {
+        {"scroll-away", frames::scrolledDown(title, 4, 0x5B), frames::scrolledDown(title, 5, 0x5B)},
+        {"scroll-in", frames::risenFromBottom(title, 12), frames::risenFromBottom(title, 13)},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{40, 132}}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(columns) + "x" +
+                         std::to_string(rows));
+            Renderer renderer(ColourDepth::TrueColour);
+            VtScreen vt(rows, columns);
+            vt.feed(renderer.render(c.before));
+            if (rows > 25)
+                vt.feed("\x1b[30;2Hbelow");
+            const std::string pass = renderer.render(c.after);
+            vt.feed(pass);
+            EXPECT_LE(pass.size(), 1024u);
+            expectScreenShows(vt, c.after, ColourDepth::TrueColour);
+            if (rows > 25) {
+                EXPECT_EQ(vt.rowText(30).substr(1, 5), "below");
+                EXPECT_TRUE(vt.cell(81, 1).defaultBackground);
+                EXPECT_EQ(vt.cell(81, 1).ch, 0u);
+            }
+        }
     }
 }
 

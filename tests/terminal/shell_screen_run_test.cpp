@@ -77,10 +77,13 @@ TEST(ShellScreen, EarlierLinesStayAndTheReportGoesUnderThem) {
             << vt.screenText();
         EXPECT_TRUE(rowHas(vt, c.lastRow, "shell line " + std::to_string(c.lines)))
             << vt.screenText();
-        // The shell's text (default colours) and the report fade to grey
-        // with the picture.
+        // Every palette entry, the shell's text (default colours) and the
+        // report fade to grey with the picture.
         ASSERT_TRUE(s.waitFor(
             [&](VtScreen& v) {
+                for (int n = 0; n < 16; ++n)
+                    if (v.paletteEntry(n) != fadeGrey)
+                        return false;
                 return v.shownForeground(1, 1) == fadeGrey &&
                        v.shownForeground(1, c.reportRow) == fadeGrey &&
                        v.shownBackground(1, 1) == fadeGrey;

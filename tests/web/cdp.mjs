@@ -196,6 +196,12 @@ export class Page {
     });
   }
 
+  // A touch at (x, y), as a finger gives it.
+  async tap(x, y) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+    await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  }
+
   // A left click at (x, y) in the page's CSS pixels.
   async click(x, y) {
     await this.mouse("mouseMoved", x, y);

@@ -156,9 +156,19 @@ async function main() {
     });
     await sleep(300);
 
-    // Every answer typed, with a look at the form half way.
+    // Every answer typed, with a look at the form half way; one answer as
+    // an on-screen keyboard gives it, after a touch on the picture.
+    const onScreenAnswer = 10;
     for (const [i, answer] of answers.entries()) {
-      await type(page, answer);
+      if (i === onScreenAnswer) {
+        await page.tap(courier.x, courier.y);
+        for (const ch of answer) {
+          await page.send("Input.insertText", { text: ch });
+          await sleep(20);
+        }
+      } else {
+        await type(page, answer);
+      }
       if (i === 4) {
         await sleep(100);
         const form = await shot(page, "form-mid-entry.png");
