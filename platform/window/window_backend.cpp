@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <string>
@@ -222,6 +224,10 @@ class WindowBackend final : public Backend {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             fail("cannot start SDL");
         }
+        if (offScreen()) {
+            SDL_SetError("no display to show it on (DISPLAY and WAYLAND_DISPLAY are not set)");
+            fail("cannot open a window");
+        }
         const DisplaySize size = textDisplaySize;
         window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    windowWidth(size), windowHeight(size),
@@ -237,6 +243,16 @@ class WindowBackend final : public Backend {
         // The machine gives the window back through shutdown(); this is for
         // an exit before the machine was ever built.
         std::atexit([] { SDL_Quit(); });
+    }
+
+    // With no desktop to go to, SDL falls back on drawing off the screen: a
+    // window nobody sees and nobody can type into. Only when asked for by
+    // name (SDL_VIDEODRIVER) is that what the user wants.
+    static bool offScreen() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                     std::strcmp(driver, "dummy") == 0);
+        return invisible && std::getenv("SDL_VIDEODRIVER") == nullptr;
     }
 
     [[noreturn]] static void fail(const char* what) {

@@ -331,4 +331,25 @@ TEST_F(WindowMachine, ClosingTheWindowIsCtrlBreak) {
                                            "user refs[001]: ");
 }
 
+// Started where there is no desktop (a plain console, ssh without X), the
+// window machine says so and ends, instead of running unseen where no key
+// can reach it.
+TEST(WindowMachineWithoutDisplay, SaysSoAndEnds) {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+        "ASAN_OPTIONS=detect_leaks=0 timeout 10 " ZORVAPP_WINDOW_PATH " 2>&1 >/dev/null </dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+        said += buffer;
+    }
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_NE(said.find("zorvapp-window: cannot open a window: no display"), std::string::npos)
+        << said;
+}
+
 } // namespace
