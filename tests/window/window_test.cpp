@@ -209,6 +209,33 @@ class WindowMachine : public ::testing::Test {
                << first / expected.width << ")";
     }
 
+    // A run that ends by itself leaves its last picture in the window, the
+    // title saying so, until a key: this waits for that, checks that the
+    // program holds on, and presses the key.
+    ::testing::AssertionResult heldUntilAKey(Window w, WindowProgram& program) {
+        const auto end = Clock::now() + 15s;
+        for (;;) {
+            char* name = nullptr;
+            const bool named = XFetchName(display_, w, &name) != 0 && name != nullptr;
+            const bool ended = named && std::string(name).find("ended") != std::string::npos;
+            if (named) {
+                XFree(name);
+            }
+            if (ended) {
+                break;
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure() << "the title never said the run had ended";
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        if (program.waitForExit(300ms) != -1) {
+            return ::testing::AssertionFailure() << "the window did not stay";
+        }
+        xdotool("windowfocus --sync " + std::to_string(w) + " key space");
+        return ::testing::AssertionSuccess();
+    }
+
     // What a window manager sends when the window's close button is used.
     void closeWindow(Window w) {
         Display* d = display_;
@@ -240,6 +267,7 @@ TEST_F(WindowMachine, PictureIsTheHeadlessPictureDotForDot) {
     xdotool("windowfocus --sync " + std::to_string(w) + " key Down");
     EXPECT_TRUE(showsExactly(w, coder));
     xdotool("key Escape Page_Down Return");
+    EXPECT_TRUE(heldUntilAKey(w, program));
     EXPECT_EQ(program.waitForExit(15s), 0);
 }
 
@@ -262,6 +290,7 @@ TEST_F(WindowMachine, MouseMovesByMickeysAndClicksTheMenu) {
     xdotool("mousemove_relative -- 70 8");
     EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\nmouse 500 80\nwait 100\n", "ps2")));
     xdotool("click 1");
+    EXPECT_TRUE(heldUntilAKey(w, program));
     EXPECT_EQ(program.waitForExit(15s), 0);
 }
 
@@ -302,6 +331,7 @@ TEST_F(WindowMachine, CourierApplicationTypedIntoTheWindowWritesTheTerminalsFile
         }
         xdotool("key Return");
     }
+    EXPECT_TRUE(heldUntilAKey(w, program));
     EXPECT_EQ(program.waitForExit(20s), 0);
     EXPECT_EQ(program.file("qz-ZORV.APP"), courierFile);
 }
