@@ -375,12 +375,14 @@ class TerminalBackend final : public Backend {
         // counts is paid in real time first.
         if (payUntilNs_ > monotonicNs())
             sleepOffPortTime();
-        lastFrameWriteNs_ = monotonicNs();
-        frameWritten_ = true;
         std::string bytes = renderer_.render(lastFrame_);
         if (finished_)
             bytes += tty::leaveSequence();
         write(bytes);
+        // Counted from the end of the write: the next frame's bytes cannot
+        // come sooner, however long this one took.
+        lastFrameWriteNs_ = monotonicNs();
+        frameWritten_ = true;
     }
 
     // Takes the terminal: raw mode, the checks that need the terminal's own
