@@ -4,7 +4,7 @@ BUILD ?= build
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test deps deps-program deps-web configure build clean web serve art-png cursor-png pictures
+.PHONY: all run run-window test deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures
 
 all: build
 
@@ -12,6 +12,9 @@ all: build
 # and name what is missing otherwise.
 deps-program:
 	@tools/install-deps.sh program
+
+deps-window:
+	@tools/install-deps.sh window
 
 deps:
 	@tools/install-deps.sh test
@@ -29,6 +32,11 @@ build: deps configure
 run: deps-program configure
 	@cmake --build $(BUILD) --parallel $(JOBS) --target zorvapp
 	@./$(BUILD)/zorvapp
+
+# The same program in a desktop window (SDL2), shown as the VGA shows it.
+run-window: deps-window configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target zorvapp-window
+	@./$(BUILD)/zorvapp-window
 
 test: deps configure
 	@cmake --build $(BUILD) --parallel $(JOBS)

@@ -56,14 +56,15 @@ inline Memory memory(pid_t pid) {
 }
 
 struct Spread {
-    double median = 0, p90 = 0, max = 0;
+    double min = 0, median = 0, p90 = 0, max = 0;
 };
 
 inline Spread spread(std::vector<double> values) {
     if (values.empty())
         return {};
     std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values[values.size() * 9 / 10], values.back()};
+    return {values.front(), values[values.size() / 2], values[values.size() * 9 / 10],
+            values.back()};
 }
 
 inline void printLatency(const char* what, const std::vector<double>& ms) {

@@ -1,19 +1,18 @@
-// The terminal machine measured through a pseudo-terminal: what the mouse
-// menu's polling loop costs the host while nobody touches anything (CPU
-// seconds per wall second over 3 s), and how long a key takes to reach the
-// screen (write to the pty until libvterm shows the highlight moved).
-// Usage: terminal_idle [path to zorvapp]
-#include <algorithm>
+// The terminal machine measured through a pseudo-terminal, in the three
+// states where it waits for the applicant: the mouse menu, the first form
+// field (its spinner turning) and the keyboard menu. For each, left alone
+// over a window: the share of a core it takes (/proc/PID/schedstat) and its
+// wakeups (voluntary context switches); then the time from a key written to
+// the pty until libvterm shows its effect; and the gaps between the frames
+// that reach the terminal (the fade at start, the spinner).
+// Usage: terminal_idle [path to zorvapp] [window s, 10]
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/process_stats.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -29,82 +28,165 @@ bool highlighted(VtScreen& vt, int row) {
     return vt.cell(55, row).background == 0xAA00AA;
 }
 
-// utime + stime of `pid`, in seconds.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoul(field);
-        if (i == 15) {
-            stime = std::stoul(field);
-            break;
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+// The handle field's first cell, where the spinner turns and a typed
+// character lands.
+constexpr int fieldColumn = 12, fieldRow = 11;
+
+bool spinnerShown(VtScreen& vt) {
+    const char32_t ch = vt.cell(fieldColumn, fieldRow).ch;
+    return ch == U'|' || ch == U'%' || ch == U'-' || ch == U'\\';
 }
 
-void report(const char* what, std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    std::printf("%s: median %.2f ms, 90th percentile %.2f ms, max %.2f ms (%zu keys)\n", what,
-                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), ms.size());
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void pause(PtySession& s, int ms) {
+    s.waitFor([](VtScreen&) { return false; }, ms);
+}
+
+// Output chunks that arrive within a millisecond of the one before belong to
+// one frame (a large frame crosses the pty in several reads).
+class FrameTimes {
+  public:
+    void attach(PtySession& s) {
+        s.onOutput = [this](std::size_t) {
+            const auto now = Clock::now();
+            if (any_ && now - last_ > std::chrono::milliseconds(1))
+                gaps_.push_back(std::chrono::duration<double, std::milli>(now - start_).count());
+            if (!any_ || now - last_ > std::chrono::milliseconds(1))
+                start_ = now;
+            any_ = true;
+            last_ = now;
+        };
+    }
+    void detach(PtySession& s) { s.onOutput = nullptr; }
+    void clear() {
+        gaps_.clear();
+        any_ = false;
+    }
+    void report(const char* what) const {
+        if (gaps_.empty()) {
+            std::printf("  frames, %s: fewer than two\n", what);
+            return;
+        }
+        int close = 0;
+        for (double g : gaps_)
+            close += g < 16.0 ? 1 : 0;
+        const process_stats::Spread s = process_stats::spread(gaps_);
+        std::printf("  frames, %s: %zu gaps, least %.2f ms, median %.2f ms; %d under 16 ms\n", what,
+                    gaps_.size(), s.min, s.median, close);
+    }
+
+  private:
+    bool any_ = false;
+    Clock::time_point start_, last_;
+    std::vector<double> gaps_;
+};
+
+void reportIdle(const char* state, PtySession& s, double windowSeconds) {
+    const process_stats::Sample before = process_stats::sample(s.pid());
+    const auto wallBefore = Clock::now();
+    pause(s, static_cast<int>(windowSeconds * 1000));
+    const process_stats::Sample after = process_stats::sample(s.pid());
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    std::printf("%s, left alone %.1f s: %.3f %% of a core, %.1f wakeups/s\n", state, wall,
+                static_cast<double>(after.runNs - before.runNs) / 1e7 / wall,
+                static_cast<double>(after.wakeups - before.wakeups) / wall);
+}
+
+// Down moves the highlight one row (wrapping at quit). The menu redraws the
+// old row at once and draws the new highlight on its next pass, so the two
+// may land in successive frames.
+bool menuLatency(PtySession& s, const char* name, bool bothChanges) {
+    std::vector<double> firstChange, newHighlight;
+    int row = 8;
+    for (int i = 0; i < 40; ++i) {
+        const int next = row == 11 ? 8 : row + 1;
+        const auto sent = Clock::now();
+        s.send("\x1b[B");
+        if (!s.waitFor([row](VtScreen& vt) { return !highlighted(vt, row); }, 2000))
+            return false;
+        firstChange.push_back(msSince(sent));
+        if (!s.waitFor([next](VtScreen& vt) { return highlighted(vt, next); }, 2000))
+            return false;
+        newHighlight.push_back(msSince(sent));
+        row = next;
+        // Gaps of 20 to 36 ms, so keys fall at every phase of the display
+        // interval; the keyboard menu's flash runs its 90 ms first.
+        pause(s, (bothChanges ? 20 : 150) + (i * 7) % 17);
+    }
+    process_stats::printLatency((std::string("  key to first change, ") + name).c_str(),
+                                firstChange);
+    if (bothChanges)
+        process_stats::printLatency((std::string("  key to the new highlight, ") + name).c_str(),
+                                    newHighlight);
+    return true;
+}
+
+bool fieldLatency(PtySession& s) {
+    std::vector<double> ms;
+    for (int i = 0; i < 40; ++i) {
+        const bool typing = i % 2 == 0;
+        const auto sent = Clock::now();
+        s.send(typing ? "x" : "\x7f");
+        if (!s.waitFor(
+                [typing](VtScreen& vt) {
+                    return (vt.cell(fieldColumn, fieldRow).ch == U'x') == typing;
+                },
+                2000))
+            return false;
+        ms.push_back(msSince(sent));
+        pause(s, 20 + (i * 7) % 17);
+    }
+    process_stats::printLatency("  key to screen, form field (a letter, Backspace)", ms);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : "./zorvapp";
+    const double window = argc > 2 ? std::atof(argv[2]) : 10.0;
     PtySession::Options options;
     options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
+    FrameTimes frames;
     {
         const auto started = Clock::now();
         PtySession s(program, options);
+        frames.attach(s);
         if (!s.waitFor(menuShown, 20000)) {
             std::fprintf(stderr, "the menu did not come up\n");
             return 1;
         }
+        frames.detach(s);
         // Two fades of 256 steps of 1025 port writes at 1 us, and 400 ms between.
         std::printf("start to menu in its colours: %.3f s (two fades and the pause: 0.925 s)\n",
                     std::chrono::duration<double>(Clock::now() - started).count());
-        // Let the start settle, then watch the polling loop alone.
-        s.waitFor([](VtScreen&) { return false; }, 300);
-        const double cpuBefore = cpuSeconds(s.pid());
-        const auto wallBefore = Clock::now();
-        s.waitFor([](VtScreen&) { return false; }, 3000);
-        const double cpu = cpuSeconds(s.pid()) - cpuBefore;
-        const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-        std::printf("mouse menu polling loop: %.3f CPU s per wall s over %.1f s\n", cpu / wall,
-                    wall);
-
-        // Down moves the highlight one row (wrapping at quit). The menu
-        // redraws the old row at once and draws the new highlight on its next
-        // pass, so the two may land in successive frames.
-        std::vector<double> firstChange, newHighlight;
-        int row = 8;
-        for (int i = 0; i < 40; ++i) {
-            const int next = row == 11 ? 8 : row + 1;
-            const auto sent = Clock::now();
-            s.send("\x1b[B");
-            if (!s.waitFor([row](VtScreen& vt) { return !highlighted(vt, row); }, 2000))
-                return 1;
-            firstChange.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-            if (!s.waitFor([next](VtScreen& vt) { return highlighted(vt, next); }, 2000)) {
-                std::fprintf(stderr, "the highlight did not move\n");
-                return 1;
-            }
-            newHighlight.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-            row = next;
-            // Gaps of 20 to 36 ms, so keys fall at every phase of the display interval.
-            s.waitFor([](VtScreen&) { return false; }, 20 + (i * 7) % 17);
+        frames.report("the fades at start");
+        pause(s, 300);
+        reportIdle("mouse menu", s, window);
+        if (!menuLatency(s, "mouse menu", true)) {
+            std::fprintf(stderr, "the highlight did not move\n");
+            return 1;
         }
-        report("key to first change on screen, mouse menu (polling)", firstChange);
-        report("key to the new highlight, mouse menu (polling)", newHighlight);
+
+        // Enter takes the highlighted role; every form starts with the handle.
+        s.send("\r");
+        if (!s.waitFor(spinnerShown, 5000)) {
+            std::fprintf(stderr, "the form did not come up\n");
+            return 1;
+        }
+        pause(s, 300);
+        frames.clear();
+        frames.attach(s);
+        reportIdle("form field, spinner turning", s, window);
+        frames.detach(s);
+        frames.report("the spinner");
+        if (!fieldLatency(s)) {
+            std::fprintf(stderr, "the typed letter did not show\n");
+            return 1;
+        }
         s.send("\x03");
         s.waitForExit(5000);
     }
@@ -113,21 +195,10 @@ int main(int argc, char** argv) {
         PtySession s(program, options);
         if (!s.waitFor(menuShown, 20000))
             return 1;
-        std::vector<double> latencies;
-        int row = 8;
-        for (int i = 0; i < 20; ++i) {
-            const int next = row == 11 ? 8 : row + 1;
-            const auto sent = Clock::now();
-            s.send("\x1b[B");
-            // The first flash colour (dark grey on magenta) is the key's effect.
-            if (!s.waitFor([next](VtScreen& vt) { return highlighted(vt, next); }, 2000))
-                return 1;
-            latencies.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-            row = next;
-            s.waitFor([](VtScreen&) { return false; }, 150); // the flash runs its 90 ms
-        }
-        report("key to screen, keyboard menu (blocking read)", latencies);
+        pause(s, 300);
+        reportIdle("keyboard menu", s, window);
+        if (!menuLatency(s, "keyboard menu", false))
+            return 1;
         s.send("\x03");
         s.waitForExit(5000);
     }

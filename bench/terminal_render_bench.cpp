@@ -4,6 +4,7 @@
 // naive) as counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/art/art.h"
@@ -50,6 +51,25 @@ void FullScreenPaletteChange(benchmark::State& state) {
     measure(state, title, frames::fadedTowardsGrey(title, 50), depthOf(state));
 }
 
+// One visible step of a fade from the title towards grey: every DAC
+// component moved by one level.
+Frame fadeLevel(const Frame& title, int step) {
+    Frame f = title;
+    constexpr int grey = 47;
+    for (auto& component : f.dac) {
+        const int towards = component < grey ? 1 : component > grey ? -1 : 0;
+        const int moved = component + towards * step;
+        component =
+            static_cast<std::uint8_t>(towards > 0 ? std::min(moved, grey) : std::max(moved, grey));
+    }
+    return f;
+}
+
+void OneFadeStep(benchmark::State& state) {
+    const Frame title = titleFrame();
+    measure(state, fadeLevel(title, 10), fadeLevel(title, 11), depthOf(state));
+}
+
 void SingleChangedCell(benchmark::State& state) {
     const Frame title = titleFrame();
     Frame after = title;
@@ -67,9 +87,18 @@ void SingleCellBothColoursNew(benchmark::State& state) {
     measure(state, title, after, depthOf(state));
 }
 
-void ScrollPass(benchmark::State& state) {
+// The title sliding down one more row behind magenta rows.
+void ScrollAwayPass(benchmark::State& state) {
     const Frame title = titleFrame();
     measure(state, frames::scrolledDown(title, 4, 0x5B), frames::scrolledDown(title, 5, 0x5B),
+            depthOf(state));
+}
+
+// The closing screen rising one more row from the bottom.
+void ScrollInPass(benchmark::State& state) {
+    Frame closing = frames::defaultFrame();
+    std::memcpy(closing.cells.data(), closingImage, closing.cells.size());
+    measure(state, frames::risenFromBottom(closing, 12), frames::risenFromBottom(closing, 13),
             depthOf(state));
 }
 
@@ -91,13 +120,18 @@ void FirstFullDraw(benchmark::State& state) {
 
 constexpr int trueColour = static_cast<int>(ColourDepth::TrueColour);
 constexpr int palette256 = static_cast<int>(ColourDepth::Palette256);
+// The 16 attribute colours in the terminal's palette: a DAC change is a few
+// palette sequences, the cells stay.
+constexpr int terminalPalette = static_cast<int>(ColourDepth::TerminalPalette);
 
 } // namespace
 
-BENCHMARK(FullScreenPaletteChange)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(OneFadeStep)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(FullScreenPaletteChange)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(SingleChangedCell)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(SingleCellBothColoursNew)->Arg(trueColour)->Arg(palette256);
-BENCHMARK(ScrollPass)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(ScrollAwayPass)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(ScrollInPass)->Arg(trueColour)->Arg(palette256);
 BENCHMARK(FirstFullDraw)->Arg(trueColour)->Arg(palette256);
 
 BENCHMARK_MAIN();

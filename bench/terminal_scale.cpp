@@ -6,7 +6,13 @@
 // key-to-screen time of one more instance, the probe, read through libvterm
 // while the others run.
 //
-// Usage: terminal_scale [path to zorvapp] [instances, 1000] [window s, 5]
+// Usage: terminal_scale [--sshd] [path to zorvapp] [instances, 1000] [window s, 5]
+//
+// With --sshd (as root) every instance is an applicant connecting with
+// ssh -tt through a local sshd to zorvapp-door (beside zorvapp), on a site
+// set up as docs/door.md says (tests/door/sshd_site.h); the figures are then
+// given for each part of the server (the programs, the doors, sshd) and for
+// the ssh clients, which an applicant would run on their own machine.
 //
 // Every instance is started here and ended here by its PID (SIGKILL, then
 // reaped); they also die with this process (PR_SET_PDEATHSIG), and the whole
@@ -27,9 +33,11 @@
 #include <pty.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bench/process_stats.h"
+#include "tests/door/sshd_site.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -75,9 +83,9 @@ struct Instance {
 
 class Fleet {
   public:
-    Fleet(std::string program, std::string directory)
-        : program_(std::move(program)), directory_(std::move(directory)),
-          epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+    Fleet(std::string program, std::vector<std::string> arguments, std::string directory)
+        : program_(std::move(program)), arguments_(std::move(arguments)),
+          directory_(std::move(directory)), epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
 
     bool start() {
         Instance in;
@@ -94,7 +102,11 @@ class Fleet {
             setenv("TERM", "xterm-256color", 1);
             setenv("COLORTERM", "truecolor", 1);
             unsetenv("ZORVAPP_MOUSE");
-            execl(program_.c_str(), program_.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> argv{program_.data()};
+            for (std::string& a : arguments_)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program_.c_str(), argv.data());
             _exit(127);
         }
         // Later children must not hold this master open.
@@ -189,6 +201,13 @@ class Fleet {
 
     int size() const { return static_cast<int>(instances_.size()); }
 
+    std::vector<pid_t> pids() const {
+        std::vector<pid_t> all;
+        for (const Instance& in : instances_)
+            all.push_back(in.pid);
+        return all;
+    }
+
     // Ends every instance by its PID and reaps it; bounded by `ms`.
     void stopAll(int ms) {
         for (const Instance& in : instances_)
@@ -217,6 +236,7 @@ class Fleet {
 
   private:
     std::string program_;
+    std::vector<std::string> arguments_;
     std::string directory_;
     int epoll_;
     std::vector<Instance> instances_;
@@ -262,13 +282,136 @@ void reportState(const char* state, Fleet& fleet, PtySession& probe, double wind
                 counted > 0 ? static_cast<double>(memory.pssKb) / counted : 0.0);
 }
 
+// The server's side of applicants connected through sshd: the listening sshd
+// and every process descending from it, by what it is.
+struct ServerParts {
+    std::vector<pid_t> programs, doors, sshd;
+};
+
+ServerParts serverParts(pid_t listener) {
+    std::vector<std::pair<pid_t, pid_t>> parentOf; // (pid, parent)
+    std::vector<std::pair<pid_t, std::string>> nameOf;
+    for (const std::string& entry : sshd_site::entries("/proc")) {
+        if (entry.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces and brackets.
+        const std::string stat = sshd_site::readFile("/proc/" + entry + "/stat");
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const pid_t pid = std::atoi(entry.c_str());
+        parentOf.emplace_back(pid, std::atoi(stat.c_str() + close + 4));
+        nameOf.emplace_back(pid, stat.substr(open + 1, close - open - 1));
+    }
+    std::vector<pid_t> descendants{listener};
+    for (std::size_t i = 0; i < descendants.size(); ++i) {
+        for (const auto& [pid, parent] : parentOf) {
+            if (parent == descendants[i])
+                descendants.push_back(pid);
+        }
+    }
+    ServerParts parts;
+    for (const pid_t pid : descendants) {
+        for (const auto& [p, name] : nameOf) {
+            if (p != pid)
+                continue;
+            if (name == "zorvapp")
+                parts.programs.push_back(pid);
+            else if (name == "zorvapp-door")
+                parts.doors.push_back(pid);
+            else if (name == "sshd")
+                parts.sshd.push_back(pid);
+        }
+    }
+    return parts;
+}
+
+struct PartUse {
+    int processes = 0;
+    double cores = 0;
+    double wakeupsPerSecond = 0;
+    process_stats::Memory memory;
+};
+
+void reportServerState(const char* state, Fleet& fleet, PtySession& probe, double windowSeconds,
+                       pid_t listener) {
+    const ServerParts parts = serverParts(listener);
+    const std::pair<const char*, std::vector<pid_t>> groups[] = {
+        {"zorvapp", parts.programs},
+        {"zorvapp-door", parts.doors},
+        {"sshd", parts.sshd},
+        {"ssh clients", fleet.pids()},
+    };
+    // Reading thousands of processes takes a while, so each one's CPU time is
+    // divided by the time between its own two samples.
+    struct Timed {
+        process_stats::Sample sample;
+        Clock::time_point at;
+    };
+    const auto sampleGroup = [](const std::vector<pid_t>& pids) {
+        std::vector<Timed> all;
+        for (const pid_t pid : pids)
+            all.push_back({process_stats::sample(pid), Clock::now()});
+        return all;
+    };
+    std::vector<std::vector<Timed>> before, after;
+    for (const auto& [name, pids] : groups)
+        before.push_back(sampleGroup(pids));
+    const auto wallBefore = Clock::now();
+    pass(fleet, probe, static_cast<int>(windowSeconds * 1000));
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    for (const auto& [name, pids] : groups)
+        after.push_back(sampleGroup(pids));
+    std::printf("%s, %d connections through sshd, over %.1f s:\n", state, fleet.size() + 1, wall);
+    PartUse server, sshd;
+    for (std::size_t g = 0; g < std::size(groups); ++g) {
+        const auto& [name, pids] = groups[g];
+        PartUse use;
+        for (std::size_t i = 0; i < pids.size(); ++i) {
+            const Timed& b = before[g][i];
+            const Timed& a = after[g][i];
+            if (!b.sample.alive || !a.sample.alive)
+                continue;
+            ++use.processes;
+            const double seconds = std::chrono::duration<double>(a.at - b.at).count();
+            use.cores += static_cast<double>(a.sample.runNs - b.sample.runNs) / 1e9 / seconds;
+            use.wakeupsPerSecond +=
+                static_cast<double>(a.sample.wakeups - b.sample.wakeups) / seconds;
+            const process_stats::Memory m = process_stats::memory(pids[i]);
+            use.memory.rssKb += m.rssKb;
+            use.memory.pssKb += m.pssKb;
+        }
+        if (use.processes > 0)
+            use.wakeupsPerSecond /= use.processes;
+        std::printf("  %-12s %5d processes: busy cores %.3f, %.1f wakeups/s each, RSS %.1f MB, "
+                    "PSS %.1f MB (%.0f kB each)\n",
+                    name, use.processes, use.cores, use.wakeupsPerSecond, use.memory.rssKb / 1024.0,
+                    use.memory.pssKb / 1024.0,
+                    use.processes > 0 ? static_cast<double>(use.memory.pssKb) / use.processes
+                                      : 0.0);
+        if (g < 3) {
+            server.cores += use.cores;
+            server.memory.pssKb += use.memory.pssKb;
+        }
+        if (g == 2)
+            sshd = use;
+    }
+    std::printf("  server (zorvapp, door, sshd): busy cores %.3f, PSS %.1f MB; sshd's share: "
+                "%.0f %% of the cores, %.0f %% of the PSS\n",
+                server.cores, server.memory.pssKb / 1024.0,
+                server.cores > 0 ? 100 * sshd.cores / server.cores : 0.0,
+                server.memory.pssKb > 0 ? 100.0 * static_cast<double>(sshd.memory.pssKb) /
+                                              static_cast<double>(server.memory.pssKb)
+                                        : 0.0);
+}
+
 bool menuShown(VtScreen& vt) {
     return vt.rowText(11).find("(quit") != std::string::npos &&
-           vt.cell(55, 8).background == 0xAA00AA;
+           vt.shownBackground(55, 8) == 0xAA00AA;
 }
 
 bool highlighted(VtScreen& vt, int row) {
-    return vt.cell(55, row).background == 0xAA00AA;
+    return vt.shownBackground(55, row) == 0xAA00AA;
 }
 
 double msSince(Clock::time_point t) {
@@ -341,11 +484,20 @@ void raiseLimits(int instances) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string program = argc > 1 ? argv[1] : "./zorvapp";
+    const bool viaSshd = argc > 1 && std::string(argv[1]) == "--sshd";
+    if (viaSshd) {
+        --argc;
+        ++argv;
+    }
+    // Absolute: the instances start in a directory of their own.
+    char* found = realpath(argc > 1 ? argv[1] : "./zorvapp", nullptr);
+    const std::string program = found != nullptr ? found : (argc > 1 ? argv[1] : "./zorvapp");
+    std::free(found);
     const int instances = argc > 2 ? std::atoi(argv[2]) : defaultInstances;
     const double window = argc > 3 ? std::atof(argv[3]) : defaultWindowSeconds;
     if (instances < 1 || instances > maxInstances || window <= 0) {
-        std::fprintf(stderr, "usage: terminal_scale [zorvapp] [instances 1..%d] [seconds]\n",
+        std::fprintf(stderr,
+                     "usage: terminal_scale [--sshd] [zorvapp] [instances 1..%d] [seconds]\n",
                      maxInstances);
         return 2;
     }
@@ -353,7 +505,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: not an executable program\n", program.c_str());
         return 2;
     }
-    raiseLimits(instances);
+    // Through sshd each applicant takes two ptys: the client's and the session's.
+    raiseLimits(viaSshd ? 2 * instances : instances);
+    sshd_site::Site site;
+    std::string command = program;
+    std::vector<std::string> arguments;
+    if (viaSshd) {
+        sshd_site::Settings settings;
+        settings.program = program;
+        settings.door = program.substr(0, program.rfind('/') + 1) + "zorvapp-door";
+        settings.idleSeconds = 3600;
+        // Every applicant may be logging in at once; the recipe's 10:30:100
+        // would drop most of them.
+        settings.maxStartups = std::to_string(instances + 64);
+        settings.clientAliveInterval = 15;
+        settings.clientAliveCountMax = 4;
+        // As a terminal that says it shows 24-bit colour, as the direct run.
+        settings.extraEnvironment = "COLORTERM=truecolor";
+        // sshd's session process, the door and the program for each.
+        settings.limits = {"hard nproc " + std::to_string(4 * instances + 256)};
+        const std::string why = site.setUp(settings);
+        int s = -1;
+        for (int i = 0; why.empty() && i < 500 && (s = sshd_site::connectTo(site.doorPort)) < 0;
+             ++i)
+            usleep(20'000);
+        if (!why.empty() || s < 0) {
+            std::fprintf(stderr, "no sshd: %s\n", why.empty() ? site.log().c_str() : why.c_str());
+            site.tearDown();
+            return 1;
+        }
+        close(s);
+        command = sshd_site::sshPath;
+        arguments = site.sshArguments(site.doorPort, {"-tt"});
+    }
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
         std::signal(sig, onFatalSignal);
     std::signal(SIGPIPE, SIG_IGN);
@@ -365,7 +549,7 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    Fleet fleet(program, directory);
+    Fleet fleet(command, arguments, directory);
     const auto started = Clock::now();
     for (int i = 0; i < instances; ++i) {
         if (!fleet.start()) {
@@ -385,7 +569,8 @@ int main(int argc, char** argv) {
     {
         PtySession::Options options;
         options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
-        PtySession probe(program, options);
+        options.arguments = arguments;
+        PtySession probe(command, options);
         probePid = probe.pid();
         bool menu = false;
         const auto probeDeadline = Clock::now() + std::chrono::seconds(20);
@@ -394,11 +579,15 @@ int main(int argc, char** argv) {
             menu = probe.waitFor(menuShown, 1);
         }
         if (!menu) {
-            std::fprintf(stderr, "the probe's menu did not come up\n");
+            std::fprintf(stderr, "the probe's menu did not come up:\n%s\n",
+                         probe.screen().screenText().c_str());
             status = 1;
         } else {
             pass(fleet, probe, 500);
-            reportState("mouse menu", fleet, probe, window);
+            if (viaSshd)
+                reportServerState("mouse menu", fleet, probe, window, site.sshd);
+            else
+                reportState("mouse menu", fleet, probe, window);
             process_stats::printLatency("  probe, key to screen (Down in the menu)",
                                         menuLatencies(fleet, probe));
 
@@ -419,7 +608,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the probe's form did not come up\n");
                 status = 1;
             } else {
-                reportState("form field, spinner turning", fleet, probe, window);
+                if (viaSshd)
+                    reportServerState("form field, spinner turning", fleet, probe, window,
+                                      site.sshd);
+                else
+                    reportState("form field, spinner turning", fleet, probe, window);
                 process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
                                             fieldLatencies(fleet, probe));
             }
@@ -430,5 +623,7 @@ int main(int argc, char** argv) {
     fleet.stopAll(20000);
     startedCount = 0;
     rmdir(directory);
+    if (viaSshd)
+        site.tearDown();
     return status;
 }

@@ -1,6 +1,6 @@
 // The web page's costs, measured in headless Chromium: the site's size
 // (plain and gzip -9), the time from the start of the page's load to its
-// first frame, and the browser's CPU while the program sits in the mouse
+// first frame and to the menu (after the fades), and the browser's CPU while the program sits in the mouse
 // menu (every Chromium process's CPU time from /proc, and the page's main
 // thread's busy time from the DevTools protocol).
 //
@@ -10,6 +10,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 
 import { Browser, findChromium } from "../tests/web/cdp.mjs";
+import { decodePng } from "../tests/web/png.mjs";
 import { serve } from "../tests/web/static_server.mjs";
 
 const site = path.resolve(process.argv[2] || "build/web");
@@ -84,8 +85,23 @@ try {
     `median ${firstFrames[loads >> 1].toFixed(1)}, min ${firstFrames[0].toFixed(1)}, ` +
     `max ${firstFrames[loads - 1].toFixed(1)}`);
 
-  // The mouse menu: the fades are over after about 2 s.
-  await sleep(4000);
+  // To the menu: the highlighted entry's magenta read off screenshots taken
+  // one after another (so to within one screenshot's time).
+  const started = Date.now();
+  await page.navigate(server.url);
+  const box = await page.evaluate(`(() => {
+    const r = document.getElementById("picture").getBoundingClientRect();
+    return { x: r.left + ((53 * 9 + 8) * r.width) / 720, y: r.top + ((7 * 16 + 8) * r.height) / 400 };
+  })()`);
+  const menuAfter = await page.waitFor("the menu", async () => {
+    const { data } = await page.send("Page.captureScreenshot", { format: "png" });
+    const [r, g, b] = decodePng(Buffer.from(data, "base64")).pixel(box.x, box.y);
+    return r === 170 && g === 0 && b === 170 ? Date.now() - started : 0;
+  });
+  console.log(`load to the menu (the fades over): ${menuAfter} ms`);
+
+  // The mouse menu, sitting.
+  await sleep(1000);
   await page.send("Performance.enable");
   const busy = async () => {
     const { metrics } = await page.send("Performance.getMetrics");

@@ -45,6 +45,7 @@ void consoleGoto(int column, int row) {
     Machine& m = machine();
     m.safePoint();
     if (onScreen(column, row)) {
+        m.noteDisplayWrite();
         m.text.cursorColumn = column;
         m.text.cursorRow = row;
     }
@@ -66,6 +67,7 @@ void print(PrintPath path, const std::string& text) {
         backend().writeRedirectedStdout(text.data(), text.size());
         return;
     }
+    m.noteDisplayWrite();
     for (unsigned char c : text) {
         const bool bell = path == PrintPath::Console ? m.text.consoleWrite(c) : m.text.ttyWrite(c);
         if (bell) {
@@ -108,11 +110,13 @@ void forEachRectCell(int left, int top, int right, int bottom, CopyCell copy) {
 }
 
 void consolePutRect(int left, int top, int right, int bottom, const ScreenImage* image) {
-    auto& cells = machine().text.cells;
+    TextScreen& text = machine().text;
     forEachRectCell(left, top, right, bottom, [&](int i, int screen) {
-        cells[screen] = image[i];
-        cells[screen + 1] = image[i + 1];
+        text.cells[screen] = image[i];
+        text.cells[screen + 1] = image[i + 1];
+        text.shellCells.reset(static_cast<std::size_t>(screen / 2));
     });
+    machine().noteDisplayWrite();
 }
 
 void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image) {
@@ -126,12 +130,14 @@ void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image
 void consoleClear() {
     Machine& m = machine();
     m.safePoint();
+    m.noteDisplayWrite();
     m.text.clear();
 }
 
 void consoleCursorShape(CursorShape shape) {
     Machine& m = machine();
     m.safePoint();
+    m.noteDisplayWrite();
     m.text.cursorVisible = shape == CursorShape::normal;
 }
 

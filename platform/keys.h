@@ -15,6 +15,7 @@ enum KeyCode : std::uint8_t {
     KeyEnter = 0x0D,
     KeyEscape = 0x1B,
     KeySpace = 0x20,
+    KeyCtrlBackspace = 0x7F,
 };
 
 // Scan codes of a US PC keyboard.

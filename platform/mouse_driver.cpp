@@ -7,5 +7,7 @@
 void int33(MouseRegisters& regs) {
     Machine& m = machine();
     m.safePoint();
+    // The call may move, show, hide or reshape the driver's cursor.
+    m.noteDisplayWrite();
     m.mouse.call(regs, m.vga.mode);
 }

@@ -7,6 +7,7 @@ void outPort(std::uint16_t port, std::uint8_t value) {
     Machine& m = machine();
     m.safePoint();
     m.chargePortAccess();
+    m.noteDisplayWrite();
     m.vga.out(port, value);
 }
 

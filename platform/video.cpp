@@ -7,6 +7,7 @@
 void setVideoMode(std::uint8_t mode) {
     Machine& m = machine();
     m.safePoint();
+    m.noteDisplayWrite();
     m.vga.setMode(mode);
     if (mode == TextMode80x25) {
         m.text.currentAttribute = TextScreen::blankAttribute;
@@ -29,5 +30,6 @@ void displayWrite(std::uint16_t offset, std::uint8_t value) {
     Machine& m = machine();
     m.safePoint();
     m.chargePortAccess();
+    m.noteDisplayWrite();
     m.vga.ega.write(offset, value);
 }

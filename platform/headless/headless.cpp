@@ -19,8 +19,6 @@ namespace headless {
 namespace {
 
 constexpr std::uint64_t nsPerMs = 1'000'000;
-// A loop that polls without waiting moves the clock on by this much a pass.
-constexpr std::uint64_t idleStepNs = nsPerMs;
 // A program that runs on for this long with nothing left in the script (a
 // polling loop, a spinner waiting for a key) has run out of script. Tests in
 // process may let the clock run much longer on purpose.
@@ -44,7 +42,6 @@ class HeadlessBackend final : public Backend {
     std::uint64_t now() override { return clock_; }
     void spend(std::uint64_t ns) override { clock_ += ns; }
     void wait(std::uint64_t deadline) override;
-    void idle() override;
     bool takeInput(HostInput& input) override;
     void present(const Frame& frame) override;
     bool stdoutIsConsole() override { return options_.stdoutIsConsole; }
@@ -203,15 +200,6 @@ void HeadlessBackend::wait(std::uint64_t deadline) {
         noteTimeWithoutInput(clock_, until);
         clock_ = until;
     }
-}
-
-void HeadlessBackend::idle() {
-    std::uint64_t until = clock_ + idleStepNs;
-    if (!script_.empty() && script_.front().time > clock_ && script_.front().time < until) {
-        until = script_.front().time;
-    }
-    noteTimeWithoutInput(clock_, until);
-    clock_ = until;
 }
 
 void HeadlessBackend::waitingForKey() {

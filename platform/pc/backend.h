@@ -16,6 +16,7 @@ struct HostInput {
         ShiftFlags,   // value: new 0040:0017 byte
         MouseMove,    // x, y in driver coordinates (text mode: 8 per cell)
         MouseButtons, // value: buttons down (bit 0 left, 1 right, 2 middle), at x, y
+        MouseReport,  // a PS/2 mouse's report: x, y motion in mickeys, value buttons down
         Break,        // Ctrl+C / Ctrl+Break
     };
     Kind kind = Kind::Key;
@@ -38,9 +39,6 @@ class Backend {
     // Block until `deadline` (machine time) or until input arrives, whichever
     // is first. `deadline` may be UINT64_MAX: wait for input only.
     virtual void wait(std::uint64_t deadline) = 0;
-    // A loop is polling without waiting (keyReady found nothing twice in a
-    // row with no wait between): let the host rest a little.
-    virtual void idle() = 0;
     // Take one input that has arrived by now; false when there is none.
     virtual bool takeInput(HostInput& input) = 0;
 

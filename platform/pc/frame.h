@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,8 +51,10 @@ struct Frame {
     // driver's graphics cursor over them.
     std::shared_ptr<const EgaPlanes> planes;
     GraphicsCursorImage graphicsCursor;
-    // Lines the text screen has scrolled up since the machine started.
+    // Lines the text screen has scrolled up since the machine started, and
+    // the cells nothing has written yet (the previous program's show there).
     std::uint32_t scrolledLines = 0;
+    std::bitset<80 * 25> shellCells;
 
     // Equal frames show the same picture; the time is not part of it (the
     // blink phases follow from the time, and the display works them out).
@@ -64,7 +67,8 @@ struct Frame {
                cursorColumn == other.cursorColumn && cursorRow == other.cursorRow &&
                cursorVisible == other.cursorVisible && cursorStart == other.cursorStart &&
                cursorEnd == other.cursorEnd && samePlanes &&
-               graphicsCursor == other.graphicsCursor && scrolledLines == other.scrolledLines;
+               graphicsCursor == other.graphicsCursor && scrolledLines == other.scrolledLines &&
+               shellCells == other.shellCells;
     }
 };
 

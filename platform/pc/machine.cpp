@@ -17,6 +17,9 @@ constexpr double secondsPerDay = 86400.0;
 // After a long stop (a suspended process) the machine does not replay every
 // missed tick: it jumps to the present beyond this many.
 constexpr std::uint64_t maxTicksReplayed = 64;
+// A polling loop after input: this many passes, each this long.
+constexpr int passesAfterInput = 8;
+constexpr std::uint64_t passRestNs = 1'000'000;
 
 bool exitRequested = false;
 // Set once exit() has begun (static destructors run): a noted signal then
@@ -100,7 +103,10 @@ void Machine::reset(const MachineConfig& config) {
     lastLook_ = 0;
     presentedOnce_ = false;
     lastFrame_ = Frame{};
+    ++displayWrites_;
     polledSinceWait_ = false;
+    inputsSeen_ = inputsDelivered_;
+    passesSinceInput_ = 0;
     inInterrupt_ = false;
     maskDepth_ = 0;
     maskedAtTick_ = heldFromTick_ = heldUntilTick_ = 0;
@@ -125,12 +131,27 @@ std::uint64_t Machine::nextTickTime() const {
     return t;
 }
 
+// The BIOS's own INT 1Ch handler only returns: with nothing else on the
+// vector a tick needs no wait to end for it, as the count is brought up to
+// date at the next safe point before anything can read it.
+std::uint64_t Machine::nextTimerEvent() const {
+    const InterruptRoutine routine = bios.vectors[UserTimerTick];
+    if (routine == nullptr || routine == biosDummyInterrupt) {
+        return UINT64_MAX;
+    }
+    return nextTickTime();
+}
+
 void Machine::deliverTicksUntil(std::uint64_t time) {
     const std::uint64_t target = ticksAt(time);
     if (target > ticksDelivered_ + maxTicksReplayed) {
         const std::uint64_t skipped = target - maxTicksReplayed - ticksDelivered_;
         ticksDelivered_ += skipped;
-        bios.tickCount = static_cast<std::uint32_t>((bios.tickCount + skipped) % ticksPerDay);
+        const std::uint64_t count = bios.tickCount + skipped;
+        if (count >= ticksPerDay) {
+            bios.midnightFlag = 1;
+        }
+        bios.tickCount = static_cast<std::uint32_t>(count % ticksPerDay);
     }
     while (ticksDelivered_ < target) {
         if (ticksDelivered_ >= heldFromTick_ && ticksDelivered_ < heldUntilTick_) {
@@ -175,6 +196,7 @@ void Machine::raiseMouseEvent(std::uint8_t bits) {
 }
 
 void Machine::deliver(const HostInput& input) {
+    ++inputsDelivered_;
     switch (input.kind) {
     case HostInput::Kind::Key:
         keyboard.push(input.ascii, input.scan);
@@ -183,13 +205,18 @@ void Machine::deliver(const HostInput& input) {
         bios.shiftFlags = input.value;
         break;
     case HostInput::Kind::MouseMove:
+        noteDisplayWrite();
         raiseMouseEvent(mouse.hostMove(input.x, input.y));
         break;
     case HostInput::Kind::MouseButtons: {
+        noteDisplayWrite();
         const std::uint8_t moved = mouse.hostMove(input.x, input.y);
         raiseMouseEvent(static_cast<std::uint8_t>(moved | mouse.hostButtons(input.value)));
         break;
     }
+    case HostInput::Kind::MouseReport:
+        raiseMouseEvent(mouse.hostReport(input.x, input.y, input.value, backend().now()));
+        break;
     case HostInput::Kind::Break:
         breakPending_ = true;
         break;
@@ -263,6 +290,13 @@ void Machine::presentIfDue() {
 }
 
 void Machine::presentIfChanged() {
+    // Nothing written since the last look: as good as a look that found the
+    // same picture, without composing it.
+    if (presentedOnce_ && displayWrites_ == displayWritesComposed_) {
+        lastLook_ = backend().now();
+        return;
+    }
+    displayWritesComposed_ = displayWrites_;
     Frame frame = compose();
     lastLook_ = frame.timeNs;
     if (presentedOnce_ && frame == lastFrame_) {
@@ -310,7 +344,7 @@ void Machine::delay(std::uint64_t ns) {
     }
     beforeWait();
     while (backend().now() < deadline) {
-        backend().wait(std::min(deadline, nextTickTime()));
+        backend().wait(std::min(deadline, nextTimerEvent()));
         service(true);
         presentIfDue();
     }
@@ -321,18 +355,41 @@ void Machine::waitForKey() {
     beforeWait();
     while (!keyboard.ready()) {
         backend().waitingForKey();
-        backend().wait(nextTickTime());
+        backend().wait(nextTimerEvent());
         service(true);
         presentIfDue();
     }
 }
 
+// Twice in a row with no wait between, a loop found no key: it is polling
+// (the mouse menu). After input it goes on at a pass a millisecond for a
+// few passes, long enough to take up what came (the mouse's events are
+// taken one a pass); from then on nothing it tests can change before the
+// next tick or the next input, so it waits for them, showing first what it
+// drew.
 void Machine::pollFoundNothing() {
-    if (polledSinceWait_) {
-        backend().idle();
-        waitingSafePoint();
+    if (!polledSinceWait_) {
+        polledSinceWait_ = true;
+        return;
     }
-    polledSinceWait_ = true;
+    if (deliveryHeld()) {
+        // Nothing can be delivered: rest a little and let the loop go on.
+        backend().wait(backend().now() + passRestNs);
+        return;
+    }
+    if (inputsDelivered_ != inputsSeen_) {
+        inputsSeen_ = inputsDelivered_;
+        passesSinceInput_ = 0;
+    }
+    beforeWait();
+    if (passesSinceInput_ < passesAfterInput) {
+        ++passesSinceInput_;
+        backend().wait(backend().now() + passRestNs);
+    } else {
+        backend().wait(nextTimerEvent());
+    }
+    service(true);
+    presentIfDue();
 }
 
 void Machine::chargePortAccess() {
@@ -386,6 +443,7 @@ Frame Machine::compose() const {
     f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
     f.cursorVisible = text.cursorVisible;
     f.scrolledLines = text.scrolledLines;
+    f.shellCells = text.shellCells;
     f.cursorStart = text.cursorStart;
     f.cursorEnd = text.cursorEnd;
     f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;

@@ -63,6 +63,11 @@ class Machine {
     void waitForKey();
     // A keyReady that found nothing.
     void pollFoundNothing();
+    // Something the display shows may have changed: text memory or the
+    // console cursor, a VGA register, the video mode, the driver's cursor.
+    // The platform operations that write them call this; until one does, a
+    // safe point composes no frame.
+    void noteDisplayWrite() { ++displayWrites_; }
     // Present now if the picture changed since the last frame (at exit).
     void presentIfChanged();
     // Compose the current picture.
@@ -102,6 +107,9 @@ class Machine {
 
     // Machine time of the next timer tick.
     std::uint64_t nextTickTime() const;
+    // When a wait must end for the timer interrupt: the next tick while a
+    // routine hooks INT 1Ch, else never (UINT64_MAX).
+    std::uint64_t nextTimerEvent() const;
 
   private:
     void service(bool waiting);
@@ -126,7 +134,12 @@ class Machine {
     std::uint64_t lastLook_ = 0;
     bool presentedOnce_ = false;
     Frame lastFrame_{};
+    std::uint64_t displayWrites_ = 0;
+    std::uint64_t displayWritesComposed_ = 0;
     bool polledSinceWait_ = false;
+    std::uint64_t inputsDelivered_ = 0;
+    std::uint64_t inputsSeen_ = 0; // by the polling loop
+    int passesSinceInput_ = 0;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;
     // Ticks counted from midnight before the start: the count when the

@@ -3,6 +3,7 @@
 #include "platform/pc/mouse_driver_device.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "platform/pc/text_screen.h"
@@ -81,6 +82,8 @@ void MouseDriverDevice::resetState(std::uint8_t videoMode) {
     mickeyX = mickeyY = 0;
     mickeyEighthsX = mickeyEighthsY = 0;
     lastMickeyX = lastMickeyY = 0;
+    fractionX_ = fractionY_ = 0;
+    placedX_ = placedY_ = -1;
     mickeysPer8X = 8;
     mickeysPer8Y = 16;
     doubleSpeedThreshold = 64;
@@ -391,6 +394,55 @@ std::uint8_t MouseDriverDevice::hostButtons(std::uint8_t buttons) {
     }
     buttonsDown = buttons & ((1 << slots) - 1);
     lastMickeyX = lastMickeyY = 0;
+    return bits;
+}
+
+std::uint8_t MouseDriverDevice::hostReport(std::int32_t dxMickeys, std::int32_t dyMickeys,
+                                           std::uint8_t buttons, std::uint64_t nowNs) {
+    if (!loaded) {
+        return 0;
+    }
+    // Speed over the time since the last report, a PS/2 mouse's fastest
+    // report rate (100 a second) at the least and a second at the most.
+    constexpr std::uint64_t shortestReportNs = 10'000'000, longestReportNs = 1'000'000'000;
+    const std::uint64_t interval =
+        std::clamp(nowNs - lastReportNs_, shortestReportNs, longestReportNs);
+    lastReportNs_ = nowNs;
+    const std::int64_t fastest = std::max(std::abs(dxMickeys), std::abs(dyMickeys));
+    const std::int64_t mickeysPerSecond =
+        fastest * 1'000'000'000 / static_cast<std::int64_t>(interval);
+    const std::int32_t speed = mickeysPerSecond > doubleSpeedThreshold ? 2 : 1;
+
+    // Pixels from mickeys at the ratio, the remainder kept for the next report.
+    const auto pixels = [](std::int32_t mickeys, std::uint16_t per8, std::int32_t& fraction) {
+        const std::int32_t ratio = per8 == 0 ? 1 : per8;
+        fraction += mickeys * ratioPixels;
+        const std::int32_t whole = fraction / ratio;
+        fraction -= whole * ratio;
+        return whole;
+    };
+    const std::int32_t dx = pixels(dxMickeys * speed, mickeysPer8X, fractionX_);
+    const std::int32_t dy = pixels(dyMickeys * speed, mickeysPer8Y, fractionY_);
+    // A position set since (function 04h, a new range) is where the pointer is.
+    if (x != placedX_ || y != placedY_) {
+        pointerX_ = x;
+        pointerY_ = y;
+    }
+    pointerX_ = clamp(pointerX_ + dx, minX, maxX);
+    pointerY_ = clamp(pointerY_ + dy, minY, maxY);
+    const std::int32_t oldX = x, oldY = y;
+    x = pointerX_;
+    y = pointerY_;
+    snapAndClamp();
+    placedX_ = x;
+    placedY_ = y;
+    mickeyX += dxMickeys;
+    mickeyY += dyMickeys;
+    const bool moved = x != oldX || y != oldY || dxMickeys != 0 || dyMickeys != 0;
+    const std::uint8_t bits =
+        static_cast<std::uint8_t>((moved ? MouseMoved : 0) | hostButtons(buttons));
+    lastMickeyX = dxMickeys;
+    lastMickeyY = dyMickeys;
     return bits;
 }
 

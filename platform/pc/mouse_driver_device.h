@@ -31,6 +31,12 @@ class MouseDriverDevice {
     // buttons became `buttons`. Returns the event bits that occurred.
     std::uint8_t hostMove(std::int32_t x, std::int32_t y);
     std::uint8_t hostButtons(std::uint8_t buttons);
+    // A relative mouse's report at machine time `nowNs`: motion in mickeys
+    // and the buttons down. The pointer moves mickeys * 8 / ratio pixels
+    // (function 0Fh), twice that while the mouse moves faster than the
+    // double-speed threshold (13h, mickeys a second).
+    std::uint8_t hostReport(std::int32_t dxMickeys, std::int32_t dyMickeys, std::uint8_t buttons,
+                            std::uint64_t nowNs);
 
     // The event call for `bits`, if the installed routine's mask wants any.
     bool wantsEvent(std::uint8_t bits) const { return routine && (bits & eventMask) != 0; }
@@ -111,6 +117,13 @@ class MouseDriverDevice {
     void getVersion(MouseRegisters& r);
     void getMaximumCoordinates(MouseRegisters& r);
     void getCursorHotSpot(MouseRegisters& r);
+
+    // Relative motion: the pointer's place before text mode's snap to
+    // cells, the pixel fractions carried between reports, the last report.
+    std::int32_t pointerX_ = 0, pointerY_ = 0;
+    std::int32_t placedX_ = -1, placedY_ = -1; // x, y when the pointer was last moved by a report
+    std::int32_t fractionX_ = 0, fractionY_ = 0;
+    std::uint64_t lastReportNs_ = 0;
 
     std::uint8_t mode_ = TextMode80x25;
 };

@@ -23,9 +23,11 @@ void TextScreen::reset() {
     cursorStart = underlineStart;
     cursorEnd = underlineEnd;
     scrolledLines = 0;
+    shellCells.set();
 }
 
 void TextScreen::clear() {
+    shellCells.reset();
     for (int i = 0; i < columns * rows; ++i) {
         cells[i * 2] = ' ';
         cells[i * 2 + 1] = currentAttribute;
@@ -38,6 +40,8 @@ void TextScreen::clear() {
 // that the console uses fills it.
 void TextScreen::scrollUp() {
     ++scrolledLines;
+    // The new bottom row is the console's own.
+    shellCells >>= columns;
     constexpr int rowBytes = columns * 2;
     for (int i = 0; i < (rows - 1) * rowBytes; ++i) {
         cells[i] = cells[i + rowBytes];
@@ -88,6 +92,7 @@ bool TextScreen::write(std::uint8_t ch, bool teletype) {
         lineFeed();
         return false;
     default:
+        written(cursorColumn, cursorRow);
         cells[index(cursorColumn, cursorRow)] = ch;
         if (!teletype) {
             cells[index(cursorColumn, cursorRow) + 1] = currentAttribute;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 class TextScreen {
@@ -39,6 +40,10 @@ class TextScreen {
     // Lines the whole screen has moved up since reset (a line feed on the
     // bottom row): a back end that shows more than our cells scrolls them too.
     std::uint32_t scrolledLines = 0;
+    // Cells nothing has written since reset: there a back end on a real
+    // terminal keeps what the previous program (the shell) left.
+    std::bitset<columns * rows> shellCells;
+    void written(int column, int row) { shellCells.reset(index(column, row) / 2); }
 
   private:
     bool write(std::uint8_t ch, bool teletype);

@@ -66,8 +66,8 @@ ColourEvidence colourEvidenceFromEnvironment() {
     e.term = std::getenv("TERM");
     const char* sty = std::getenv("STY");
     const char* tmux = std::getenv("TMUX");
-    e.insideScreen =
-        (sty != nullptr && *sty != '\0') || (startsWith(e.term, "screen") && (tmux == nullptr || *tmux == '\0'));
+    e.insideScreen = (sty != nullptr && *sty != '\0') ||
+                     (startsWith(e.term, "screen") && (tmux == nullptr || *tmux == '\0'));
     const terminfo::Colours t = terminfo::colours(e.term);
     e.terminfoDirect = t.direct;
     e.terminfoColours = t.colours;

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pc/frame.h"
 #include "platform/terminal/terminal_palette.h"
@@ -24,6 +26,10 @@ enum class ColourDepth : std::uint8_t {
 using TerminalColour = std::uint32_t;
 TerminalColour terminalColour(Rgb rgb, ColourDepth depth);
 
+// The SGR parameters that set `colour` as the foreground or background in
+// `depth`: the one place colours become bytes.
+void appendSgrColour(std::string& out, TerminalColour colour, bool background, ColourDepth depth);
+
 class Renderer {
   public:
     static constexpr int columns = TextScreen::columns;
@@ -36,15 +42,19 @@ class Renderer {
     // Cells still kept from the shell's screen are not cleared.
     void invalidate();
 
-    // Start on the screen the shell left instead of a cleared one: a cell
-    // keeps what the terminal shows until the frame puts something other
-    // than a blank in it, and the text screen's scrolling scrolls the
-    // terminal's top `terminalRows` rows (its whole screen when 25).
+    // Start on the screen the shell left instead of a cleared one: the
+    // frame's shell cells keep what the terminal shows, and the text
+    // screen's scrolling scrolls the terminal's top `terminalRows` rows (its
+    // whole screen when 25).
     void keepShellScreen(int terminalRows);
 
     // The shell's screen is gone (cleared, or scrolled by others while we
     // were away): every cell is ours to draw.
-    void forgetShellScreen() { kept_.fill(false); }
+    void forgetShellScreen() { keepShell_ = false; }
+
+    // In palette mode, whether the terminal's default colours follow
+    // attributes 7 and 0 (the shell's text fades with the picture).
+    void tieDefaultColours(bool tied) { palette_.tieDefaults(tied); }
 
     // Draw in another depth from the next render on: every cell drawn anew.
     void setDepth(ColourDepth depth);
@@ -54,12 +64,30 @@ class Renderer {
 
     ColourDepth depth() const { return depth_; }
 
+    // The terminal colour of each of the 16 attribute colours in `frame`.
+    using Colours = std::array<TerminalColour, 16>;
+    static Colours coloursOf(const Frame& frame, ColourDepth depth);
+
   private:
+    // Never a colour of a depth: a space's foreground (any will do), and
+    // the terminal's own default foreground after a reset.
+    static constexpr TerminalColour anyColour = 0xFFFFFFFF;
+    static constexpr TerminalColour terminalDefault = 0xFFFFFFFE;
+    static constexpr std::size_t rawRowBytes = columns * 2;
+    static constexpr std::size_t rawBytes = rawRowBytes * rows;
+    // Scrolling costs about as much as drawing this many rows, and is not
+    // tried for fewer changed rows than this.
+    static constexpr int scrollCostRows = 1;
+    static constexpr int minimumRowsForScroll = 3;
+    // From this many changed cells on, drawing a pen at a time is tried.
+    static constexpr std::size_t changesForPenOrder = 200;
+
     struct Cell {
         std::uint8_t glyph = 0;
         bool blink = false;
         TerminalColour foreground = 0;
         TerminalColour background = 0;
+        bool shell = false; // the shell's screen shows here: never written
         bool operator==(const Cell&) const = default;
     };
     struct Pen {
@@ -68,20 +96,43 @@ class Renderer {
         TerminalColour background = 0;
     };
 
-    void resolve(const Frame& frame, std::array<Cell, columns * rows>& cells) const;
-    void moveTo(std::string& out, int column, int row,
-                const std::array<Cell, columns * rows>& cells);
+    struct Change {
+        int column, row;
+        Cell cell;
+    };
+    void drawChanges(std::string& out, const std::vector<Change>& changes);
+    void drawInOrder(std::string& out, const std::vector<Change>& changes);
+    void drawByPen(std::string& out, const std::vector<Change>& changes);
+    Cell resolveCell(const Frame& frame, const Colours& colours, int i) const;
+    // Whether the pen as it is draws `cell`.
+    bool penDraws(const Cell& cell) const;
+    void drawCell(std::string& out, int column, int row, const Cell& cell);
+    void moveTo(std::string& out, int column, int row);
+    std::string absoluteMotion(int column, int row) const;
+    std::string columnMotion(int column) const;
+    std::string rowMotion(int column, int row) const;
+    std::optional<std::string> reprintMotion(int column, int row, std::size_t limit) const;
+    int pictureShift(const Frame& frame) const;
+    void scrollPicture(std::string& out, int shift);
     void setPen(std::string& out, const Cell& cell);
     void appendColour(std::string& out, TerminalColour colour, bool background) const;
     void scroll(std::string& out, std::uint32_t scrolledLines);
-    bool anyKept() const;
+    bool keeping(const Frame& frame) const { return keepShell_ && frame.shellCells.any(); }
 
     ColourDepth depth_;
     bool valid_ = false;
     std::array<Cell, columns * rows> shown_{};
-    // Cells that still show the shell's screen, and the text screen's
-    // scrolling that the terminal has been given.
-    std::array<bool, columns * rows> kept_{};
+    // The frame last drawn, as it came: a text cell that is the same there
+    // needs no look, while the colours and modes are the same too.
+    bool lastKnown_ = false;
+    std::array<std::uint8_t, rawBytes> lastRaw_{};
+    Colours lastColours_{};
+    std::uint8_t lastVideoMode_ = 0;
+    bool lastBlink_ = false;
+    decltype(Frame::shellCells) lastShellCells_{};
+    // Whether the shell's screen shows through the frame's shell cells, and
+    // the text screen's scrolling that the terminal has been given.
+    bool keepShell_ = false;
     int terminalRows_ = rows;
     std::uint32_t scrolledLines_ = 0;
     TerminalPalette palette_;

@@ -37,10 +37,7 @@ constexpr std::uint64_t nsPerMs = 1'000'000;
 // Port-access time is slept off once this much is owed, so a fade's 256
 // steps of about 1 ms each pass at their own pace without a sleep per write.
 constexpr std::uint64_t spendChunkNs = 2 * nsPerMs;
-// A loop polling without waiting rests this long per idle(): it costs a few
-// per cent of a core and input still arrives within a couple of ms.
-constexpr std::uint64_t idleRestNs = 1 * nsPerMs;
-// At safe points the terminal is read at most this often.
+// At safe points outside a wait the terminal is read at most this often.
 constexpr std::uint64_t readIntervalNs = 500'000;
 constexpr int minimumColumns = TextScreen::columns;
 constexpr int minimumRows = TextScreen::rows;
@@ -49,8 +46,13 @@ constexpr int exitStatusBase = 128;
 // read again: what comes beyond it stays in the kernel's queue (and the
 // sender is held back there), so a paste of any size costs no memory.
 constexpr std::size_t readAheadEvents = 1024;
-// How long the terminal has to answer a question before it is taken not to.
+// How long the terminal has to answer its first question before it is
+// taken not to answer at all: long enough for a slow link (ssh across the
+// world). Once it has answered, later questions wait a few of its round
+// trips, and no less than the short limit.
+constexpr int firstQueryTimeoutMs = 1000;
 constexpr int queryTimeoutMs = 250;
+constexpr int roundTripsAllowed = 4;
 // After asking the window to grow, how long to watch for the new size.
 constexpr int growWaitMs = 300;
 constexpr int growPollMs = 20;
@@ -206,18 +208,18 @@ class TerminalBackend final : public Backend {
             payUntilNs_ = real;
         payUntilNs_ += ns;
         if (payUntilNs_ - real >= spendChunkNs) {
-            // Sleeping to an absolute time keeps oversleeping from adding up.
-            timespec until = toTimespec(payUntilNs_);
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-            }
+            sleepOffPortTime();
+            writeHeldFrameWhenDue();
         }
     }
 
+    // One ppoll a wakeup: the terminal is read only when it has input (the
+    // input already waiting makes the ppoll return at once).
     void wait(std::uint64_t deadline) override {
         for (;;) {
-            readTerminal();
             decoder_.advance(monotonicNs());
             handleNotedSignals();
+            writeHeldFrameWhenDue();
             // An exit is acted on by the machine at its next safe point.
             // Input the machine has no room for does not end the wait.
             if ((!decoder_.empty() && machine().acceptsInput()) || tty::pendingTermination() != 0)
@@ -228,22 +230,16 @@ class TerminalBackend final : public Backend {
             std::uint64_t timeout = UINT64_MAX;
             if (deadline != UINT64_MAX)
                 timeout = deadline - machineNow;
-            const std::uint64_t decoderDeadline = decoder_.deadline();
-            if (decoderDeadline != UINT64_MAX) {
-                const std::uint64_t real = monotonicNs();
-                const std::uint64_t untilDecoder =
-                    decoderDeadline > real ? decoderDeadline - real : 0;
-                if (untilDecoder < timeout)
-                    timeout = untilDecoder;
+            const std::uint64_t real = monotonicNs();
+            for (const std::uint64_t until : {decoder_.deadline(), heldFrameDue()}) {
+                if (until != UINT64_MAX)
+                    timeout = std::min(timeout, until > real ? until - real : 0);
             }
-            pollTerminal(timeout);
+            if (pollTerminal(timeout))
+                readTerminal();
+            else
+                lastReadNs_ = monotonicNs(); // nothing came: as good as a read
         }
-    }
-
-    void idle() override {
-        pollTerminal(idleRestNs);
-        readTerminal();
-        handleNotedSignals();
     }
 
     bool takeInput(HostInput& input) override {
@@ -279,12 +275,13 @@ class TerminalBackend final : public Backend {
         handleNotedSignals();
         if (tooSmall_ || gone_)
             return;
-        std::string bytes = renderer_.render(frame);
+        frameHeld_ = true;
         // After the exit sequence has run (a frame presented by a later
-        // destructor), give the terminal back again behind it.
+        // destructor) nothing waits any more: it goes out at once.
         if (finished_)
-            bytes += tty::leaveSequence();
-        write(bytes);
+            writeHeldFrame();
+        else
+            writeHeldFrameWhenDue();
     }
 
     bool stdoutIsConsole() override { return stdoutIsConsole_; }
@@ -338,6 +335,7 @@ class TerminalBackend final : public Backend {
     void finish() {
         if (finished_)
             return;
+        writeHeldFrame();
         finished_ = true;
         // A run that ended by itself leaves the shell where the program put
         // the cursor; any other end, below the picture.
@@ -350,6 +348,46 @@ class TerminalBackend final : public Backend {
     }
 
   private:
+    // Port time owed is slept off to an absolute time, which keeps
+    // oversleeping from adding up.
+    void sleepOffPortTime() {
+        timespec until = toTimespec(payUntilNs_);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+
+    // Frames reach the terminal no closer than the display interval in real
+    // time: one that comes sooner is held until then, and a later one takes
+    // its place. The first after a quiet spell goes out at once.
+    std::uint64_t heldFrameDue() const {
+        if (!frameHeld_)
+            return UINT64_MAX;
+        return frameWritten_ ? lastFrameWriteNs_ + Machine::displayIntervalNs : 0;
+    }
+
+    void writeHeldFrameWhenDue() {
+        if (frameHeld_ && monotonicNs() >= heldFrameDue())
+            writeHeldFrame();
+    }
+
+    void writeHeldFrame() {
+        if (!frameHeld_)
+            return;
+        frameHeld_ = false;
+        if (tooSmall_ || gone_)
+            return;
+        // The frame shows the machine at its own time: the port time it
+        // counts is paid in real time first.
+        if (payUntilNs_ > monotonicNs())
+            sleepOffPortTime();
+        lastFrameWriteNs_ = monotonicNs();
+        frameWritten_ = true;
+        std::string bytes = renderer_.render(lastFrame_);
+        if (finished_)
+            bytes += tty::leaveSequence();
+        write(bytes);
+    }
+
     // Takes the terminal: raw mode, the checks that need the terminal's own
     // answers, then the machine's modes.
     void start() {
@@ -382,7 +420,9 @@ class TerminalBackend final : public Backend {
         }
         decoder_.feed(asker.takeTypeahead(), monotonicNs());
         askToGrow();
-        colours_ = askTerminalColours(asker, queryTimeoutMs);
+        // A terminal that did not answer is asked nothing more.
+        colours_ = askTerminalColours(asker, startCursor_ ? answerTimeoutMs_ : 0);
+        renderer_.tieDefaultColours(colours_.defaultColours);
         decoder_.feed(asker.takeTypeahead(), monotonicNs());
         keepShellScreen();
         enter();
@@ -396,8 +436,12 @@ class TerminalBackend final : public Backend {
     // taking bytes as characters moves it two. One that does not answer is
     // taken at its locale's word.
     bool showsUtf8(terminal_query::Asker& asker) {
-        const auto before = terminal_query::askCursorPosition(asker, queryTimeoutMs);
+        const std::uint64_t asked = monotonicNs();
+        const auto before = terminal_query::askCursorPosition(asker, firstQueryTimeoutMs);
         startCursor_ = before;
+        const int roundTripMs = static_cast<int>((monotonicNs() - asked) / nsPerMs);
+        answerTimeoutMs_ = std::min(firstQueryTimeoutMs,
+                                    std::max(queryTimeoutMs, roundTripsAllowed * roundTripMs));
         if (!before) {
             // Nor will it answer when the terminal is given back.
             tty::setTerminalAnswers(false);
@@ -407,7 +451,7 @@ class TerminalBackend final : public Backend {
         if (size.columns != 0 && before->column + 2 > size.columns)
             return localeIsUtf8(); // too close to the edge to measure
         write("\xc3\xa9");         // e acute
-        const auto after = terminal_query::askCursorPosition(asker, queryTimeoutMs);
+        const auto after = terminal_query::askCursorPosition(asker, answerTimeoutMs_);
         // The probe is taken off the screen again.
         const std::string home =
             "\x1b[" + std::to_string(before->row) + ";" + std::to_string(before->column) + "H";
@@ -511,6 +555,9 @@ class TerminalBackend final : public Backend {
             ssize_t n = ::read(input_, buffer, sizeof buffer);
             if (n > 0) {
                 decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicNs());
+                // A short read took all there was: no read that finds nothing.
+                if (static_cast<std::size_t>(n) < sizeof buffer)
+                    return;
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -528,8 +575,8 @@ class TerminalBackend final : public Backend {
     }
 
     // Blocks up to `timeoutNs` (UINT64_MAX: no limit) for terminal input or a
-    // noted signal.
-    void pollTerminal(std::uint64_t timeoutNs) {
+    // noted signal. True when the terminal has input to read.
+    bool pollTerminal(std::uint64_t timeoutNs) {
         // Input beyond the read-ahead waits in the kernel; it does not wake us.
         pollfd fds[2] = {{gone_ || !roomToRead() ? -1 : input_, POLLIN, 0},
                          {tty::wakeFd(), POLLIN, 0}};
@@ -538,6 +585,7 @@ class TerminalBackend final : public Backend {
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
             !(fds[0].revents & POLLIN))
             hangUp();
+        return ready > 0 && (fds[0].revents & POLLIN) != 0;
     }
 
     void suspend() {
@@ -569,9 +617,13 @@ class TerminalBackend final : public Backend {
         checkSize();
     }
 
+    // The terminal lost its picture (resize, resume, Ctrl+L): drawn again at
+    // once.
     void redraw() {
-        if (haveFrame_ && !tooSmall_)
-            present(lastFrame_);
+        if (haveFrame_ && !tooSmall_) {
+            frameHeld_ = true;
+            writeHeldFrame();
+        }
     }
 
     // Below 80x25 the picture cannot be shown: say so and hold the program
@@ -630,6 +682,8 @@ class TerminalBackend final : public Backend {
     Renderer renderer_;
     TerminalColours colours_;
     std::optional<terminal_query::CursorPosition> startCursor_;
+    // How long a question waits, from the terminal's first answer.
+    int answerTimeoutMs_ = queryTimeoutMs;
     int startColumn_ = 1;
     int startRow_ = 1;
     bool interrupted_ = false;
@@ -639,6 +693,9 @@ class TerminalBackend final : public Backend {
     std::uint64_t lastReadNs_ = 0;
     Frame lastFrame_{};
     bool haveFrame_ = false;
+    bool frameHeld_ = false; // lastFrame_ is not yet on the terminal
+    bool frameWritten_ = false;
+    std::uint64_t lastFrameWriteNs_ = 0; // real time
     bool stdoutIsConsole_ = false;
     bool mouse_ = false;
     bool tooSmall_ = false;

@@ -81,7 +81,8 @@ TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs) 
         request += directColourQuery();
     }
     std::optional<std::string> answers;
-    if (!request.empty()) {
+    // A limit of 0: the terminal answers nothing, so nothing is asked.
+    if (!request.empty() && timeoutMs > 0) {
         request += deviceAttributesQuery;
         answers = asker.ask(request, matchThroughDeviceAttributes, timeoutMs);
     }
@@ -109,6 +110,7 @@ TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs) 
         return colours;
     }
     colours.depth = ColourDepth::TerminalPalette;
+    colours.defaultColours = found->defaultsKnown();
     // A terminal with a palette to set draws 256 colours too, whatever its
     // terminfo entry says: never its own 16 for the closing picture.
     if (colours.closingDepth == ColourDepth::Ansi16) {

@@ -12,6 +12,9 @@ struct TerminalColours {
     // In palette mode, what the closing picture is drawn in before the
     // palette is given back, so that it keeps its colours on the terminal.
     ColourDepth closingDepth = ColourDepth::Ansi16;
+    // In palette mode: the default colours were read, so they can follow
+    // the picture and be given back.
+    bool defaultColours = false;
     bool paletteMode() const { return depth == ColourDepth::TerminalPalette; }
 };
 

@@ -133,7 +133,8 @@ std::optional<Found> parseAnswers(std::string_view bytes) {
     }
     if (!take(defaultPrefix(defaultForeground), found.foreground) ||
         !take(defaultPrefix(defaultBackground), found.background)) {
-        return std::nullopt;
+        found.foreground.clear();
+        found.background.clear();
     }
     return found;
 }
@@ -176,8 +177,10 @@ std::string giveBack(const Found& found) {
     for (int n = 0; n < entries; ++n) {
         appendOsc(out, entryPrefix(n), found.entry[n]);
     }
-    appendOsc(out, defaultPrefix(defaultForeground), found.foreground);
-    appendOsc(out, defaultPrefix(defaultBackground), found.background);
+    if (found.defaultsKnown()) {
+        appendOsc(out, defaultPrefix(defaultForeground), found.foreground);
+        appendOsc(out, defaultPrefix(defaultBackground), found.background);
+    }
     return out;
 }
 
@@ -229,8 +232,9 @@ void TerminalPalette::update(const Frame& frame, std::string& out) {
         }
     }
     const bool defaultsChanged =
-        !known_ || colours[defaultForegroundColour] != shown_[defaultForegroundColour] ||
-        colours[defaultBackgroundColour] != shown_[defaultBackgroundColour];
+        tieDefaults_ &&
+        (!known_ || colours[defaultForegroundColour] != shown_[defaultForegroundColour] ||
+         colours[defaultBackgroundColour] != shown_[defaultBackgroundColour]);
     if (defaultsChanged) {
         out += setDefaults(colours[defaultForegroundColour], colours[defaultBackgroundColour]);
     }

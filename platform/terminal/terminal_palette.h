@@ -30,17 +30,20 @@ constexpr int defaultForegroundColour = 7;
 constexpr int defaultBackgroundColour = 0;
 
 // What the terminal answered at start: each colour as it wrote it
-// ("rgb:ffff/0000/0000"), to be written back unchanged.
+// ("rgb:ffff/0000/0000"), to be written back unchanged. Some terminals
+// (urxvt) answer for their palette but not for their default colours: then
+// those are left alone (empty here).
 struct Found {
     std::array<std::string, entries> entry;
     std::string foreground;
     std::string background;
+    bool defaultsKnown() const { return !foreground.empty() && !background.empty(); }
 };
 
 // Asks for entries 0-15 and both default colours.
 std::string query();
-// The answers to query() found in `bytes`; nullopt unless every one of the
-// 18 is there and well formed.
+// The answers to query() found in `bytes`; nullopt unless each of the 16
+// entries is there and well formed (the default colours may be missing).
 std::optional<Found> parseAnswers(std::string_view bytes);
 // A colour as a terminal writes it ("rgb:" with 1 to 4 hex digits a
 // component, or "#" and 3, 6, 9 or 12), in 8 bits.
@@ -63,10 +66,14 @@ bool answersEntry(std::string_view bytes, int entry, Rgb rgb);
 class TerminalPalette {
   public:
     void update(const Frame& frame, std::string& out);
+    // Whether the default colours follow attributes 7 and 0 (only where
+    // they can be given back).
+    void tieDefaults(bool tied) { tieDefaults_ = tied; }
     // The terminal's palette is not ours to know: the next update sets all.
     void forget() { known_ = false; }
 
   private:
     bool known_ = false;
+    bool tieDefaults_ = true;
     std::array<Rgb, terminal_palette::entries> shown_{}; // by attribute colour
 };

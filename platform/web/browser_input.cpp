@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/pc/keyboard.h"
+#include "platform/keys.h"
 #include "platform/terminal/cp437.h"
 #include "platform/video.h"
 
@@ -50,23 +50,8 @@ std::uint8_t scanOf(std::string_view code) {
     return 0;
 }
 
-enum KeyByte : std::uint8_t {
-    Nul = 0x00,
-    BackspaceByte = 0x08,
-    TabByte = 0x09,
-    LineFeed = 0x0A,
-    CarriageReturn = 0x0D,
-    EscapeByte = 0x1B,
-    DeleteByte = 0x7F,
-};
-
-enum MainScan : std::uint8_t {
-    ScanEscape = 0x01,
-    ScanTwo = 0x03,
-    ScanBackspace = 0x0E,
-    ScanTab = 0x0F,
-    ScanEnter = 0x1C,
-};
+// Characters from here up are not ASCII: they carry no scan code.
+constexpr std::uint8_t firstBeyondAscii = 0x7F;
 
 // The extended keys of the cursor block, by the key they are (so the keypad
 // without Num Lock is the cursor block), with the scan codes the BIOS gives
@@ -115,16 +100,16 @@ std::optional<PcKeystroke> namedKey(const BrowserKey& k) {
         }
     }
     if (k.key == "Enter") {
-        return PcKeystroke{k.ctrl ? LineFeed : CarriageReturn, ScanEnter};
+        return PcKeystroke{k.ctrl ? KeyCtrlJ : KeyEnter, ScanEnter};
     }
     if (k.key == "Backspace") {
-        return PcKeystroke{k.ctrl ? DeleteByte : BackspaceByte, ScanBackspace};
+        return PcKeystroke{k.ctrl ? KeyCtrlBackspace : KeyBackspace, ScanBackspace};
     }
     if (k.key == "Tab") {
-        return k.shift ? PcKeystroke{Nul, ScanTab} : PcKeystroke{TabByte, ScanTab};
+        return k.shift ? PcKeystroke{0, ScanTab} : PcKeystroke{KeyTab, ScanTab};
     }
     if (k.key == "Escape") {
-        return PcKeystroke{EscapeByte, ScanEscape};
+        return PcKeystroke{KeyEscape, ScanEscape};
     }
     return functionKey(k);
 }
@@ -161,7 +146,7 @@ std::optional<PcKeystroke> ctrlCharacter(long cp, std::uint8_t scan) {
     }
     switch (cp) {
     case '[':
-        return PcKeystroke{EscapeByte, scan};
+        return PcKeystroke{KeyEscape, scan};
     case '\\':
         return PcKeystroke{0x1C, scan};
     case ']':
@@ -171,7 +156,7 @@ std::optional<PcKeystroke> ctrlCharacter(long cp, std::uint8_t scan) {
         return PcKeystroke{0x1E, scan};
     case '2':
     case '@':
-        return PcKeystroke{Nul, ScanTwo};
+        return PcKeystroke{KeyCtrl2, ScanTwo};
     default:
         return std::nullopt;
     }
@@ -211,7 +196,8 @@ std::optional<PcKeystroke> pcKeystroke(const BrowserKey& k) {
     if (byte < 0) {
         return std::nullopt;
     }
-    return PcKeystroke{static_cast<std::uint8_t>(byte), byte < DeleteByte ? scan : std::uint8_t{0}};
+    return PcKeystroke{static_cast<std::uint8_t>(byte),
+                       byte < firstBeyondAscii ? scan : std::uint8_t{0}};
 }
 
 namespace {

@@ -27,8 +27,8 @@ Module.page = (function () {
   const queue = [];
   let wake = null;
   let running = true;
-  let frames = 0;
-  const state = { firstFrameMs: null, frames: 0, exitStatus: null, startMs: performance.now() };
+  // What the page has shown, for a look from outside (tests, measurements).
+  const state = { firstFrameMs: null, frames: 0, exitStatus: null };
 
   function push(event) {
     if (!running) {
@@ -67,7 +67,7 @@ Module.page = (function () {
       state.firstFrameMs = performance.now();
       statusText.textContent = "";
     }
-    state.frames = ++frames;
+    state.frames++;
   }
 
   // After the end the picture stays; what blinks in it goes on blinking
@@ -104,7 +104,10 @@ Module.page = (function () {
   }
   function onKey(kind) {
     return (e) => {
-      if (!running || browserKeeps(e)) {
+      // An on-screen keyboard's keys often come without a key of their
+      // own: what they type arrives as text (below).
+      const typedAsText = e.isComposing || e.key === "Unidentified" || e.key === "Process";
+      if (!running || browserKeeps(e) || typedAsText) {
         return;
       }
       push({ kind, code: e.code, key: e.key, modifiers: modifiers(e) });
@@ -115,6 +118,35 @@ Module.page = (function () {
   window.addEventListener("keyup", onKey(Kind.KeyUp));
   window.addEventListener("blur", () => push({ kind: Kind.Blur }));
 
+  // --- Typing without a keyboard (a phone's, a tablet's): a touch on the
+  // picture focuses a hidden text field, which brings up the on-screen
+  // keyboard; what it types comes as text, each character a key. The field
+  // always holds one space, so that a Backspace has something to delete.
+  const typing = document.getElementById("typing");
+  const held = " ";
+  typing.value = held;
+  function pressKey(key) {
+    push({ kind: Kind.KeyDown, code: "", key, modifiers: 0 });
+    push({ kind: Kind.KeyUp, code: "", key, modifiers: 0 });
+  }
+  typing.addEventListener("beforeinput", (e) => {
+    if (e.inputType === "deleteContentBackward" && e.cancelable) {
+      pressKey("Backspace");
+      e.preventDefault();
+    }
+  });
+  typing.addEventListener("input", () => {
+    const text = typing.value;
+    if (text.length < held.length) {
+      pressKey("Backspace");
+    } else {
+      for (const ch of text.slice(held.length)) {
+        pressKey(ch);
+      }
+    }
+    typing.value = held;
+  });
+
   // --- Pointer: over the picture, in the picture's own pixels; the buttons
   // as the PS/2 mouse reports them (bit 0 left, 1 right, 2 middle).
   function onPointer(e) {
@@ -123,6 +155,9 @@ Module.page = (function () {
     const y = ((e.clientY - r.top) * canvas.height) / r.height;
     if (e.type === "pointerdown") {
       canvas.setPointerCapture(e.pointerId);
+      if (e.pointerType !== "mouse") {
+        typing.focus({ preventScroll: true });
+      }
     }
     if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) {
       if (e.type === "pointermove") {
@@ -145,12 +180,12 @@ Module.page = (function () {
     leaveButton.blur();
   });
 
-  // --- The machine's rest: until `ms` has passed (negative: no limit) or
-  // an event has come.
-  function rest(ms) {
+  // --- The machine's rest: until `ms` has passed (negative: no limit) or,
+  // with `wakeOnInput`, an event has come.
+  function rest(ms, wakeOnInput) {
     keepAnswers(false);
     return new Promise((resolve) => {
-      if (queue.length) {
+      if (wakeOnInput && queue.length) {
         resolve();
         return;
       }
@@ -165,7 +200,9 @@ Module.page = (function () {
       if (ms >= 0) {
         timer = setTimeout(done, ms);
       }
-      wake = done;
+      if (wakeOnInput) {
+        wake = done;
+      }
     });
   }
 
@@ -273,7 +310,7 @@ Module.page = (function () {
   }
   showKept();
 
-  function ended(status) {
+  function ended(status, why) {
     running = false;
     wake = null;
     state.exitStatus = status;
@@ -292,6 +329,9 @@ Module.page = (function () {
     } else {
       statusText.textContent = "The program has ended.";
     }
+    if (why) {
+      statusText.textContent = "The program stopped: " + why;
+    }
     fit();
   }
 
@@ -306,4 +346,5 @@ Module.preRun = [function () {
   FS.chdir("/applicant");
 }];
 Module.onExit = (status) => Module.page.ended(status);
+Module.onAbort = (why) => Module.page.ended(-1, String(why));
 Module.print = () => {};

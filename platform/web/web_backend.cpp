@@ -19,9 +19,9 @@
 #include "platform/pc/machine.h"
 #include "platform/web/browser_input.h"
 
-// Rests until `ms` has passed (negative: no limit) or input has arrived
-// (page_imports.js).
-extern "C" void pageRest(double ms);
+// Rests until `ms` has passed (negative: no limit) or, with `wakeOnInput`,
+// until input has arrived (page_imports.js).
+extern "C" void pageRest(double ms, int wakeOnInput);
 
 namespace {
 
@@ -104,8 +104,10 @@ class WebBackend final : public Backend {
             payUntilMs_ = real;
         }
         payUntilMs_ += static_cast<double>(ns) / nsPerMs;
+        // Paid in full, whatever arrives meanwhile: the machine may be
+        // unable to take input here (at interrupt time, or masked).
         if (payUntilMs_ - real >= spendChunkMs) {
-            rest(payUntilMs_ - real);
+            rest(payUntilMs_ - real, false);
         }
     }
 
@@ -120,16 +122,6 @@ class WebBackend final : public Backend {
                 return;
             }
             rest(static_cast<double>(deadline - t) / nsPerMs);
-        }
-    }
-
-    // A polling loop sees nothing new before the next timer tick or the next
-    // input: rest until then.
-    void idle() override {
-        const std::uint64_t tick = machine().nextTickTime();
-        const std::uint64_t t = now();
-        if (tick > t && pending_.empty()) {
-            rest(static_cast<double>(tick - t) / nsPerMs);
         }
     }
 
@@ -200,10 +192,10 @@ class WebBackend final : public Backend {
         pageShow(pixels_.data(), size_.width, size_.height);
     }
 
-    // Gives the page its turn for `ms` (negative: until input), or less: up
-    // to the next input, and, while the picture blinks, to its next blink
-    // phase, which is then drawn.
-    void rest(double ms) {
+    // Gives the page its turn for `ms` (negative: no limit), or less: up to
+    // the next input when `wakeOnInput`, and, while the picture blinks, up
+    // to its next blink phase, which is then drawn.
+    void rest(double ms, bool wakeOnInput = true) {
         if (blinks_) {
             const std::uint64_t nextPhase = (drawnPhase_ + 1) * cursorBlinkRefreshes;
             const double phaseMs = static_cast<double>(nextPhase) * 1000.0 / refreshHz -
@@ -212,7 +204,7 @@ class WebBackend final : public Backend {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
         }
-        pageRest(ms);
+        pageRest(ms, wakeOnInput ? 1 : 0);
         if (blinks_ && refreshAt(now()) / cursorBlinkRefreshes != drawnPhase_) {
             draw(refreshAt(now()));
         }

@@ -106,4 +106,18 @@ inline Frame scrolledDown(const Frame& from, int rows, std::uint8_t attr) {
     return f;
 }
 
+// Pass `shown` (1 to 25) of a closing screen rising from the bottom: its
+// first `shown` rows in the bottom rows, the rows above blank in 0x07.
+inline Frame risenFromBottom(const Frame& image, int shown) {
+    Frame f = defaultFrame();
+    for (int row = 26 - shown; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            const int i = ((row - 1) * 80 + (column - 1)) * 2;
+            const int j = ((row - 26 + shown) * 80 + (column - 1)) * 2;
+            f.cells[i] = image.cells[j];
+            f.cells[i + 1] = image.cells[j + 1];
+        }
+    return f;
+}
+
 } // namespace frames

@@ -42,6 +42,9 @@ std::string describe(InputDecoder& decoder) {
             out += "B" + std::to_string(h.value) + "@" + std::to_string(h.x) + "," +
                    std::to_string(h.y);
             break;
+        case HostInput::Kind::MouseReport:
+            out += "R" + std::to_string(h.x) + "," + std::to_string(h.y);
+            break;
         case HostInput::Kind::Break:
             out += "BREAK";
             break;

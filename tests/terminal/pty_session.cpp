@@ -109,6 +109,8 @@ bool PtySession::pump(int timeoutMs, std::size_t maxBytes) {
             break;
         maxBytes -= static_cast<std::size_t>(n);
         output_.append(buffer, static_cast<std::size_t>(n));
+        if (onOutput)
+            onOutput(static_cast<std::size_t>(n));
         screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         const std::string answers = screen_.takeAnswers();
         if (answerQueries_ && !answers.empty())

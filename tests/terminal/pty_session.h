@@ -55,6 +55,10 @@ class PtySession {
     // Reads output until the program has ended; false on timeout.
     bool waitForExit(int timeoutMs);
 
+    // Called with the size of every chunk read from the program (benchmarks
+    // time the frames by it).
+    std::function<void(std::size_t)> onOutput;
+
     VtScreen& screen() { return screen_; }
     const std::string& output() const { return output_; }
     int exitStatus() const { return exitStatus_; } // -1 when ended by a signal

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/colour_depth.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/terminal_palette.h"
 #include "tests/terminal/frames.h"
 #include "tests/terminal/vterm_screen.h"
 
@@ -52,8 +55,11 @@ void expectScreenShows(const VtScreen& vt, const Frame& frame, ColourDepth depth
             const char32_t glyph = block ? U' ' : cp437::toUnicode(ch);
             const TerminalColour bg =
                 block ? fg : terminalColour(frameColour(frame, background), depth);
-            const bool same = c.ch == glyph && c.width == 1 && c.blink == blink &&
-                              shown(c.foreground, c.defaultForeground) == fg &&
+            // A space shows its background alone: its foreground and blink
+            // are whatever the pen had.
+            const bool blank = glyph == U' ';
+            const bool same = c.ch == glyph && c.width == 1 && (blank || c.blink == blink) &&
+                              (blank || shown(c.foreground, c.defaultForeground) == fg) &&
                               shown(c.background, c.defaultBackground) == bg;
             if (!same) {
                 ++failures;
@@ -141,6 +147,21 @@ const FrameCase frameCases[] = {
                                    frames::scrolledDown(a, 2, 0x5B),
                                    frames::scrolledDown(a, 24, 0x5B)};
      }},
+    {"scroll-in passes",
+     [] {
+         const Frame a = frames::titleLikeFrame();
+         return std::vector<Frame>{frames::risenFromBottom(a, 1), frames::risenFromBottom(a, 2),
+                                   frames::risenFromBottom(a, 12), frames::risenFromBottom(a, 13),
+                                   frames::risenFromBottom(a, 25)};
+     }},
+    {"picture moved up and down with rows changed as well",
+     [] {
+         Frame a = frames::titleLikeFrame();
+         Frame up = frames::risenFromBottom(a, 25);
+         Frame b = frames::scrolledDown(a, 3, 0x1E);
+         frames::text(b, 30, 12, "changed too", 0x4F);
+         return std::vector<Frame>{a, b, a, frames::scrolledDown(a, 1, 0x07), up};
+     }},
 };
 
 TEST(Renderer, ReplayedOutputShowsEveryCellOfEachFrame) {
@@ -222,6 +243,42 @@ TEST(Renderer, FullScreenColourChangeCostsAtMostHalfTheNaiveBytes) {
     }
 }
 
+// A pass of the scroll-away or the scroll-in moves the picture with the
+// terminal's own scrolling and draws only the row that came in, inside our
+// 25 rows however large the terminal: what lies below and to the right is
+// left as it was.
+TEST(Renderer, ScrollPassMovesThePictureForAFewBytes) {
+    const Frame title = frames::titleLikeFrame();
+    struct Case {
+        const char* name;
+        Frame before, after;
+    };
+    const Case cases[] = {
+        {"scroll-away", frames::scrolledDown(title, 4, 0x5B), frames::scrolledDown(title, 5, 0x5B)},
+        {"scroll-in", frames::risenFromBottom(title, 12), frames::risenFromBottom(title, 13)},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{40, 132}}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(columns) + "x" +
+                         std::to_string(rows));
+            Renderer renderer(ColourDepth::TrueColour);
+            VtScreen vt(rows, columns);
+            vt.feed(renderer.render(c.before));
+            if (rows > 25)
+                vt.feed("\x1b[30;2Hbelow");
+            const std::string pass = renderer.render(c.after);
+            vt.feed(pass);
+            EXPECT_LE(pass.size(), 1024u);
+            expectScreenShows(vt, c.after, ColourDepth::TrueColour);
+            if (rows > 25) {
+                EXPECT_EQ(vt.rowText(30).substr(1, 5), "below");
+                EXPECT_TRUE(vt.cell(81, 1).defaultBackground);
+                EXPECT_EQ(vt.cell(81, 1).ch, 0u);
+            }
+        }
+    }
+}
+
 // Terminals draw some of the control pictures (☺, ♥, ♪ ...) as wide emoji;
 // whatever they do, the next cell must land in its own column.
 TEST(Renderer, GlyphOfUncertainWidthIsFollowedByAnExplicitPosition) {
@@ -280,6 +337,83 @@ TEST(Renderer, DrawsInTheTopLeftOfALargerTerminal) {
     EXPECT_EQ(vt.cell(81, 1).ch, 0u);
     EXPECT_TRUE(vt.cell(81, 1).defaultBackground);
     EXPECT_EQ(vt.cell(1, 26).ch, 0u);
+}
+
+// On the shell's screen: its cells stay until something is written there
+// (a blank the program writes covers them too), and the text screen's
+// scrolling scrolls the terminal with them.
+TEST(Renderer, KeepsTheShellsCellsAndScrollsThem) {
+    VtScreen vt;
+    for (int n = 1; n <= 24; ++n)
+        vt.feed("shell " + std::to_string(n) + "\r\n");
+    Renderer renderer(ColourDepth::TrueColour);
+    renderer.keepShellScreen(25);
+    Frame f = frames::defaultFrame();
+    f.shellCells.set();
+    auto write = [&f](int column, int row, std::string_view text) {
+        for (char ch : text) {
+            frames::put(f, column, row, static_cast<std::uint8_t>(ch), 0x07);
+            f.shellCells.reset(static_cast<std::size_t>((row - 1) * 80 + column++ - 1));
+        }
+    };
+    write(1, 25, "report");
+    vt.feed(renderer.render(f));
+    EXPECT_EQ(vt.rowText(1).substr(0, 8), "shell 1 ");
+    EXPECT_EQ(vt.rowText(25).substr(0, 7), "report ");
+    // A line fed on the bottom row: everything moves up, the shell's too.
+    Frame g = f;
+    std::memmove(g.cells.data(), g.cells.data() + 160, 24 * 160);
+    for (int column = 1; column <= 80; ++column)
+        frames::put(g, column, 25, ' ', 0x07);
+    g.shellCells >>= 80;
+    g.scrolledLines = 1;
+    f = g;
+    write(1, 25, "next");
+    write(1, 1, "  "); // blanks written over the shell's text
+    vt.feed(renderer.render(f));
+    EXPECT_EQ(vt.rowText(1).substr(0, 8), "  ell 2 ") << vt.screenText();
+    EXPECT_EQ(vt.rowText(23).substr(0, 9), "shell 24 ");
+    EXPECT_EQ(vt.rowText(24).substr(0, 7), "report ");
+    EXPECT_EQ(vt.rowText(25).substr(0, 5), "next ");
+    // Redrawn from scratch (Ctrl+L) the shell's cells are not cleared.
+    renderer.invalidate();
+    vt.feed(renderer.render(f));
+    EXPECT_EQ(vt.rowText(2).substr(0, 8), "shell 3 ");
+}
+
+// In palette mode a fade step is palette sequences only: the cells keep
+// their palette entries, the entries take the DAC's colours.
+TEST(Renderer, PaletteModeRecoloursThroughTheTerminalsPalette) {
+    VtScreen vt;
+    Renderer renderer(ColourDepth::TerminalPalette);
+    const Frame title = frames::titleLikeFrame();
+    vt.feed(renderer.render(title));
+    const Frame faded = frames::fadedTowardsGrey(title, 40);
+    const std::string step = renderer.render(faded);
+    vt.feed(step);
+    EXPECT_LT(step.size(), 1024u);
+    EXPECT_EQ(step.find("\x1b["), std::string::npos); // no cell drawn, no pen set
+    for (int n = 0; n < 16; ++n) {
+        SCOPED_TRACE(n);
+        const Rgb want = frameColour(faded, n);
+        const std::uint32_t rgb = (std::uint32_t{want.r} << 16) | (want.g << 8) | want.b;
+        EXPECT_EQ(vt.paletteEntry(terminal_palette::entryFor(n)), rgb);
+    }
+    const Rgb grey = frameColour(faded, 7), black = frameColour(faded, 0);
+    EXPECT_EQ(vt.defaultForeground(), (std::uint32_t{grey.r} << 16) | (grey.g << 8) | grey.b);
+    EXPECT_EQ(vt.defaultBackground(), (std::uint32_t{black.r} << 16) | (black.g << 8) | black.b);
+    // Every cell shows the frame's colours through the palette.
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            const int i = ((row - 1) * 80 + (column - 1)) * 2;
+            const std::uint8_t attr = faded.cells[i + 1];
+            const Rgb fg = frameColour(faded, attr & 15);
+            const bool block = faded.cells[i] == 0xDB && !(attr & 0x80);
+            const Rgb bg = block ? fg : frameColour(faded, (attr >> 4) & 7);
+            ASSERT_EQ(vt.shownBackground(column, row),
+                      (std::uint32_t{bg.r} << 16) | (bg.g << 8) | bg.b)
+                << column << "," << row;
+        }
 }
 
 TEST(ColourDepth, ChosenFromTheTerminalBeforeTheEnvironment) {

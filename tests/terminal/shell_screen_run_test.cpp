@@ -77,10 +77,13 @@ TEST(ShellScreen, EarlierLinesStayAndTheReportGoesUnderThem) {
             << vt.screenText();
         EXPECT_TRUE(rowHas(vt, c.lastRow, "shell line " + std::to_string(c.lines)))
             << vt.screenText();
-        // The shell's text (default colours) and the report fade to grey
-        // with the picture.
+        // Every palette entry, the shell's text (default colours) and the
+        // report fade to grey with the picture.
         ASSERT_TRUE(s.waitFor(
             [&](VtScreen& v) {
+                for (int n = 0; n < 16; ++n)
+                    if (v.paletteEntry(n) != fadeGrey)
+                        return false;
                 return v.shownForeground(1, 1) == fadeGrey &&
                        v.shownForeground(1, c.reportRow) == fadeGrey &&
                        v.shownBackground(1, 1) == fadeGrey;
@@ -117,6 +120,22 @@ TEST(ShellScreen, WithoutPaletteAnswersTheColoursAreDirect) {
     EXPECT_NE(s.output().find("48;2;170;0;170"), std::string::npos); // the menu's magenta
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(timeoutMs));
+}
+
+// A terminal that answers for its palette but not for its default colours
+// (urxvt): palette mode all the same, the default colours left alone.
+TEST(ShellScreen, DefaultColoursUnansweredAreLeftAlone) {
+    PtySession s(program, options("rxvt-unicode-256color", ""));
+    s.screen().answersDefaultColours = false;
+    ASSERT_TRUE(
+        s.waitFor([](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+                  timeoutMs));
+    EXPECT_EQ(s.screen().paletteEntry(5), 0xAA00AAu);
+    EXPECT_EQ(s.screen().defaultForeground(), VtScreen::themeForeground);
+    EXPECT_EQ(s.output().find("\x1b]10;rgb"), std::string::npos);
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(timeoutMs));
+    EXPECT_EQ(s.screen().paletteEntry(5), VtScreen::themeEntries()[5]);
 }
 
 // The palette is the terminal's again after exit, and the closing screen

@@ -168,6 +168,10 @@ void VtScreen::setStartColours(const std::array<std::uint32_t, 16>& entries,
 }
 
 int VtScreen::onOsc(const char* command, std::size_t length, void* user) {
+    // This libvterm passes a length of -1 when a string's ESC \\ comes
+    // split across two writes.
+    if (length > 4096)
+        return 1;
     static_cast<VtScreen*>(user)->osc(std::string_view(command, length));
     return 1;
 }
@@ -231,7 +235,8 @@ void VtScreen::osc(std::string_view command) {
             const int which = code + static_cast<int>(i) - 1 == 10 ? -1 : -2;
             std::uint32_t rgb = 0;
             if (f[i] == "?") {
-                answer(std::to_string(code + i - 1) + ";" + colourAnswer(colourOf(which)));
+                if (answersDefaultColours)
+                    answer(std::to_string(code + i - 1) + ";" + colourAnswer(colourOf(which)));
             } else if (parseSpec(f[i], rgb)) {
                 setColour(which, rgb);
                 ++paletteSets;

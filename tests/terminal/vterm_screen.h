@@ -74,6 +74,8 @@ class VtScreen {
 
     // Whether palette queries are answered (a terminal without them is silent).
     bool answersPalette = true;
+    // Whether queries of the default colours are answered (urxvt does not).
+    bool answersDefaultColours = true;
     // Palette sequences seen (sets and resets).
     int paletteSets = 0;
 

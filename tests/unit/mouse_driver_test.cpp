@@ -351,3 +351,90 @@ TEST_F(MouseDriver, GraphicsCursorsStandardAndLarge) {
 }
 
 } // namespace
+
+// A relative mouse's reports: mickeys become pixels at the ratio of 0Fh,
+// doubled above the threshold of 13h, fractions carried, kept in the range;
+// in text mode the cell moves once the motion adds up to 8 pixels.
+TEST(MouseDriverReports, MickeysMoveThePointerAtTheRatioAndTheDoubleSpeed) {
+    constexpr std::uint64_t second = 1'000'000'000, fast = 10'000'000;
+    struct Report {
+        std::int32_t dx, dy;
+        std::uint64_t afterNs;
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        std::uint16_t per8X, per8Y, threshold;
+        std::vector<Report> reports;
+        std::int32_t x, y; // from 320, 100
+    };
+    const Case cases[] = {
+        {"slow, default ratio", EgaMode640x350, 8, 16, 64, {{8, 16, second}}, 328, 108},
+        {"ratio 16 and 32", EgaMode640x350, 16, 32, 64, {{8, 16, second}}, 324, 104},
+        {"fractions carried",
+         EgaMode640x350,
+         16,
+         16,
+         64,
+         {{3, 3, second}, {3, -3, second}},
+         323,
+         100},
+        // Speed is taken over the time since the report before.
+        {"fast: doubled", EgaMode640x350, 8, 16, 64, {{0, 0, second}, {10, -20, fast}}, 340, 80},
+        {"fast under a high threshold",
+         EgaMode640x350,
+         8,
+         16,
+         5000,
+         {{0, 0, second}, {10, -20, fast}},
+         330,
+         90},
+        {"first report after a rest", EgaMode640x350, 8, 16, 64, {{10, -20, 5 * second}}, 330, 90},
+        {"clamped to the range", EgaMode640x350, 8, 8, 64, {{-900, 900, second}}, 0, 349},
+        {"text mode: whole cells",
+         TextMode80x25,
+         8,
+         8,
+         64,
+         {{4, 0, second}, {4, 0, second}, {3, 0, second}},
+         328,
+         96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseDriverDevice d;
+        d.configure(true, Ps2Mouse, 3);
+        d.resetState(c.mode);
+        if (c.mode == EgaMode640x350) {
+            d.maxY = 349;
+            d.y = 100;
+        }
+        d.mickeysPer8X = c.per8X;
+        d.mickeysPer8Y = c.per8Y;
+        d.doubleSpeedThreshold = c.threshold;
+        std::uint64_t now = 5 * second;
+        std::int32_t mickeysX = 0;
+        for (const Report& r : c.reports) {
+            now += r.afterNs;
+            const bool motion = r.dx != 0 || r.dy != 0;
+            EXPECT_EQ(d.hostReport(r.dx, r.dy, 0, now) & MouseMoved, motion ? MouseMoved : 0);
+            mickeysX += r.dx;
+        }
+        EXPECT_EQ(d.x, c.x);
+        EXPECT_EQ(d.y, c.y);
+        EXPECT_EQ(d.mickeyX, mickeysX); // 0Bh counts the mouse's own mickeys
+    }
+}
+
+// A report carries the buttons too: a press there is the driver's press,
+// counted at the place the motion reached.
+TEST(MouseDriverReports, ButtonsInAReportArePressesAtTheNewPlace) {
+    MouseDriverDevice d;
+    d.configure(true, Ps2Mouse, 3);
+    d.resetState(EgaMode640x350);
+    const std::uint8_t bits = d.hostReport(8, 0, LeftButton, 1'000'000'000);
+    EXPECT_EQ(bits, MouseMoved | LeftPressed);
+    EXPECT_EQ(d.counters[0].presses, 1);
+    EXPECT_EQ(d.counters[0].lastPressX, 328);
+    EXPECT_EQ(d.hostReport(0, 0, 0, 2'000'000'000), LeftReleased);
+}

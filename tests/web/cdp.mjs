@@ -26,7 +26,7 @@ export class Browser {
     const args = [
       "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--disable-extensions", "--disable-default-apps", "--mute-audio",
+      "--disable-extensions", "--disable-default-apps", "--mute-audio", "--disable-dev-shm-usage",
       "--remote-debugging-pipe", `--user-data-dir=${profile}`,
       `--window-size=${width},${height}`,
     ];
@@ -194,6 +194,12 @@ export class Page {
     await this.send("Input.dispatchMouseEvent", {
       type, x, y, button: type === "mouseMoved" ? "none" : "left", buttons, clickCount: 1,
     });
+  }
+
+  // A touch at (x, y), as a finger gives it.
+  async tap(x, y) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+    await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   }
 
   // A left click at (x, y) in the page's CSS pixels.

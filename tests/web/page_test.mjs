@@ -90,12 +90,13 @@ async function shot(page, name) {
 
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
-// Whether any dot of the cell shows `colour`.
-function cellShows(picture, box, column, row, colour) {
+// Whether any dot of the cell shows `colour` (or, with `is` false, any
+// other colour).
+function cellShows(picture, box, column, row, colour, is = true) {
   for (let dy = 0; dy < cellHeight; ++dy) {
     for (let dx = 0; dx < cellWidth; ++dx) {
       const p = cellPoint(box, column, row, dx, dy);
-      if (same(picture.pixel(p.x, p.y), colour)) {
+      if (same(picture.pixel(p.x, p.y), colour) === is) {
         return true;
       }
     }
@@ -155,12 +156,33 @@ async function main() {
     });
     await sleep(300);
 
-    // Every answer typed, with a look at the form half way.
+    // Every answer typed, with a look at the form half way; one answer as
+    // an on-screen keyboard gives it, after a touch on the picture.
+    const onScreenAnswer = 10;
     for (const [i, answer] of answers.entries()) {
-      await type(page, answer);
+      if (i === onScreenAnswer) {
+        await page.tap(courier.x, courier.y);
+        for (const ch of answer) {
+          await page.send("Input.insertText", { text: ch });
+          await sleep(20);
+        }
+      } else {
+        await type(page, answer);
+      }
       if (i === 4) {
         await sleep(100);
-        await shot(page, "form-mid-entry.png");
+        const form = await shot(page, "form-mid-entry.png");
+        check(cellShows(form, box, 12, 11, Vga.lightCyan) && cellShows(form, box, 16, 11, Vga.lightCyan),
+              "the typed handle shows in light cyan in its field");
+        // What is answered so far is already in the browser's storage.
+        const draft = await page.evaluate(`(() => {
+          const e = JSON.parse(localStorage.getItem("zorvapp.applications") || "{}")["${fileName}"];
+          return e ? { finished: e.finished, data: e.data } : null;
+        })()`);
+        check(draft !== null && draft.finished === false &&
+              Buffer.from(draft.data, "base64").toString("latin1").startsWith(
+                "zorv application: plimb (courier)\r\nphone number: 5551234567\r\n"),
+              "the answers so far are kept while the form is open");
       }
       await page.key(namedKeys.Enter);
       await sleep(30);
@@ -170,6 +192,14 @@ async function main() {
     check((await page.evaluate("window.zorvPage.exitStatus")) === 0, "the program ends with 0");
     await sleep(300);
     await shot(page, "closing.png");
+    // The cursor the program leaves at the shell's row goes on blinking.
+    const closingBox = await pictureBox(page);
+    const phases = new Set();
+    for (let i = 0; i < 8; ++i) {
+      phases.add(cellShows(await shot(page, "closing-cursor.png"), closingBox, 1, 19, Vga.black, false));
+      await sleep(70);
+    }
+    check(phases.size === 2, "the cursor blinks on the closing screen after the end");
 
     // The download, through the link the page offers.
     const link = await page.evaluate(`(() => {

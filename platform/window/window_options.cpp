@@ -1,0 +1,83 @@
+#include "platform/window/window_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int largestScale = 8;
+
+} // namespace
+
+const char windowUsage[] =
+    "Usage: zorvapp-window [--scale N] [--fullscreen] [--square-pixels] [--help]\n"
+    "\n"
+    "The membership application generator in a window, shown as a VGA monitor shows it.\n"
+    "\n"
+    "  --scale N        each dot N window pixels across, 1 to 8 (default 2); the height\n"
+    "                   follows the 4:3 monitor\n"
+    "  --fullscreen     the whole screen, the largest scale that fits (Alt+Enter switches)\n"
+    "  --square-pixels  N x N window pixels a dot, 720x400 or 640x350 times N\n"
+    "\n"
+    "The mouse is the PC's while the window has it; closing the window is Ctrl+Break:\n"
+    "the answers given so far stay in the file.\n"
+    "\n"
+    "Environment:\n"
+    "  ZORVAPP_MOUSE=none|bus|serial|inport|ps2|hp|<number 0-255>\n"
+    "      the mouse driver loaded in the emulated PC (ps2 when unset)\n";
+
+WindowOptions parseWindowOptions(const std::vector<std::string>& args, std::string& error,
+                                 bool& help) {
+    WindowOptions options;
+    help = false;
+    error.clear();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            help = true;
+        } else if (a == "--fullscreen") {
+            options.fullScreen = true;
+        } else if (a == "--square-pixels") {
+            options.squarePixels = true;
+        } else if (a == "--scale" && i + 1 < args.size()) {
+            char* end = nullptr;
+            const long n = std::strtol(args[++i].c_str(), &end, 10);
+            if (end == nullptr || *end != '\0' || n < 1 || n > largestScale) {
+                error = "--scale takes a whole number from 1 to 8, not '" + args[i] + "'";
+                return options;
+            }
+            options.scale = static_cast<int>(n);
+        } else {
+            error = "unknown argument '" + a + "'";
+            return options;
+        }
+    }
+    return options;
+}
+
+std::vector<std::string> processArguments() {
+    std::vector<std::string> args;
+    std::FILE* f = std::fopen("/proc/self/cmdline", "rb");
+    if (f == nullptr) {
+        return args;
+    }
+    std::string all;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        all.append(buffer, n);
+    }
+    std::fclose(f);
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find('\0', start);
+        if (end == std::string::npos) {
+            end = all.size();
+        }
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!args.empty()) {
+        args.erase(args.begin()); // the program's name
+    }
+    return args;
+}

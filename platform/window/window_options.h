@@ -1,0 +1,23 @@
+// The window machine's command line. The program itself reads none; the
+// machine takes how its monitor is shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct WindowOptions {
+    int scale = 2;             // each VGA dot this many window pixels across
+    bool fullScreen = false;   // the desktop's whole screen (Alt+Enter switches)
+    bool squarePixels = false; // no 4:3: dots square, scale x scale each
+};
+
+// Parses the arguments (without the program's name). On a bad argument,
+// `error` says what is wrong; on --help, `help` is set.
+WindowOptions parseWindowOptions(const std::vector<std::string>& args, std::string& error,
+                                 bool& help);
+
+// The process's arguments, read from the kernel: the machine starts while
+// static objects are built, before main() has them.
+std::vector<std::string> processArguments();
+
+extern const char windowUsage[];

@@ -1,0 +1,422 @@
+// The door behind a real sshd (a site of sshd_site.h: the recipe of
+// docs/door.md, its values shrunk where the test has to wait for them),
+// applicants connecting with ssh -tt on pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/door/sshd_site.h"
+#include "tests/terminal/pty_session.h"
+
+namespace {
+
+using namespace sshd_site;
+
+Site site;
+std::string skip; // why the tests cannot run here
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int menuTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
+constexpr int exitTimeoutMs = 30000;
+constexpr int idleSeconds = 5; // the idle port's time-out
+constexpr int maxStartups = 4; // unauthenticated connections sshd lets wait
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// What sshd first says on a connection: its banner, or nothing when it
+// closed the connection at once.
+std::string firstWords(int s) {
+    std::string got;
+    char buffer[256];
+    pollfd p{s, POLLIN, 0};
+    while (got.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0) {
+        const ssize_t n = read(s, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+bool rowHas(VtScreen& vt, int row, const std::string& text) {
+    return vt.rowText(row).find(text) != std::string::npos;
+}
+
+bool menuUp(VtScreen& vt) {
+    return rowHas(vt, 8, "(artist             )") && rowHas(vt, 11, "(quit               )");
+}
+
+bool courierFormUp(VtScreen& vt) {
+    return rowHas(vt, 9, "(courier application):");
+}
+
+// Waits for `done` on both screens, reading (and answering) both terminals
+// in turn as two applicants' terminals would.
+bool bothShow(PtySession& a, PtySession& b, const std::function<bool(VtScreen&)>& done,
+              int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool doneA = false;
+    bool doneB = false;
+    while (!(doneA && doneB) && Clock::now() < end) {
+        doneA = doneA || a.waitFor(done, 20);
+        doneB = doneB || b.waitFor(done, 20);
+    }
+    return doneA && doneB;
+}
+
+bool bothExit(PtySession& a, PtySession& b, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool doneA = false;
+    bool doneB = false;
+    while (!(doneA && doneB) && Clock::now() < end) {
+        doneA = doneA || a.waitForExit(20);
+        doneB = doneB || b.waitForExit(20);
+    }
+    return doneA && doneB;
+}
+
+std::string limitLine(pid_t pid, const std::string& which) {
+    std::istringstream limits(readFile("/proc/" + std::to_string(pid) + "/limits"));
+    for (std::string line; std::getline(limits, line);) {
+        if (line.starts_with(which)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// The throwaway account, its sshd and its spool, shared by the tests.
+PtySession::Options applicant(int port) {
+    PtySession::Options o;
+    o.environment = {{"TERM", "xterm-256color"}};
+    o.arguments = site.sshArguments(port, {"-tt"});
+    return o;
+}
+
+Command ssh(std::vector<std::string> args) {
+    args.insert(args.begin(), sshPath);
+    return run(args);
+}
+
+// Waits for the inbox to hold a name ending in `suffix`; its name or empty.
+std::string waitForInbox(const std::string& suffix, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        for (const std::string& name : entries(site.inbox())) {
+            if (name.ends_with(suffix)) {
+                return name;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return {};
+}
+
+class DoorOverSsh : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Settings settings;
+        settings.program = ZORVAPP_PATH;
+        settings.door = ZORVAPP_DOOR_PATH;
+        settings.quickIdleSeconds = idleSeconds;
+        settings.maxStartups = std::to_string(maxStartups);
+        // Sanitizer builds reserve terabytes of address space, so they get no
+        // address-space limit.
+        settings.limits = {"hard nproc 200", "hard cpu 10"};
+        if (!sanitized) {
+            settings.limits.push_back("hard as 524288");
+        }
+        skip = site.setUp(settings);
+        if (!skip.empty()) {
+            return;
+        }
+        // Both ports take connections once sshd is up.
+        const auto end = Clock::now() + 10s;
+        for (int port : {site.doorPort, site.quickIdlePort}) {
+            int s;
+            while ((s = connectTo(port)) < 0 && Clock::now() < end) {
+                std::this_thread::sleep_for(20ms);
+            }
+            if (s < 0) {
+                skip = "sshd did not start: " + site.log();
+                return;
+            }
+            close(s);
+        }
+    }
+    static void TearDownTestSuite() { site.tearDown(); }
+
+    void SetUp() override {
+        if (!skip.empty()) {
+            GTEST_SKIP() << skip;
+        }
+        for (const std::string& name : entries(site.inbox())) {
+            unlink((site.inbox() + "/" + name).c_str());
+        }
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::printf("sshd log:\n%s\n", site.log().c_str());
+        }
+    }
+};
+
+const std::string kryoFile = "zorv application: kryo (courier)\r\n"
+                             "phone number: 3035550187\r\n"
+                             "user refs[001]: ref one\r\n"
+                             "         [002]: ref two\r\n"
+                             "internet address: kryo@zorv\r\n"
+                             "experience: \r\n"
+                             "affilliations: \r\n"
+                             "closing: see you\r\n"
+                             "line a\r\n"
+                             "line b\r\n"
+                             "\r\n\r\n\r\n\r\n"
+                             "---> code plimb zorv productions <---\r\n";
+const std::string vexFile = "zorv application: vex (courier)\r\n"
+                            "phone number: 2125550100\r\n"
+                            "user refs[001]: ref three\r\n"
+                            "         [002]: ref four\r\n"
+                            "internet address: vex@zorv\r\n"
+                            "experience: demos\r\n"
+                            "affilliations: none\r\n"
+                            "closing: bye\r\n"
+                            "line c\r\n"
+                            "\r\n\r\n\r\n\r\n\r\n"
+                            "---> code plimb zorv productions <---\r\n";
+
+// Two applicants at once, the same abbreviation typed by both: each has a
+// private working directory, the account's limits, and each application
+// reaches the inbox whole under a name of its own.
+TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
+    PtySession a(sshPath, applicant(site.doorPort));
+    PtySession b(sshPath, applicant(site.doorPort));
+    ASSERT_TRUE(bothShow(a, b, menuUp, menuTimeoutMs)) << a.output() << "\n" << b.output();
+
+    const std::vector<std::string> work = entries(site.spool() + "/work");
+    ASSERT_EQ(work.size(), 2u);
+    for (const std::string& name : work) {
+        struct stat st {};
+        ASSERT_EQ(stat((site.spool() + "/work/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << name;
+        EXPECT_EQ(st.st_uid, site.uid);
+        EXPECT_EQ(name.size(), 16u);
+        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"),
+                  std::string::npos);
+    }
+    const std::vector<pid_t> programs = processesOf(site.uid, "zorvapp");
+    ASSERT_EQ(programs.size(), 2u);
+    for (pid_t pid : programs) {
+        EXPECT_NE(limitLine(pid, "Max processes").find(" 200 "), std::string::npos);
+        EXPECT_NE(limitLine(pid, "Max cpu time").find(" 600 "), std::string::npos);
+        if (!sanitized) {
+            EXPECT_NE(limitLine(pid, "Max address space").find(" 536870912 "), std::string::npos);
+        }
+    }
+
+    for (PtySession* s : {&a, &b}) {
+        s->send("\x1b[B\x1b[B\r"); // down twice to courier, Enter
+    }
+    ASSERT_TRUE(bothShow(a, b, courierFormUp, menuTimeoutMs)) << a.screen().screenText() << "\n"
+                                                              << b.screen().screenText();
+    a.send(
+        "kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
+    b.send(
+        "vex\rqz\r2125550100\rref three\rref four\rvex@zorv\rdemos\rnone\rbye\rline c\r\r\r\r\r\r");
+    ASSERT_TRUE(bothExit(a, b, exitTimeoutMs)) << a.screen().screenText() << "\n"
+                                               << b.screen().screenText();
+    EXPECT_EQ(a.exitStatus(), 0);
+    EXPECT_EQ(b.exitStatus(), 0);
+
+    ASSERT_NE(waitForInbox("_finished_qz-ZORV.APP", 5s), "");
+    std::this_thread::sleep_for(200ms);
+    const std::vector<std::string> inbox = entries(site.inbox());
+    ASSERT_EQ(inbox.size(), 2u);
+    std::set<std::string> contents;
+    for (const std::string& name : inbox) {
+        EXPECT_TRUE(name.ends_with("_finished_qz-ZORV.APP")) << name;
+        contents.insert(readFile(site.inbox() + "/" + name));
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{kryoFile, vexFile}));
+    EXPECT_TRUE(entries(site.spool() + "/work").empty());
+    EXPECT_NE(access(site.rcMarker().c_str(), F_OK), 0) << "sshd ran the user's rc";
+}
+
+// A connection that goes quiet on a still screen is dropped by sshd's client
+// alive checks, and the door ends with it; a client gone mid-form leaves the
+// answers finished so far in the inbox, marked as broken off by a hang-up.
+TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
+    {
+        PtySession quiet(sshPath, applicant(site.doorPort));
+        ASSERT_TRUE(quiet.waitFor(menuUp, menuTimeoutMs)) << quiet.output();
+        quiet.waitFor([](VtScreen&) { return false; }, 500); // the fade's last frames
+        kill(quiet.pid(), SIGSTOP);
+        const auto end = Clock::now() + 15s;
+        while (!processesOf(site.uid, "zorvapp").empty() && Clock::now() < end) {
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(processesOf(site.uid, "zorvapp").empty()) << "still running";
+    }
+    PtySession s(sshPath, applicant(site.doorPort));
+    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+    s.send("kryo\rab\r3035550187\rref one\r");
+    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "ref one"); }, menuTimeoutMs))
+        << s.screen().screenText();
+    s.waitFor([](VtScreen&) { return false; }, 300);
+    kill(s.pid(), SIGKILL);
+    const std::string name = waitForInbox("_broken-hangup_ab-ZORV.APP", 10s);
+    ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
+    EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: kryo (courier)\r\n"
+                                                   "phone number: 3035550187\r\n"
+                                                   "user refs[001]: ref one\r\n"
+                                                   "         [002]: ");
+}
+
+// No key for the idle time: the run ends through the program's exit path, the
+// applicant is told, and the answers so far are kept, marked as timed out.
+TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
+    PtySession s(sshPath, applicant(site.quickIdlePort));
+    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+    s.send("vex\rcd\r");
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
+        menuTimeoutMs));
+    const auto lastKey = Clock::now();
+    ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
+    const auto waited = Clock::now() - lastKey;
+    EXPECT_GE(waited, std::chrono::seconds(idleSeconds) - 300ms);
+    EXPECT_LE(waited, std::chrono::seconds(idleSeconds) + 5s);
+    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
+    EXPECT_NE(s.output().find("no input for a while"), std::string::npos);
+    const std::string name = waitForInbox("_broken-timeout_cd-ZORV.APP", 5s);
+    ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
+    EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: vex (courier)\r\n"
+                                                   "phone number: ");
+}
+
+// Everything but the program on a terminal is refused: a command, no
+// terminal, port forwarding of either kind.
+TEST_F(DoorOverSsh, CommandsAndForwardingAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::vector<std::string> command;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a command", {"-T"}, {"id"}, 1, "no commands"},
+        {"a command on a terminal", {"-tt"}, {"/bin/sh"}, 1, "no commands"},
+        {"no terminal", {"-T"}, {}, 1, "needs a terminal"},
+        {"remote forwarding",
+         {"-N", "-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:9"},
+         {},
+         255,
+         "forwarding failed"},
+        {"forwarding to a port",
+         {"-W", "127.0.0.1:" + std::to_string(site.doorPort)},
+         {},
+         255,
+         "forwarding failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Command r = ssh(site.sshArguments(site.doorPort, c.options, c.command));
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(entries(site.inbox()).empty());
+}
+
+// One session per connection: a second one through a shared connection is
+// refused while the first runs the program.
+TEST_F(DoorOverSsh, ASecondSessionOnOneConnectionIsRefused) {
+    const std::string control = site.dir + "/control";
+    const std::vector<std::string> master = site.sshArguments(
+        site.doorPort, {"-N", "-o", "ControlMaster=yes", "-o", "ControlPath=" + control});
+    const pid_t m = fork();
+    if (m == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<char*> args{const_cast<char*>(sshPath)};
+        for (const std::string& a : master) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execv(sshPath, args.data());
+        _exit(127);
+    }
+    struct stat st {};
+    for (int i = 0; i < 200 && stat(control.c_str(), &st) != 0; ++i) {
+        std::this_thread::sleep_for(25ms);
+    }
+    {
+        PtySession::Options first = applicant(site.doorPort);
+        first.arguments.insert(first.arguments.begin(), {"-o", "ControlPath=" + control});
+        PtySession s(sshPath, first);
+        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        const Command second =
+            ssh(site.sshArguments(site.doorPort, {"-T", "-o", "ControlPath=" + control}, {"id"}));
+        // (ssh then falls back to a connection of its own, which the door
+        // refuses for the command.)
+        EXPECT_NE(second.output.find("Session open refused by peer"), std::string::npos)
+            << second.output;
+    }
+    kill(m, SIGTERM);
+    waitpid(m, nullptr, 0);
+}
+
+// Connections that have not logged in are held to a few: one past the limit
+// is told so and closed at once.
+TEST_F(DoorOverSsh, ConnectionsPastTheStartupLimitAreDropped) {
+    std::vector<int> waiting;
+    for (int i = 0; i < maxStartups; ++i) {
+        waiting.push_back(connectTo(site.doorPort));
+        ASSERT_GE(waiting.back(), 0);
+        EXPECT_TRUE(firstWords(waiting.back()).starts_with("SSH-2.0-"));
+    }
+    const int past = connectTo(site.doorPort);
+    ASSERT_GE(past, 0);
+    EXPECT_EQ(firstWords(past), "Exceeded MaxStartups\r\n");
+    close(past);
+    for (int s : waiting) {
+        close(s);
+    }
+}
+
+} // namespace
