@@ -342,35 +342,47 @@ void reportServerState(const char* state, Fleet& fleet, PtySession& probe, doubl
         {"sshd", parts.sshd},
         {"ssh clients", fleet.pids()},
     };
-    std::vector<std::vector<process_stats::Sample>> before;
-    for (const auto& [name, pids] : groups) {
-        before.emplace_back();
+    // Reading thousands of processes takes a while, so each one's CPU time is
+    // divided by the time between its own two samples.
+    struct Timed {
+        process_stats::Sample sample;
+        Clock::time_point at;
+    };
+    const auto sampleGroup = [](const std::vector<pid_t>& pids) {
+        std::vector<Timed> all;
         for (const pid_t pid : pids)
-            before.back().push_back(process_stats::sample(pid));
-    }
+            all.push_back({process_stats::sample(pid), Clock::now()});
+        return all;
+    };
+    std::vector<std::vector<Timed>> before, after;
+    for (const auto& [name, pids] : groups)
+        before.push_back(sampleGroup(pids));
     const auto wallBefore = Clock::now();
     pass(fleet, probe, static_cast<int>(windowSeconds * 1000));
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    for (const auto& [name, pids] : groups)
+        after.push_back(sampleGroup(pids));
     std::printf("%s, %d connections through sshd, over %.1f s:\n", state, fleet.size() + 1, wall);
     PartUse server, sshd;
     for (std::size_t g = 0; g < std::size(groups); ++g) {
         const auto& [name, pids] = groups[g];
         PartUse use;
-        std::uint64_t runNs = 0, wakeups = 0;
         for (std::size_t i = 0; i < pids.size(); ++i) {
-            const process_stats::Sample after = process_stats::sample(pids[i]);
-            if (!before[g][i].alive || !after.alive)
+            const Timed& b = before[g][i];
+            const Timed& a = after[g][i];
+            if (!b.sample.alive || !a.sample.alive)
                 continue;
             ++use.processes;
-            runNs += after.runNs - before[g][i].runNs;
-            wakeups += after.wakeups - before[g][i].wakeups;
+            const double seconds = std::chrono::duration<double>(a.at - b.at).count();
+            use.cores += static_cast<double>(a.sample.runNs - b.sample.runNs) / 1e9 / seconds;
+            use.wakeupsPerSecond +=
+                static_cast<double>(a.sample.wakeups - b.sample.wakeups) / seconds;
             const process_stats::Memory m = process_stats::memory(pids[i]);
             use.memory.rssKb += m.rssKb;
             use.memory.pssKb += m.pssKb;
         }
-        use.cores = static_cast<double>(runNs) / 1e9 / wall;
-        use.wakeupsPerSecond =
-            use.processes > 0 ? static_cast<double>(wakeups) / use.processes / wall : 0.0;
+        if (use.processes > 0)
+            use.wakeupsPerSecond /= use.processes;
         std::printf("  %-12s %5d processes: busy cores %.3f, %.1f wakeups/s each, RSS %.1f MB, "
                     "PSS %.1f MB (%.0f kB each)\n",
                     name, use.processes, use.cores, use.wakeupsPerSecond, use.memory.rssKb / 1024.0,

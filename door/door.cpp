@@ -215,6 +215,16 @@ class Run {
             return;
         }
         const long long read = bytesRead(child_);
+        if (read < 0) {
+            // Without the kernel's I/O counts (no task I/O accounting, a
+            // /proc that hides them) input cannot be seen: rather no
+            // time-out than one that ends every run, busy or not.
+            if (!blind_) {
+                blind_ = true;
+                syslog(LOG_WARNING, "no /proc/%d/io: the idle time-out is off", child_);
+            }
+            return;
+        }
         if (read != lastRead_) {
             lastRead_ = read;
             lastInput_ = now;
@@ -228,6 +238,7 @@ class Run {
     milliseconds idle_;
     door::RunEnd end_;
     bool ending_ = false;
+    bool blind_ = false;
     long long lastRead_ = -1;
     Clock::time_point lastInput_;
     Clock::time_point killAt_;

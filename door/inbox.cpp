@@ -113,6 +113,13 @@ std::string_view endingMark(Ending ending) {
 }
 
 Ending judge(const RunEnd& run, bool trailerPresent) {
+    // A free line can hold the trailer's text, so the file alone does not
+    // tell; the status alone does not either (the file may be short). A run
+    // that ended on its own with status 0 was not broken off, whatever came
+    // after it (a hang-up during the closing screen).
+    if (run.status == 0 && trailerPresent) {
+        return Ending::finished;
+    }
     if (run.timedOut) {
         return Ending::timeOut;
     }
@@ -122,9 +129,7 @@ Ending judge(const RunEnd& run, bool trailerPresent) {
     if (run.status == breakStatus) {
         return Ending::breakKey;
     }
-    // A free line can hold the trailer's text, so the file alone does not
-    // tell; the status alone does not either (the file may be short).
-    return run.status == 0 && trailerPresent ? Ending::finished : Ending::ended;
+    return Ending::ended;
 }
 
 bool endsWithTrailer(std::string_view content) {

@@ -21,8 +21,8 @@ enum class Ending { finished, breakKey, hangUp, timeOut, ended };
 // The mark in the inbox name: "finished", or "broken-" and why.
 std::string_view endingMark(Ending ending);
 
-// A run is finished when the program ended on its own with status 0 and the
-// file ends with the trailer line; anything else broke it off.
+// A run is finished when the program ended with status 0 and the file ends
+// with the trailer line; anything else broke it off, and the mark says how.
 Ending judge(const RunEnd& run, bool endsWithTrailer);
 
 // Whether the bytes end with the program's trailer line (CR LF and all).

@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "app/art/art.h"
+#include "platform/pc/attribute_controller.h"
+#include "platform/pc/dac.h"
+#include "platform/pc/frame.h"
 
 namespace {
 
@@ -227,20 +230,19 @@ Image courierForm() {
 
 // ---------------------------------------------------------------- shading
 
-// The default VGA colours of the 16 text colours, to judge which colour or
-// attribute is nearest when a region may use only some of them.
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb vgaColour[16] = {
-    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
-};
+// The default VGA colours of the 16 text colours (the BIOS's palette and
+// DAC), to judge which colour or attribute is nearest when a region may use
+// only some of them.
+Rgb vgaColour(int colour) {
+    Frame bios;
+    bios.palette = biosDefaultPalette;
+    bios.dac = biosDefaultDac;
+    return frameColour(bios, colour);
+}
 
 int colourDistance(int a, int b) {
-    const Rgb& p = vgaColour[a];
-    const Rgb& q = vgaColour[b];
+    const Rgb p = vgaColour(a);
+    const Rgb q = vgaColour(b);
     return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr char magic[8] = {'Z', 'O', 'R', 'V', 'R', 'U', 'N', '1'};
+constexpr char magic[8] = {'Z', 'O', 'R', 'V', 'R', 'U', 'N', '2'};
 
 class Writer {
   public:
@@ -57,6 +57,9 @@ template <typename Io, typename F> void frameFields(Io& io, F& fr) {
     io.value(fr.cursorColumn);
     io.value(fr.cursorRow);
     io.value(fr.cursorVisible);
+    io.value(fr.cursorStart);
+    io.value(fr.cursorEnd);
+    io.value(fr.lineGraphics);
 }
 
 // What follows the frames, in file order.

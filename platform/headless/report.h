@@ -10,6 +10,8 @@
 
 struct RunReport {
     bool scriptExhausted = false;
+    // Every presented frame; mode 10h's planes and graphics cursor stay in the
+    // run (its pictures are taken there).
     std::vector<Frame> frames;
     Frame finalFrame;
     std::string redirectedStdout;

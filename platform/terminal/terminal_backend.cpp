@@ -46,8 +46,13 @@ constexpr int exitStatusBase = 128;
 // read again: what comes beyond it stays in the kernel's queue (and the
 // sender is held back there), so a paste of any size costs no memory.
 constexpr std::size_t readAheadEvents = 1024;
-// How long the terminal has to answer a question before it is taken not to.
+// How long the terminal has to answer its first question before it is
+// taken not to answer at all: long enough for a slow link (ssh across the
+// world). Once it has answered, later questions wait a few of its round
+// trips, and no less than the short limit.
+constexpr int firstQueryTimeoutMs = 1000;
 constexpr int queryTimeoutMs = 250;
+constexpr int roundTripsAllowed = 4;
 // After asking the window to grow, how long to watch for the new size.
 constexpr int growWaitMs = 300;
 constexpr int growPollMs = 20;
@@ -423,7 +428,8 @@ class TerminalBackend final : public Backend {
         }
         decoder_.feed(asker.takeTypeahead(), monotonicNs());
         askToGrow();
-        colours_ = askTerminalColours(asker, queryTimeoutMs);
+        // A terminal that did not answer is asked nothing more.
+        colours_ = askTerminalColours(asker, startCursor_ ? answerTimeoutMs_ : 0);
         renderer_.tieDefaultColours(colours_.defaultColours);
         decoder_.feed(asker.takeTypeahead(), monotonicNs());
         keepShellScreen();
@@ -438,8 +444,12 @@ class TerminalBackend final : public Backend {
     // taking bytes as characters moves it two. One that does not answer is
     // taken at its locale's word.
     bool showsUtf8(terminal_query::Asker& asker) {
-        const auto before = terminal_query::askCursorPosition(asker, queryTimeoutMs);
+        const std::uint64_t asked = monotonicNs();
+        const auto before = terminal_query::askCursorPosition(asker, firstQueryTimeoutMs);
         startCursor_ = before;
+        const int roundTripMs = static_cast<int>((monotonicNs() - asked) / nsPerMs);
+        answerTimeoutMs_ = std::min(firstQueryTimeoutMs,
+                                    std::max(queryTimeoutMs, roundTripsAllowed * roundTripMs));
         if (!before) {
             // Nor will it answer when the terminal is given back.
             tty::setTerminalAnswers(false);
@@ -449,7 +459,7 @@ class TerminalBackend final : public Backend {
         if (size.columns != 0 && before->column + 2 > size.columns)
             return localeIsUtf8(); // too close to the edge to measure
         write("\xc3\xa9");         // e acute
-        const auto after = terminal_query::askCursorPosition(asker, queryTimeoutMs);
+        const auto after = terminal_query::askCursorPosition(asker, answerTimeoutMs_);
         // The probe is taken off the screen again.
         const std::string home =
             "\x1b[" + std::to_string(before->row) + ";" + std::to_string(before->column) + "H";
@@ -680,6 +690,8 @@ class TerminalBackend final : public Backend {
     Renderer renderer_;
     TerminalColours colours_;
     std::optional<terminal_query::CursorPosition> startCursor_;
+    // How long a question waits, from the terminal's first answer.
+    int answerTimeoutMs_ = queryTimeoutMs;
     int startColumn_ = 1;
     int startRow_ = 1;
     bool interrupted_ = false;

@@ -81,7 +81,8 @@ TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs) 
         request += directColourQuery();
     }
     std::optional<std::string> answers;
-    if (!request.empty()) {
+    // A limit of 0: the terminal answers nothing, so nothing is asked.
+    if (!request.empty() && timeoutMs > 0) {
         request += deviceAttributesQuery;
         answers = asker.ask(request, matchThroughDeviceAttributes, timeoutMs);
     }

@@ -61,6 +61,8 @@ TEST(Judge, FinishedOnlyWithStatusZeroAndTheTrailer) {
     const Case cases[] = {
         {{0, false, false}, true, door::Ending::finished},
         {{0, false, false}, false, door::Ending::ended},
+        // The connection went during the closing screen, after the last answer.
+        {{0, true, false}, true, door::Ending::finished},
         // A free line may hold the trailer's text when Ctrl+C comes next.
         {{130, false, false}, true, door::Ending::breakKey},
         {{129, false, false}, false, door::Ending::hangUp},

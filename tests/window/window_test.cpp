@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,71 +22,13 @@
 #include <vector>
 
 #include "tests/support/whole_run.h"
+#include "tests/window/xvfb.h"
 #include "tools/png_file.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-bool onPath(const char* tool) {
-    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// An X server of our own, on the first free display.
-class Xvfb {
-  public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {};
-        std::size_t got = 0;
-        while (got < sizeof buf - 1) {
-            const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
-            if (n <= 0 || buf[got + n - 1] == '\n') {
-                got += n > 0 ? static_cast<std::size_t>(n) : 0;
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        close(fds[0]);
-        if (got > 0) {
-            name_ = ":" + std::string(buf, got - (buf[got - 1] == '\n' ? 1 : 0));
-            display_ = XOpenDisplay(name_.c_str());
-        }
-    }
-    ~Xvfb() {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Display* display() const { return display_; }
-    const std::string& name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-    Display* display_ = nullptr;
-};
 
 struct Picture {
     int width = 0, height = 0;
@@ -126,11 +69,17 @@ class WindowProgram {
         dir_ = mkdtemp(pattern) ? pattern : "";
         pid_ = fork();
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (chdir(dir_.c_str()) != 0) {
                 _exit(120);
             }
             setenv("DISPLAY", x.name().c_str(), 1);
             setenv("ZORVAPP_MOUSE", mouse, 1);
+            // Under the sanitizers: SDL's host libraries (D-Bus, the modules
+            // it loads and unloads) leave allocations at exit that are not
+            // ours; the program's own code is leak-checked on the headless
+            // machine.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             // Standard output is the window's console, not a pipe of the test's.
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -181,8 +130,14 @@ class WindowMachine : public ::testing::Test {
             }
         }
         x_ = std::make_unique<Xvfb>();
-        if (x_->display() == nullptr) {
+        display_ = x_->name().empty() ? nullptr : XOpenDisplay(x_->name().c_str());
+        if (display_ == nullptr) {
             GTEST_SKIP() << "Xvfb did not start";
+        }
+    }
+    void TearDown() override {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
         }
     }
 
@@ -212,7 +167,7 @@ class WindowMachine : public ::testing::Test {
 
     Picture screenshot(Window w, int width, int height) {
         Picture p;
-        XImage* image = XGetImage(x_->display(), w, 0, 0, width, height, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display_, w, 0, 0, width, height, AllPlanes, ZPixmap);
         if (image == nullptr) {
             return p;
         }
@@ -256,7 +211,7 @@ class WindowMachine : public ::testing::Test {
 
     // What a window manager sends when the window's close button is used.
     void closeWindow(Window w) {
-        Display* d = x_->display();
+        Display* d = display_;
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = w;
@@ -269,6 +224,7 @@ class WindowMachine : public ::testing::Test {
     }
 
     std::unique_ptr<Xvfb> x_;
+    Display* display_ = nullptr;
 };
 
 // The menu once faded in, then with the highlight moved by a key: the same

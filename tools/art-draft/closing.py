@@ -75,7 +75,7 @@ def _curve_points():
     for i in range(49):
         t = i / 48
         x, y = bezier(*TRUNK, t)
-        pts.append((x, y, 7.0 - 3.0 * t))
+        pts.append((x, y, 10.0 - 4.5 * t))
     cx, cy = CROWN
     for (ax, ay), (bx, by) in FRONDS:
         for i in range(41):
@@ -86,6 +86,15 @@ def _curve_points():
 
 
 PALM = _curve_points()
+TRUNK_POINTS = [bezier(*TRUNK, i / 48) + (10.0 - 4.5 * i / 48,) for i in range(49)]
+
+
+def trunk_rim(x, y):
+    """The sun side of the trunk, caught by the low light."""
+    for px, py, hw in TRUNK_POINTS:
+        if abs(y - py) < 3 and px + hw - 5 <= x < px + hw:
+            return True
+    return False
 
 
 def in_palm(x, y):
@@ -102,8 +111,10 @@ def island(x, y):
 
 
 def paint(x, y):
-    if island(x, y) or in_palm(x, y):
+    if island(x, y):
         return PALETTE[BLACK]
+    if in_palm(x, y):
+        return PALETTE[BROWN] if y < HORIZON + 24 and trunk_rim(x, y) else PALETTE[BLACK]
     if y >= HORIZON:
         return sea(x, y)
     s = sun(x, y)

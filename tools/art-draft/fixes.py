@@ -10,7 +10,7 @@ their corners softened.
 import os
 import sys
 
-from cells import Bin, FULL, LOWER, UPPER, soften_corners
+from cells import Bin, FULL, LOWER, UPPER, LIGHT, soften_corners
 
 FIXES = {
     'title.bin': [
@@ -23,6 +23,13 @@ FIXES = {
         (34, 6, FULL, 0x06),
         (35, 6, FULL, 0x06),
         (36, 6, LOWER, 0x06),
+        (28, 6, FULL, 0x06),
+        (33, 7, LIGHT, 0x6E),
+        # The rim unbroken where the ring's left end turns.
+        (3, 9, LOWER, 0x06),
+        # No lone shade cells in the sky, no half block of one colour.
+        (31, 10, FULL, 0x01),
+        (22, 5, FULL, 0x03),
         # A smaller highlight on the disc.
         (13, 5, LOWER, 0x0B),
         (16, 5, FULL, 0x0B),

@@ -120,6 +120,9 @@ def ring(x, y):
     # Lit from the left: dimmer toward the right end, and where the planet
     # shades the ring behind it.
     v *= 1.0 - 0.45 * smooth(0.0, 1.0, u / RING_A)
+    # A brown rim half a row deep along the outer edge.
+    if any(ring_radius(x + dx, y + dy)[0] > RING_OUT for dx, dy in ((0, -8), (0, 8), (-8, 0), (8, 0))):
+        v = min(v, 0.3)
     if w < 0 and u > 0 and abs(w) < PR * 1.3:
         v *= 0.8
     return level(v, RINGS), w > 0
