@@ -208,8 +208,13 @@ class TerminalBackend final : public Backend {
             payUntilNs_ = real;
         payUntilNs_ += ns;
         if (payUntilNs_ - real >= spendChunkNs) {
-            sleepOffPortTime();
-            writeHeldFrameWhenDue();
+            // A frame held meanwhile goes out on time, not at the end of
+            // the sleep.
+            if (heldFrameDue() < payUntilNs_) {
+                sleepUntil(heldFrameDue());
+                writeHeldFrame();
+            }
+            sleepUntil(payUntilNs_);
         }
     }
 
@@ -350,8 +355,8 @@ class TerminalBackend final : public Backend {
   private:
     // Port time owed is slept off to an absolute time, which keeps
     // oversleeping from adding up.
-    void sleepOffPortTime() {
-        timespec until = toTimespec(payUntilNs_);
+    static void sleepUntil(std::uint64_t realNs) {
+        timespec until = toTimespec(realNs);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
@@ -376,16 +381,19 @@ class TerminalBackend final : public Backend {
         frameHeld_ = false;
         if (tooSmall_ || gone_)
             return;
-        // The frame shows the machine at its own time: the port time it
-        // counts is paid in real time first.
-        if (payUntilNs_ > monotonicNs())
-            sleepOffPortTime();
-        lastFrameWriteNs_ = monotonicNs();
-        frameWritten_ = true;
+        // The frame shows the machine at its own time, which counts port
+        // time not yet slept off: that much is paid in real time first.
+        const std::uint64_t frameAt = startNs_ + lastFrame_.timeNs;
+        if (frameAt > monotonicNs())
+            sleepUntil(frameAt);
         std::string bytes = renderer_.render(lastFrame_);
         if (finished_)
             bytes += tty::leaveSequence();
         write(bytes);
+        // Counted from the end of the write: the next frame's bytes cannot
+        // come sooner, however long this one took.
+        lastFrameWriteNs_ = monotonicNs();
+        frameWritten_ = true;
     }
 
     // Takes the terminal: raw mode, the checks that need the terminal's own
