@@ -52,7 +52,13 @@ Module.page = (function () {
     canvas.style.width = Math.floor(width) + "px";
     canvas.style.height = Math.floor(height) + "px";
   }
-  window.addEventListener("resize", fit);
+  // Whatever changes the room left for it (the window, the list of kept
+  // applications, a status line that wraps), the picture follows.
+  if (window.ResizeObserver) {
+    new ResizeObserver(fit).observe(canvas.parentElement);
+  } else {
+    window.addEventListener("resize", fit);
+  }
   fit();
 
   function show(pixels, width, height) {

@@ -229,6 +229,17 @@ async function main() {
     check(kept.listed.includes(fileName), "after a reload the page lists the kept application");
     check(kept.finished === true && Buffer.from(kept.data || "", "base64").equals(expected),
       "the kept application is finished and has the file's bytes");
+    // The list takes room above the picture: the picture shrinks to fit
+    // under it, nothing hidden and nothing to scroll.
+    const fits = () => page.evaluate(`(() => {
+      const list = document.getElementById("kept").getBoundingClientRect();
+      const picture = document.getElementById("picture").getBoundingClientRect();
+      return list.height > 0 && list.bottom <= picture.top + 0.5 &&
+             picture.bottom <= window.innerHeight + 0.5 &&
+             document.documentElement.scrollHeight <= window.innerHeight;
+    })()`);
+    await page.waitFor("the picture fitted under the kept list", fits, 3000).catch(() => {});
+    check(await fits(), "the picture fits under the list of kept applications");
 
     // Ctrl+C is a key here; "leave" ends the run as Ctrl+Break does.
     await page.waitFor("the first frame after the reload",
