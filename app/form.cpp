@@ -185,31 +185,27 @@ struct ApplicationFile {
     }
 
     bool writeWholeAgain() {
-        if (handle >= 0 && fileStillNamed(handle) && fileTruncate(handle) == 0) {
-            const int e = fileWrite(handle, text.data(), text.size());
-            const int closed = e == 0 ? commitAndClose() : (fileClose(handle), -1);
-            handle = -1;
-            if (e == 0 && closed == 0) {
-                return true;
+        int e = 0;
+        if (handle >= 0 && fileStillNamed(handle)) {
+            e = fileTruncate(handle);
+        } else {
+            // Deleted, or its directory with it: made anew under its name.
+            if (handle >= 0) {
+                fileClose(handle);
+                handle = -1;
             }
-            error = e != 0 ? e : closed;
-            return false;
+            e = fileCreateNew(name, handle);
         }
-        if (handle >= 0) {
+        if (e == 0) {
+            e = fileWrite(handle, text.data(), text.size());
+        }
+        if (e == 0) {
+            e = commitAndClose();
+        } else if (handle >= 0) {
             fileClose(handle);
             handle = -1;
         }
-        // Made anew under its name: the old one was deleted (the directory
-        // too, perhaps) or cannot be written.
-        int e = fileCreateNew(name, handle);
-        if (e == 0) {
-            e = fileWrite(handle, text.data(), text.size());
-            const int closed = e == 0 ? commitAndClose() : (fileClose(handle), 0);
-            handle = -1;
-            if (e == 0) {
-                e = closed;
-            }
-        }
+        // A name taken meanwhile says nothing new: the first reason stands.
         if (e != 0 && e != EEXIST) {
             error = e;
         }

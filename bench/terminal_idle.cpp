@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "bench/process_stats.h"
 #include "tests/terminal/pty_session.h"
 
@@ -20,12 +27,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool menuShown(VtScreen& vt) {
-    const VtScreen::Cell c = vt.cell(55, 8);
-    return vt.rowText(11).find("(quit") != std::string::npos && c.background == 0xAA00AA;
+    return vt.rowText(11).find("(quit") != std::string::npos &&
+           vt.shownBackground(55, 8) == 0xAA00AA;
 }
 
 bool highlighted(VtScreen& vt, int row) {
-    return vt.cell(55, row).background == 0xAA00AA;
+    return vt.shownBackground(55, row) == 0xAA00AA;
 }
 
 // The handle field's first cell, where the spinner turns and a typed
@@ -143,6 +150,37 @@ bool fieldLatency(PtySession& s) {
     return true;
 }
 
+// What a wakeup costs on this machine before the program does anything: a
+// process that only ppolls a pipe with a timeout, as the program waits,
+// watched the same way. The program's own waits cannot cost less.
+void reportFloor(int intervalMs, double windowSeconds) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        pollfd p{fds[0], POLLIN, 0};
+        const timespec interval{0, intervalMs * 1'000'000L};
+        for (;;)
+            ppoll(&p, 1, &interval, nullptr);
+    }
+    usleep(200'000);
+    const process_stats::Sample before = process_stats::sample(child);
+    const auto wallBefore = Clock::now();
+    usleep(static_cast<useconds_t>(windowSeconds * 1e6));
+    const process_stats::Sample after = process_stats::sample(child);
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(fds[0]);
+    close(fds[1]);
+    const double share = static_cast<double>(after.runNs - before.runNs) / 1e9 / wall;
+    const double wakeups = static_cast<double>(after.wakeups - before.wakeups) / wall;
+    std::printf(
+        "floor, a bare ppoll every %d ms: %.3f %% of a core, %.1f wakeups/s, %.1f us each\n",
+        intervalMs, share * 100, wakeups, wakeups > 0 ? share * 1e6 / wakeups : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +240,7 @@ int main(int argc, char** argv) {
         s.send("\x03");
         s.waitForExit(5000);
     }
+    reportFloor(5, window);
+    reportFloor(55, window);
     return 0;
 }

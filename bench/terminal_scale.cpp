@@ -58,6 +58,8 @@ constexpr int maxInstances = 20000;
 pid_t startedPids[maxInstances + 1];
 volatile sig_atomic_t startedCount = 0;
 volatile sig_atomic_t probePid = 0;
+// Where the instances run (nothing is written there before a form is filled).
+char workDirectory[] = "/tmp/zorvapp-scale-XXXXXX";
 
 void killEverything() {
     for (int i = 0; i < startedCount; ++i)
@@ -68,6 +70,7 @@ void killEverything() {
 
 extern "C" void onFatalSignal(int sig) {
     killEverything();
+    rmdir(workDirectory);
     const char message[] = "terminal_scale: stopped; every instance it started was killed\n";
     [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     _exit(128 + sig);
@@ -544,12 +547,11 @@ int main(int argc, char** argv) {
     // Start, two states with their windows and probes, and the end.
     alarm(static_cast<unsigned>(120 + instances / 20 + 4 * window));
 
-    char directory[] = "/tmp/zorvapp-scale-XXXXXX";
-    if (!mkdtemp(directory)) {
+    if (!mkdtemp(workDirectory)) {
         std::perror("mkdtemp");
         return 1;
     }
-    Fleet fleet(command, arguments, directory);
+    Fleet fleet(command, arguments, workDirectory);
     const auto started = Clock::now();
     for (int i = 0; i < instances; ++i) {
         if (!fleet.start()) {
@@ -622,7 +624,7 @@ int main(int argc, char** argv) {
     probePid = 0;
     fleet.stopAll(20000);
     startedCount = 0;
-    rmdir(directory);
+    rmdir(workDirectory);
     if (viaSshd)
         site.tearDown();
     return status;

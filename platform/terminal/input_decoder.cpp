@@ -184,21 +184,31 @@ void InputDecoder::advance(std::uint64_t nowNs) {
     }
 }
 
+namespace {
+bool isBreak(const DecodedInput& d) {
+    return d.kind == DecodedInput::Kind::Host && d.host.kind == HostInput::Kind::Break;
+}
+} // namespace
+
 bool InputDecoder::take(DecodedInput& out) {
     if (queue_.empty())
         return false;
     out = queue_.front();
     queue_.pop_front();
+    if (isBreak(out))
+        --breaksQueued_;
     return true;
 }
 
+// Counted, not searched for: asked at every safe point while the machine is
+// full, with thousands of keys waiting.
 bool InputDecoder::breakQueued() const {
-    return std::any_of(queue_.begin(), queue_.end(), [](const DecodedInput& d) {
-        return d.kind == DecodedInput::Kind::Host && d.host.kind == HostInput::Kind::Break;
-    });
+    return breaksQueued_ > 0;
 }
 
 void InputDecoder::push(const DecodedInput& input) {
+    if (isBreak(input))
+        ++breaksQueued_;
     queue_.push_back(input);
 }
 

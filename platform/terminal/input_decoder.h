@@ -106,4 +106,5 @@ class InputDecoder {
     std::uint8_t shiftFlags_ = 0;
 
     std::deque<DecodedInput> queue_;
+    std::size_t breaksQueued_ = 0;
 };

@@ -208,8 +208,13 @@ class TerminalBackend final : public Backend {
             payUntilNs_ = real;
         payUntilNs_ += ns;
         if (payUntilNs_ - real >= spendChunkNs) {
-            sleepOffPortTime();
-            writeHeldFrameWhenDue();
+            // A frame held meanwhile goes out on time, not at the end of
+            // the sleep.
+            if (heldFrameDue() < payUntilNs_) {
+                sleepUntil(heldFrameDue());
+                writeHeldFrame();
+            }
+            sleepUntil(payUntilNs_);
         }
     }
 
@@ -222,15 +227,21 @@ class TerminalBackend final : public Backend {
             writeHeldFrameWhenDue();
             // An exit is acted on by the machine at its next safe point.
             // Input the machine has no room for does not end the wait.
-            if ((!decoder_.empty() && machine().acceptsInput()) || tty::pendingTermination() != 0)
+            if ((!decoder_.empty() && machine().acceptsInput()) || tty::pendingTermination() != 0) {
+                inputArrived_ = true;
                 return;
+            }
             const std::uint64_t machineNow = now();
             if (deadline != UINT64_MAX && machineNow >= deadline)
                 return;
+            if (runAheadTo(deadline))
+                return;
+            // The machine's clock may be ahead of real time (port time owed,
+            // a run ahead): the deadline comes when real time reaches it.
+            const std::uint64_t real = monotonicNs();
             std::uint64_t timeout = UINT64_MAX;
             if (deadline != UINT64_MAX)
-                timeout = deadline - machineNow;
-            const std::uint64_t real = monotonicNs();
+                timeout = startNs_ + deadline > real ? startNs_ + deadline - real : 0;
             for (const std::uint64_t until : {decoder_.deadline(), heldFrameDue()}) {
                 if (until != UINT64_MAX)
                     timeout = std::min(timeout, until > real ? until - real : 0);
@@ -350,10 +361,31 @@ class TerminalBackend final : public Backend {
   private:
     // Port time owed is slept off to an absolute time, which keeps
     // oversleeping from adding up.
-    void sleepOffPortTime() {
-        timespec until = toTimespec(payUntilNs_);
+    static void sleepUntil(std::uint64_t realNs) {
+        timespec until = toTimespec(realNs);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
+    }
+
+    // What the machine does before the next frame goes out cannot be seen:
+    // a short wait (the field editors' key test between spinner steps) is
+    // taken as machine time owed, like port time, and the machine goes on at
+    // once, no more than a display interval ahead of real time. It sleeps
+    // until a frame is due, once an interval instead of once a wait, and
+    // the frame then shows the machine as far as it has run. Input that
+    // arrives ends that sleep; the wait it came in is then let run ahead one
+    // interval further, so the program takes the input at once and its echo
+    // goes out with the next frame.
+    bool runAheadTo(std::uint64_t deadline) {
+        if (deadline == UINT64_MAX || !decoder_.empty())
+            return false;
+        const std::uint64_t until = startNs_ + deadline;
+        const std::uint64_t ahead = (inputArrived_ ? 2 : 1) * Machine::displayIntervalNs;
+        if (until > monotonicNs() + ahead)
+            return false;
+        inputArrived_ = false;
+        payUntilNs_ = std::max(payUntilNs_, until);
+        return true;
     }
 
     // Frames reach the terminal no closer than the display interval in real
@@ -376,16 +408,21 @@ class TerminalBackend final : public Backend {
         frameHeld_ = false;
         if (tooSmall_ || gone_)
             return;
-        // The frame shows the machine at its own time: the port time it
-        // counts is paid in real time first.
-        if (payUntilNs_ > monotonicNs())
-            sleepOffPortTime();
-        lastFrameWriteNs_ = monotonicNs();
-        frameWritten_ = true;
+        // The frame shows the machine at its own time, which may be ahead of
+        // real time by port time owed or a run ahead: up to a display
+        // interval it goes out as it is (no one sees a frame that early);
+        // beyond that the difference is paid in real time first.
+        const std::uint64_t frameAt = startNs_ + lastFrame_.timeNs;
+        if (frameAt > monotonicNs() + Machine::displayIntervalNs)
+            sleepUntil(frameAt - Machine::displayIntervalNs);
         std::string bytes = renderer_.render(lastFrame_);
         if (finished_)
             bytes += tty::leaveSequence();
         write(bytes);
+        // Counted from the end of the write: the next frame's bytes cannot
+        // come sooner, however long this one took.
+        lastFrameWriteNs_ = monotonicNs();
+        frameWritten_ = true;
     }
 
     // Takes the terminal: raw mode, the checks that need the terminal's own
@@ -682,6 +719,8 @@ class TerminalBackend final : public Backend {
     Renderer renderer_;
     TerminalColours colours_;
     std::optional<terminal_query::CursorPosition> startCursor_;
+    // Input ended the last wait: the next may run further ahead.
+    bool inputArrived_ = false;
     // How long a question waits, from the terminal's first answer.
     int answerTimeoutMs_ = queryTimeoutMs;
     int startColumn_ = 1;

@@ -62,18 +62,27 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(const std::string& bytes) {
+    sendFor(bytes, -1);
+}
+
+std::size_t PtySession::sendFor(const std::string& bytes, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {
+                // Nobody takes input once the program has gone.
+                if (reap(false) || (timeoutMs >= 0 && std::chrono::steady_clock::now() >= end))
+                    return done;
                 pump(1);
                 continue;
             }
-            return;
+            return done;
         }
         done += static_cast<std::size_t>(n);
     }
+    return done;
 }
 
 void PtySession::signal(int sig) {

@@ -34,6 +34,9 @@ class PtySession {
     PtySession& operator=(const PtySession&) = delete;
 
     void send(const std::string& bytes);
+    // As a terminal that stops typing when the program takes nothing for
+    // `timeoutMs` (a held program, a terminal too small): the bytes sent.
+    std::size_t sendFor(const std::string& bytes, int timeoutMs);
     void signal(int sig);
     void resize(int rows, int columns);
 

@@ -41,6 +41,20 @@ TEST(BiosTicks, CountWrapsAtMidnight) {
     EXPECT_EQ(headless::pc().bios.midnightFlag, 1);
 }
 
+// With only the BIOS's own handler on INT 1Ch a wait for a key does not end
+// for ticks: the count is brought up to date when the key comes, past
+// midnight too.
+TEST(BiosTicks, CountCaughtUpAcrossMidnightAfterAWaitWithoutTicks) {
+    headless::Options options;
+    options.machine.startTimeOfDay = 86400.0 - 5;
+    headless::reset(options);
+    headless::wait(10'000);
+    headless::key('x');
+    EXPECT_EQ(readKey(), 'x');
+    EXPECT_NEAR(static_cast<double>(biosTickCount()), 91.0, 1.0); // 5 s after midnight
+    EXPECT_EQ(headless::pc().bios.midnightFlag, 1);
+}
+
 TEST(BiosVectors, StartWithTheBiosReturnAndReadBackWhatWasSet) {
     headless::reset();
     const InterruptRoutine original = getInterruptVector(UserTimerTick);
