@@ -158,6 +158,10 @@ std::uint64_t InputDecoder::deadline() const {
 }
 
 void InputDecoder::advance(std::uint64_t nowNs) {
+    // A time before the last byte decides nothing (the caller may know the
+    // terminal quiet only up to an earlier moment).
+    if (nowNs < lastByteNs_)
+        return;
     if (state_ != State::Ground && nowNs - lastByteNs_ >= escapeTimeoutNs) {
         const State stalled = state_;
         const bool bare = sequence_.empty();

@@ -222,7 +222,7 @@ class TerminalBackend final : public Backend {
     // input already waiting makes the ppoll return at once).
     void wait(std::uint64_t deadline) override {
         for (;;) {
-            decoder_.advance(monotonicNs());
+            decoder_.advance(drainedAtNs_);
             handleNotedSignals();
             writeHeldFrameWhenDue();
             // An exit is acted on by the machine at its next safe point.
@@ -242,14 +242,22 @@ class TerminalBackend final : public Backend {
             std::uint64_t timeout = UINT64_MAX;
             if (deadline != UINT64_MAX)
                 timeout = startNs_ + deadline > real ? startNs_ + deadline - real : 0;
-            for (const std::uint64_t until : {decoder_.deadline(), heldFrameDue()}) {
+            // The decoder's time runs only while the terminal is read to the
+            // end (see drainedAtNs_).
+            const std::uint64_t decoderDue = roomToRead() ? decoder_.deadline() : UINT64_MAX;
+            for (const std::uint64_t until : {decoderDue, heldFrameDue()}) {
                 if (until != UINT64_MAX)
                     timeout = std::min(timeout, until > real ? until - real : 0);
             }
-            if (pollTerminal(timeout))
+            if (pollTerminal(timeout)) {
                 readTerminal();
-            else
-                lastReadNs_ = monotonicNs(); // nothing came: as good as a read
+            } else {
+                // Nothing came: as good as a read (one that found the queue
+                // empty, when the terminal was watched).
+                lastReadNs_ = monotonicNs();
+                if (roomToRead())
+                    drainedAtNs_ = lastReadNs_;
+            }
         }
     }
 
@@ -257,7 +265,7 @@ class TerminalBackend final : public Backend {
         const std::uint64_t real = monotonicNs();
         if (real - lastReadNs_ >= readIntervalNs)
             readTerminal();
-        decoder_.advance(real);
+        decoder_.advance(drainedAtNs_);
         DecodedInput decoded;
         while (decoder_.take(decoded)) {
             if (decoded.kind == DecodedInput::Kind::Suspend) {
@@ -590,15 +598,20 @@ class TerminalBackend final : public Backend {
         char buffer[4096];
         while (roomToRead()) {
             ssize_t n = ::read(input_, buffer, sizeof buffer);
+            const std::uint64_t readAt = monotonicNs();
             if (n > 0) {
-                decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), monotonicNs());
+                decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), readAt);
                 // A short read took all there was: no read that finds nothing.
-                if (static_cast<std::size_t>(n) < sizeof buffer)
+                if (static_cast<std::size_t>(n) < sizeof buffer) {
+                    drainedAtNs_ = readAt;
                     return;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n == 0 || errno == EAGAIN)
+                drainedAtNs_ = readAt;
             if (n < 0 && errno == EIO)
                 hangUp();
             return;
@@ -716,6 +729,11 @@ class TerminalBackend final : public Backend {
 
     int fd_ = -1;
     int input_ = -1; // the same terminal, opened apart for reads that never block
+    // When a read last found the terminal's queue empty. The decoder's
+    // timeouts (a lone Escape, a paste whose end never comes) are judged at
+    // this time and not later: while the machine is full and reading waits,
+    // the rest of a sequence or a paste may be in the kernel's queue.
+    std::uint64_t drainedAtNs_ = 0;
     Renderer renderer_;
     TerminalColours colours_;
     std::optional<terminal_query::CursorPosition> startCursor_;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <string>
@@ -35,6 +37,7 @@ constexpr std::uint64_t pumpIntervalNs = 500'000;
 constexpr int breakStatus = 130;
 constexpr int usageStatus = 2;
 constexpr char windowTitle[] = "zorvapp";
+constexpr char endedTitle[] = "zorvapp: ended (a key or closing the window closes it)";
 
 std::uint64_t monotonicNs() {
     timespec ts{};
@@ -199,6 +202,7 @@ class WindowBackend final : public Backend {
     }
 
     void shutdown() override {
+        holdLastPicture();
         if (texture_ != nullptr) {
             SDL_DestroyTexture(texture_);
         }
@@ -215,12 +219,40 @@ class WindowBackend final : public Backend {
     }
 
   private:
+    // After a run that ended by itself, the last picture (the closing screen
+    // and its instructions) stays, as it stays on a PC's monitor once the
+    // program is back in DOS, until a key or closing the window. The file is
+    // on disk by now. A run broken off by closing the window just ends.
+    void holdLastPicture() {
+        if (window_ == nullptr || breakRequested_) {
+            return;
+        }
+        SDL_SetWindowTitle(window_, endedTitle);
+        mouse_ = false;
+        grabMouse(false);
+        // Keys typed ahead of the end are not an answer to it.
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_KEYDOWN);
+        ended_ = true;
+        drawIfDue(true);
+        while (!breakRequested_ && !leave_) {
+            drawIfDue();
+            const std::uint64_t next = nextDrawTime();
+            const std::uint64_t t = now();
+            waitForEvent(next == UINT64_MAX ? UINT64_MAX : next > t ? next - t : 1);
+        }
+    }
+
     void open() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         // The PC's keys are the PC's: Alt+Tab and the like stay the desktop's.
         SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             fail("cannot start SDL");
+        }
+        if (offScreen()) {
+            SDL_SetError("no display to show it on (DISPLAY and WAYLAND_DISPLAY are not set)");
+            fail("cannot open a window");
         }
         const DisplaySize size = textDisplaySize;
         window_ = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -237,6 +269,16 @@ class WindowBackend final : public Backend {
         // The machine gives the window back through shutdown(); this is for
         // an exit before the machine was ever built.
         std::atexit([] { SDL_Quit(); });
+    }
+
+    // With no desktop to go to, SDL falls back on drawing off the screen: a
+    // window nobody sees and nobody can type into. Only when asked for by
+    // name (SDL_VIDEODRIVER) is that what the user wants.
+    static bool offScreen() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                     std::strcmp(driver, "dummy") == 0);
+        return invisible && std::getenv("SDL_VIDEODRIVER") == nullptr;
     }
 
     [[noreturn]] static void fail(const char* what) {
@@ -427,6 +469,11 @@ class WindowBackend final : public Backend {
     }
 
     void keyDown(const SDL_Keysym& k) {
+        if (ended_) {
+            // Shift, Ctrl, Alt and the like alone (Alt+Tab away) are no key.
+            leave_ = leave_ || k.scancode < SDL_SCANCODE_LCTRL || k.scancode > SDL_SCANCODE_RGUI;
+            return;
+        }
         const SDL_Keymod mod = static_cast<SDL_Keymod>(k.mod);
         if ((mod & KMOD_ALT) && (k.scancode == SDL_SCANCODE_RETURN)) {
             toggleFullScreen();
@@ -489,6 +536,8 @@ class WindowBackend final : public Backend {
     bool fullScreen_ = false;
     bool mouse_ = false;
     bool breakRequested_ = false;
+    bool ended_ = false; // the run is over, its last picture held
+    bool leave_ = false; // a key was pressed on the held picture
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -252,4 +252,19 @@ TEST(InputDecoder, AHugePasteKeepsEveryKeyAndTheBreakAfterIt) {
     EXPECT_TRUE(sawBreak);
 }
 
+// The back end knows the terminal quiet only up to its last read that found
+// nothing more; a time before the last byte must not end a paste (or an
+// Escape) whose rest is still in the kernel's queue.
+TEST(InputDecoder, AnEarlierTimeDecidesNothing) {
+    InputDecoder decoder;
+    decoder.feed("\x1b[200~ab", 2000 * ms);
+    decoder.advance(10 * ms);
+    decoder.feed("\n\x1b[201~", 2001 * ms);
+    std::string keys;
+    DecodedInput d;
+    while (decoder.take(d))
+        keys += static_cast<char>(d.host.ascii);
+    EXPECT_EQ(keys, "ab\r");
+}
+
 } // namespace

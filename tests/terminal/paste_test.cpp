@@ -59,4 +59,47 @@ TEST(Paste, AMegabyteIntoAFieldThenEnterLosesNothing) {
     ASSERT_EQ(chdir(previous), 0);
 }
 
+// A whole form in one paste of about 100 KB, each answer thousands of
+// characters long and its line ended by a line feed: every field takes its
+// first characters, every Enter arrives, and the run ends with the closing
+// screen and the complete file.
+TEST(Paste, AWholeFormInOneHundredKilobytesReachesTheEnd) {
+    char dir[] = "/tmp/zorvpaste-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    const std::string file = std::string(dir) + "/qz-ZORV.APP";
+    {
+        PtySession s(program, withMouse("none"));
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+        s.send("\x1b[B\x1b[B\r"); // courier
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 9, "(courier application):"); },
+                              startTimeoutMs));
+        // The handle, the abbreviation, then thirteen long answers.
+        std::string paste = "\x1b[200~" + std::string(7000, 'h') + "\nqz\n";
+        for (int field = 0; field < 13; ++field) {
+            paste += std::string(7000, static_cast<char>('a' + field)) + "\n";
+        }
+        paste += "\x1b[201~";
+        s.send(paste);
+        ASSERT_TRUE(s.waitFor(closingShown, 60000)) << s.screen().screenText();
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        EXPECT_EQ(s.exitStatus(), 0);
+    }
+    auto run = [](char c, std::size_t n) { return std::string(n, c); };
+    EXPECT_EQ(fileText(file),
+              "zorv application: " + run('h', 14) + " (courier)\r\n" +
+                  "phone number: " + run('a', 10) + "\r\n" + "user refs[001]: " + run('b', 39) +
+                  "\r\n" + "         [002]: " + run('c', 39) + "\r\n" +
+                  "internet address: " + run('d', 39) + "\r\n" + "experience: " + run('e', 66) +
+                  "\r\n" + "affilliations: " + run('f', 64) + "\r\n" + "closing: " + run('g', 47) +
+                  "\r\n" + run('h', 76) + "\r\n" + run('i', 76) + "\r\n" + run('j', 76) + "\r\n" +
+                  run('k', 76) + "\r\n" + run('l', 76) + "\r\n" + run('m', 76) + "\r\n" +
+                  "---> code plimb zorv productions <---\r\n");
+    std::remove(file.c_str());
+    rmdir(dir);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
 } // namespace

@@ -209,6 +209,33 @@ class WindowMachine : public ::testing::Test {
                << first / expected.width << ")";
     }
 
+    // A run that ends by itself leaves its last picture in the window, the
+    // title saying so, until a key: this waits for that, checks that the
+    // program holds on, and presses the key.
+    ::testing::AssertionResult heldUntilAKey(Window w, WindowProgram& program) {
+        const auto end = Clock::now() + 15s;
+        for (;;) {
+            char* name = nullptr;
+            const bool named = XFetchName(display_, w, &name) != 0 && name != nullptr;
+            const bool ended = named && std::string(name).find("ended") != std::string::npos;
+            if (named) {
+                XFree(name);
+            }
+            if (ended) {
+                break;
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure() << "the title never said the run had ended";
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        if (program.waitForExit(300ms) != -1) {
+            return ::testing::AssertionFailure() << "the window did not stay";
+        }
+        xdotool("windowfocus --sync " + std::to_string(w) + " key space");
+        return ::testing::AssertionSuccess();
+    }
+
     // What a window manager sends when the window's close button is used.
     void closeWindow(Window w) {
         Display* d = display_;
@@ -240,6 +267,7 @@ TEST_F(WindowMachine, PictureIsTheHeadlessPictureDotForDot) {
     xdotool("windowfocus --sync " + std::to_string(w) + " key Down");
     EXPECT_TRUE(showsExactly(w, coder));
     xdotool("key Escape Page_Down Return");
+    EXPECT_TRUE(heldUntilAKey(w, program));
     EXPECT_EQ(program.waitForExit(15s), 0);
 }
 
@@ -262,6 +290,7 @@ TEST_F(WindowMachine, MouseMovesByMickeysAndClicksTheMenu) {
     xdotool("mousemove_relative -- 70 8");
     EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\nmouse 500 80\nwait 100\n", "ps2")));
     xdotool("click 1");
+    EXPECT_TRUE(heldUntilAKey(w, program));
     EXPECT_EQ(program.waitForExit(15s), 0);
 }
 
@@ -302,6 +331,7 @@ TEST_F(WindowMachine, CourierApplicationTypedIntoTheWindowWritesTheTerminalsFile
         }
         xdotool("key Return");
     }
+    EXPECT_TRUE(heldUntilAKey(w, program));
     EXPECT_EQ(program.waitForExit(20s), 0);
     EXPECT_EQ(program.file("qz-ZORV.APP"), courierFile);
 }
@@ -329,6 +359,27 @@ TEST_F(WindowMachine, ClosingTheWindowIsCtrlBreak) {
     EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
                                            "phone number: 3035550187\r\n"
                                            "user refs[001]: ");
+}
+
+// Started where there is no desktop (a plain console, ssh without X), the
+// window machine says so and ends, instead of running unseen where no key
+// can reach it.
+TEST(WindowMachineWithoutDisplay, SaysSoAndEnds) {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+        "ASAN_OPTIONS=detect_leaks=0 timeout 10 " ZORVAPP_WINDOW_PATH " 2>&1 >/dev/null </dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+        said += buffer;
+    }
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_NE(said.find("zorvapp-window: cannot open a window: no display"), std::string::npos)
+        << said;
 }
 
 } // namespace
