@@ -6,7 +6,10 @@
 # with the time each took. Needs root, the network to the Debian mirror and
 # a few minutes; not part of make test.
 #
-#   tools/fresh-machine-check.sh [root-dir]     default /var/tmp/zorvapp-fresh
+#   tools/fresh-machine-check.sh [--ci] [root-dir]   default /var/tmp/zorvapp-fresh
+#
+# With --ci it runs what CI runs instead (.ci/run: make test with the
+# sanitizers), once.
 #
 # The root directory is made anew each time (an existing one is removed).
 set -eu
@@ -15,6 +18,11 @@ if [ "$(id -u)" != 0 ]; then
     exit 1
 fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
+ci=no
+if [ "${1:-}" = --ci ]; then
+    ci=yes
+    shift
+fi
 root=${1:-/var/tmp/zorvapp-fresh}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 command -v debootstrap >/dev/null 2>&1 || apt-get -qq -o DPkg::Lock::Timeout=600 install -y debootstrap >/dev/null
@@ -64,6 +72,10 @@ step() {
     fi
 }
 
+if [ $ci = yes ]; then
+    step "ci-run" in_root sh -c 'cd /root/zorvapp && .ci/run'
+    exit $status
+fi
 step "make-test-1" in_root sh -c 'cd /root/zorvapp && make test'
 # make run on a pseudo-terminal of 80x25: wait for the menu, choose quit
 # (Page Down is the capital Q, then Enter) and see the program end.

@@ -190,37 +190,3 @@ def fallback(c, allowed):
         if t and t[1] in allowed:
             return t
     return (FULL, brighter) if brighter in allowed else (32, 7)
-
-
-# The darker colour that stands between each bright colour and black.
-DIMMER = {LCYAN: CYAN, WHITE: LGREY, YELLOW: BROWN, LRED: RED, LMAGENTA: MAGENTA, LBLUE: BLUE,
-          LGREEN: GREEN, LGREY: DGREY, CYAN: BLUE, BROWN: RED}
-
-
-def soften_corners(b, left, top, right, bottom):
-    """Anti-aliases the inner corners of steps against black in a BIN's
-    region. A black cell with a shape beside it and below it: beside a full
-    cell it becomes a light shade of that colour; beside a lower half block
-    it becomes a lower half in the colour's darker neighbour."""
-    changes = []
-    for r in range(top, bottom):
-        for x in range(left, right + 1):
-            c = b.get(x, r)
-            if not (c[0] == 32 and c[1] >> 4 == 0):
-                continue
-            below_upper = shown(b.get(x, r + 1))[0]
-            for dx in (-1, 1):
-                if not (left <= x + dx <= right):
-                    continue
-                side = b.get(x + dx, r)
-                colour = side[1] & 15
-                if not colour or below_upper != colour:
-                    continue
-                if side[0] == FULL:
-                    changes.append((x, r, LIGHT, colour))
-                    break
-                if side[0] == LOWER and side[1] >> 4 == 0 and colour in DIMMER:
-                    changes.append((x, r, LOWER, DIMMER[colour]))
-                    break
-    for x, r, ch, attr in changes:
-        b.put(x, r, ch, attr)

@@ -19,6 +19,8 @@ def draw_title(out):
     b = cells.Bin(os.path.join(ART, 'title.bin'))
     pic = cells.draw(title.paint, title.WIDTH, title.HEIGHT)
     b.blit(1, 3, pic)
+    for x, y, ch, attr in title.planet_cells():
+        b.put(1 + x, 3 + y, ch, attr)
     for x, y, ch, colour in title.STARS:
         c, a = b.get(1 + x, 3 + y)
         if c == ord(' ') and a >> 4 == 0:

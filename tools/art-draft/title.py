@@ -1,5 +1,7 @@
 """First draft of the title picture: a ringed planet in a starry sky over a
-glowing horizon, three ranges of hills and a rocky foreground.
+glowing horizon, three ranges of hills and a rocky foreground. The sky, glow,
+hills and rocks are painted; the planet and its ring are drawn by hand, pixel
+by pixel, at half-block resolution (PLANET).
 
 Coordinates are screen pixels from the picture's top left (column 1, row 3),
 47 x 21 cells = 376 x 336 pixels.
@@ -7,7 +9,7 @@ Coordinates are screen pixels from the picture's top left (column 1, row 3),
 import math
 
 from cells import (BLACK, BLUE, CYAN, MAGENTA, LMAGENTA, LBLUE, LCYAN, WHITE, DGREY, LGREY,
-                   BROWN, YELLOW, RED, smooth, level, looks)
+                   BROWN, YELLOW, RED, FULL, LOWER, UPPER, LIGHT, DARK, level, looks)
 
 WIDTH, HEIGHT = 47, 21
 W, H = WIDTH * 8, HEIGHT * 16
@@ -15,19 +17,9 @@ W, H = WIDTH * 8, HEIGHT * 16
 L, D = 'light', 'dark'
 SKY = looks(BLACK, BLUE, (MAGENTA, BLUE, L), (MAGENTA, BLUE, D), MAGENTA, (LMAGENTA, MAGENTA, D),
             LMAGENTA)
-GLOBE = looks(BLACK, BLUE, (CYAN, BLUE, L), (CYAN, BLUE, D), CYAN, (LCYAN, CYAN, D), LCYAN,
-              WHITE)
-RINGS = looks(RED, BROWN, BROWN, (YELLOW, BROWN, L), (YELLOW, BROWN, D), YELLOW, YELLOW)
 FAR = looks((MAGENTA, BLUE, L), (MAGENTA, BLUE, D), MAGENTA)
 MID = looks(BLUE, (LBLUE, BLUE, L), LBLUE)
 ROCK = looks(DGREY, (DGREY, LGREY, D), LGREY, LGREY, (WHITE, LGREY, D), WHITE)
-
-# Planet and ring.
-PX, PY, PR = 150.0, 100.0, 78.0
-TILT = math.radians(-13)
-RING_A, RING_K = 150.0, 0.28
-RING_IN, RING_OUT = 0.57, 1.0
-LIGHT = (-0.5, -0.5, 0.71)
 
 # The glow on the horizon, behind the hills.
 GX, GY, GRX, GRY = 200.0, 224.0, 300.0, 130.0
@@ -69,65 +61,6 @@ def sky(x, y):
     return level(max(0.0, 1.0 - d) * 1.5, SKY)
 
 
-def ring_uv(x, y):
-    dx, dy = x - PX, y - PY
-    u = dx * math.cos(TILT) + dy * math.sin(TILT)
-    w = -dx * math.sin(TILT) + dy * math.cos(TILT)
-    return u, w
-
-
-def ring_radius(x, y):
-    u, w = ring_uv(x, y)
-    return math.hypot(u / RING_A, w / (RING_A * RING_K)), u, w
-
-
-def planet(x, y):
-    nx, ny = (x - PX) / PR, (y - PY) / PR
-    r2 = nx * nx + ny * ny
-    if r2 >= 1.0:
-        return None
-    nz = math.sqrt(1 - r2)
-    lam = max(0.0, nx * LIGHT[0] + ny * LIGHT[1] + nz * LIGHT[2])
-    # Broad cloud bands across the disc, stronger where it is lit.
-    lat = ny / math.sqrt(max(0.05, 1 - nx * nx)) + 0.1 * nx
-    band = 0.15 * math.sin(lat * 4.6 + 0.4)
-    v = 0.05 + 0.85 * lam ** 1.4 + band * (0.3 + lam)
-    # A thin lit rim of atmosphere on the dark side.
-    if r2 > 0.86 and lam < 0.35:
-        v = max(v, 0.2)
-    # The ring's shadow across the disc, just below the ring.
-    rr, u, w = ring_radius(x, y - 12)
-    if w > 0 and RING_IN < rr < RING_OUT:
-        v *= 0.75
-    shine = math.exp(-(((nx + 0.42) / 0.14) ** 2 + ((ny + 0.45) / 0.09) ** 2))
-    return level(max(v, 0.14) + 0.25 * shine, GLOBE)
-
-
-def ring(x, y):
-    """Colour of the ring at (x, y) and whether that part is in front."""
-    rr, u, w = ring_radius(x, y)
-    if not (RING_IN <= rr <= RING_OUT):
-        return None, False
-    t = (rr - RING_IN) / (RING_OUT - RING_IN)
-    # Brightness across the ring from the inner edge out: a dim inner band,
-    # the bright main band, a darker division, the outer band.
-    profile = [(0.0, 0.35), (0.12, 0.95), (0.8, 0.95), (0.84, 0.3), (1.0, 0.3)]
-    v = profile[-1][1]
-    for (t0, v0), (t1, v1) in zip(profile, profile[1:]):
-        if t <= t1:
-            v = v0 + (v1 - v0) * (t - t0) / (t1 - t0)
-            break
-    # Lit from the left: dimmer toward the right end, and where the planet
-    # shades the ring behind it.
-    v *= 1.0 - 0.45 * smooth(0.0, 1.0, u / RING_A)
-    # A brown rim half a row deep along the outer edge.
-    if any(ring_radius(x + dx, y + dy)[0] > RING_OUT for dx, dy in ((0, -8), (0, 8), (-8, 0), (8, 0))):
-        v = min(v, 0.3)
-    if w < 0 and u > 0 and abs(w) < PR * 1.3:
-        v *= 0.8
-    return level(v, RINGS), w > 0
-
-
 def hills(x, y):
     for cx, cy, rx, ry in BOULDERS:
         nx, ny = (x - cx) / rx, (y - cy) / ry
@@ -154,23 +87,75 @@ def hills(x, y):
 
 def paint(x, y):
     h = hills(x, y)
-    if h is not None:
-        return h
-    rc, front = ring(x, y)
-    if rc is not None and front:
-        return rc
-    p = planet(x, y)
-    if p is not None:
-        return p
-    if rc is not None:
-        return rc
-    return sky(x, y)
+    return h if h is not None else sky(x, y)
 
 
 # Stars: (column, row) within the picture, character, colour.
 STARS = [
-    (3, 1, '.', DGREY), (6, 4, '+', WHITE), (7, 2, '.', LGREY), (2, 7, '.', DGREY),
+    (3, 1, '.', DGREY), (7, 2, '.', LGREY), (2, 7, '.', DGREY),
     (31, 1, '.', LGREY), (36, 3, '+', LGREY), (42, 1, '.', DGREY), (45, 5, '.', LGREY),
     (39, 7, '.', DGREY), (27, 0, '.', DGREY), (44, 0, '+', WHITE), (8, 0, '.', LGREY),
     (20, 0, '.', DGREY), (33, 6, '.', DGREY), (14, 8, '.', DGREY), (1, 3, '.', LGREY),
 ]
+
+
+# The planet, one character a pixel: a pixel is half a cell, 8 x 8 screen
+# pixels, and two rows of the drawing make one row of cells, from the
+# picture's top left. The disc is lit from the upper left; its shading steps
+# down through the shades cell by cell (a shade fills a whole cell, so it
+# stands on both rows of a pair). The ring, tilted with its right end up,
+# passes behind the disc at the top and in front of it at the bottom: the
+# near side yellow, the far side brown, red where the planet's shadow falls
+# on it, brown corners softening the near side's steps. A cell's two halves
+# take the brighter colour in front, the darker behind, so one of them is
+# always a colour the background can show.
+PLANET = [
+    '..................................',
+    '.............cCCcb................',
+    '............CCC#+c=rroooo.........',
+    '..........oCCCC#+c=c.....ooo......',
+    '........oo.CCWC#+c=-........o.....',
+    '......oo..CCCWC#+c=-b.....YYY.....',
+    '....oo....CCCC#+c=-bb....yYo......',
+    '...o......CCCC#+c=-bb..YYyo.......',
+    '..o........#+cc=cbbbYYYYo.........',
+    '..YYYYY....#+cc=YYYYYo............',
+    '....oYYYYYYYYYYYbbb...............',
+    '..............bbb.................',
+]
+
+# Plain colours and shades (character, foreground over background).
+PIXELS = {'W': WHITE, 'C': LCYAN, 'c': CYAN, 'b': BLUE, 'Y': YELLOW, 'o': BROWN, 'r': RED}
+SHADES = {'#': (DARK, LCYAN, CYAN), '+': (LIGHT, LCYAN, CYAN), '=': (DARK, CYAN, BLUE),
+          '-': (LIGHT, CYAN, BLUE), 'y': (DARK, YELLOW, BROWN)}
+
+
+def planet_cell(upper, lower):
+    """The cell of two pixels of PLANET, or None where both are sky."""
+    if upper == lower == '.':
+        return None
+    if upper == lower:
+        if upper in SHADES:
+            ch, fg, bg = SHADES[upper]
+            return ch, bg << 4 | fg
+        return FULL, PIXELS[upper]
+    if upper in SHADES or lower in SHADES:
+        raise ValueError('a shade fills its whole cell')
+    a, b = PIXELS.get(upper, BLACK), PIXELS.get(lower, BLACK)
+    if a == BLACK:
+        return LOWER, b
+    if b == BLACK or b < 8:
+        return UPPER, b << 4 | a
+    if a < 8:
+        return LOWER, a << 4 | b
+    raise ValueError('two bright colours in one cell')
+
+
+def planet_cells():
+    """(column, row, character, attribute) of the planet's cells, 0-based
+    within the picture."""
+    for r in range(0, len(PLANET), 2):
+        for x, (upper, lower) in enumerate(zip(PLANET[r], PLANET[r + 1])):
+            c = planet_cell(upper, lower)
+            if c:
+                yield x, r // 2, c[0], c[1]
