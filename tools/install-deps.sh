@@ -45,7 +45,8 @@ test) packages="$program_packages $test_packages" ;;
 esac
 
 missing=""
-for p in $packages; do
+# Each once: the groups share some.
+for p in $(printf '%s\n' $packages | sort -u); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
