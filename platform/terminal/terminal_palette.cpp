@@ -25,18 +25,18 @@ void appendRgb(std::string& out, Rgb rgb) {
 // The colour of an answer is written back to the terminal at exit: only
 // the characters that colour names and numbers are made of, so an answer
 // can never carry a control sequence of its own.
-bool plainColour(std::string_view spec) {
-    if (spec.empty() || spec.size() > longestColour) {
+bool plainColour(std::string_view colour) {
+    if (colour.empty() || colour.size() > longestColour) {
         return false;
     }
-    for (char c : spec) {
+    for (char c : colour) {
         const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
                         (c >= 'A' && c <= 'Z') || c == ':' || c == '/' || c == '#' || c == '.';
         if (!ok) {
             return false;
         }
     }
-    return parseColour(spec).has_value();
+    return parseColour(colour).has_value();
 }
 
 int hexValue(char c) {
@@ -139,31 +139,31 @@ std::optional<Found> parseAnswers(std::string_view bytes) {
     return found;
 }
 
-std::optional<Rgb> parseColour(std::string_view spec) {
-    if (spec.substr(0, 4) == "rgb:") {
-        spec.remove_prefix(4);
-        const std::size_t a = spec.find('/');
-        const std::size_t b = a == std::string_view::npos ? a : spec.find('/', a + 1);
+std::optional<Rgb> parseColour(std::string_view colour) {
+    if (colour.substr(0, 4) == "rgb:") {
+        colour.remove_prefix(4);
+        const std::size_t a = colour.find('/');
+        const std::size_t b = a == std::string_view::npos ? a : colour.find('/', a + 1);
         if (b == std::string_view::npos) {
             return std::nullopt;
         }
-        const auto r = component(spec.substr(0, a));
-        const auto g = component(spec.substr(a + 1, b - a - 1));
-        const auto bl = component(spec.substr(b + 1));
+        const auto r = component(colour.substr(0, a));
+        const auto g = component(colour.substr(a + 1, b - a - 1));
+        const auto bl = component(colour.substr(b + 1));
         if (!r || !g || !bl) {
             return std::nullopt;
         }
         return Rgb{*r, *g, *bl};
     }
-    if (spec.substr(0, 1) == "#") {
-        spec.remove_prefix(1);
-        if (spec.empty() || spec.size() % 3 != 0 || spec.size() > 12) {
+    if (colour.substr(0, 1) == "#") {
+        colour.remove_prefix(1);
+        if (colour.empty() || colour.size() % 3 != 0 || colour.size() > 12) {
             return std::nullopt;
         }
-        const std::size_t n = spec.size() / 3;
-        const auto r = component(spec.substr(0, n));
-        const auto g = component(spec.substr(n, n));
-        const auto bl = component(spec.substr(2 * n, n));
+        const std::size_t n = colour.size() / 3;
+        const auto r = component(colour.substr(0, n));
+        const auto g = component(colour.substr(n, n));
+        const auto bl = component(colour.substr(2 * n, n));
         if (!r || !g || !bl) {
             return std::nullopt;
         }

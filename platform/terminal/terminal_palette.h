@@ -47,7 +47,7 @@ std::string query();
 std::optional<Found> parseAnswers(std::string_view bytes);
 // A colour as a terminal writes it ("rgb:" with 1 to 4 hex digits a
 // component, or "#" and 3, 6, 9 or 12), in 8 bits.
-std::optional<Rgb> parseColour(std::string_view spec);
+std::optional<Rgb> parseColour(std::string_view colour);
 
 // The bytes that give the terminal back what `found` holds.
 std::string giveBack(const Found& found);
