@@ -60,8 +60,8 @@ class Backend {
     virtual void waitingForKey() {}
 
     // Seconds after midnight when the machine starts: the BIOS tick count
-    // starts from it.
-    virtual double startTimeOfDay() { return 12 * 3600.0; }
+    // starts from it. A PC's clock is set to the local time: the host's.
+    virtual double startTimeOfDay();
 
     // The back end's say in the machine's configuration, after the
     // environment's (the headless machine's scripted runs use it).

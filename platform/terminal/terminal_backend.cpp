@@ -326,15 +326,6 @@ class TerminalBackend final : public Backend {
         handleNotedSignals();
     }
 
-    // The BIOS clock starts at the host's local time of day.
-    double startTimeOfDay() override {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm local{};
-        localtime_r(&ts.tv_sec, &local);
-        return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec * 1e-9;
-    }
-
     // Mouse reports only when the machine has a mouse driver: without one the
     // terminal keeps its own use of the mouse (selecting text).
     void configure(MachineConfig& config) override {

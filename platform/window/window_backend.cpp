@@ -185,14 +185,6 @@ class WindowBackend final : public Backend {
         }
     }
 
-    double startTimeOfDay() override {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm local{};
-        localtime_r(&ts.tv_sec, &local);
-        return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec * 1e-9;
-    }
-
     void configure(MachineConfig& config) override {
         if (window_ == nullptr) {
             open();

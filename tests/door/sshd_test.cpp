@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "tests/door/sshd_site.h"
+#include "tests/support/courier_example.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -190,18 +191,7 @@ class DoorOverSsh : public ::testing::Test {
     }
 };
 
-const std::string kryoFile = "zorv application: kryo (courier)\r\n"
-                             "phone number: 3035550187\r\n"
-                             "user refs[001]: ref one\r\n"
-                             "         [002]: ref two\r\n"
-                             "internet address: kryo@zorv\r\n"
-                             "experience: \r\n"
-                             "affilliations: \r\n"
-                             "closing: see you\r\n"
-                             "line a\r\n"
-                             "line b\r\n"
-                             "\r\n\r\n\r\n\r\n"
-                             "---> code plimb zorv productions <---\r\n";
+const std::string kryoFile = courierExampleFile("kryo");
 const std::string vexFile = "zorv application: vex (courier)\r\n"
                             "phone number: 2125550100\r\n"
                             "user refs[001]: ref three\r\n"

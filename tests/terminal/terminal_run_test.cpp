@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "tests/support/courier_example.h"
 #include "tests/terminal/pty_session.h"
 #include "tests/terminal/terminal_checks.h"
 
@@ -252,18 +253,7 @@ TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
         EXPECT_EQ(s.exitStatus(), 0);
     }
     const std::string file = readAll(std::string(dir) + "/qz-ZORV.APP");
-    EXPECT_EQ(file, "zorv application: kryozorv!x (courier)\r\n"
-                    "phone number: 3035550187\r\n"
-                    "user refs[001]: ref one\r\n"
-                    "         [002]: ref two\r\n"
-                    "internet address: kryo@zorv\r\n"
-                    "experience: \r\n"
-                    "affilliations: \r\n"
-                    "closing: see you\r\n"
-                    "line a\r\n"
-                    "line b\r\n"
-                    "\r\n\r\n\r\n\r\n"
-                    "---> code plimb zorv productions <---\r\n");
+    EXPECT_EQ(file, courierExampleFile("kryozorv!x"));
     std::remove((std::string(dir) + "/qz-ZORV.APP").c_str());
     rmdir(dir);
     ASSERT_EQ(chdir(previous), 0);

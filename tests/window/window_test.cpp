@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/courier_example.h"
 #include "tests/support/whole_run.h"
 #include "tests/window/xvfb.h"
 #include "tools/png_file.h"
@@ -294,18 +295,7 @@ TEST_F(WindowMachine, MouseMovesByMickeysAndClicksTheMenu) {
     EXPECT_EQ(program.waitForExit(15s), 0);
 }
 
-constexpr char courierFile[] = "zorv application: kryozorv!x (courier)\r\n"
-                               "phone number: 3035550187\r\n"
-                               "user refs[001]: ref one\r\n"
-                               "         [002]: ref two\r\n"
-                               "internet address: kryo@zorv\r\n"
-                               "experience: \r\n"
-                               "affilliations: \r\n"
-                               "closing: see you\r\n"
-                               "line a\r\n"
-                               "line b\r\n"
-                               "\r\n\r\n\r\n\r\n"
-                               "---> code plimb zorv productions <---\r\n";
+const std::string courierFile = courierExampleFile("kryozorv!x");
 
 // The keys that the terminal's run of the courier example sends, typed into
 // the window: Enter after each answer (xdotool's type takes the rest of its
