@@ -498,7 +498,7 @@ std::string Renderer::render(const Frame& frame) {
     bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
                      frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||
                      scrolledLines_ != scrolledBefore ||
-                     (keepingShell && frame.shellCells != lastShellCells_);
+                     (keepShell_ && frame.shellCells != lastShellCells_);
     if (!everyCell && !keepingShell && frame.videoMode == TextMode80x25) {
         if (const int shift = pictureShift(frame); shift != 0) {
             scrollPicture(out, shift);

@@ -379,6 +379,13 @@ TEST(Renderer, KeepsTheShellsCellsAndScrollsThem) {
     renderer.invalidate();
     vt.feed(renderer.render(f));
     EXPECT_EQ(vt.rowText(2).substr(0, 8), "shell 3 ");
+    // The last of the shell's cells covered at once (the title over the
+    // whole screen) by blanks equal byte for byte to what was there: the
+    // shell's text goes all the same.
+    Frame h = f;
+    h.shellCells.reset();
+    vt.feed(renderer.render(h));
+    EXPECT_EQ(vt.rowText(2).find_first_not_of(' '), std::string::npos) << vt.screenText();
 }
 
 // In palette mode a fade step is palette sequences only: the cells keep
