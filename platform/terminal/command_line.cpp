@@ -8,9 +8,7 @@
 
 #include <unistd.h>
 
-#ifndef ZORVAPP_VERSION
-#define ZORVAPP_VERSION "unknown"
-#endif
+#include "platform/pc/process_arguments.h"
 
 namespace command_line {
 namespace {
@@ -39,32 +37,6 @@ constexpr char usageText[] =
     "      the mouse driver loaded in the emulated PC (ps2 when unset; none: no\n"
     "      driver, the keyboard menu)\n";
 
-// The arguments from the kernel: the machine starts while static objects are
-// built, before main() has them.
-std::vector<std::string> arguments() {
-    std::vector<std::string> args;
-    std::FILE* f = std::fopen("/proc/self/cmdline", "rb");
-    if (!f)
-        return args;
-    std::string all;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        all.append(buffer, n);
-    std::fclose(f);
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find('\0', start);
-        if (end == std::string::npos)
-            end = all.size();
-        args.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    if (!args.empty())
-        args.erase(args.begin()); // the program's name
-    return args;
-}
-
 [[noreturn]] void leave(int status) {
     std::fflush(nullptr);
     // Static objects are half built: nothing of them may run.
@@ -78,7 +50,7 @@ const char* usage() {
 }
 
 void handle() {
-    const std::vector<std::string> args = arguments();
+    const std::vector<std::string> args = processArguments();
     if (args.empty())
         return;
     if (args.size() == 1 && args[0] == "--help") {
@@ -86,7 +58,7 @@ void handle() {
         leave(0);
     }
     if (args.size() == 1 && args[0] == "--version") {
-        std::printf("zorvapp %s\n", ZORVAPP_VERSION);
+        std::printf("zorvapp %s\n", programVersion());
         leave(0);
     }
     // The first argument that is not understood alone.

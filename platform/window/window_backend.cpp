@@ -23,6 +23,7 @@
 #include "platform/display/vga_display.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/process_arguments.h"
 #include "platform/window/pc_keyboard.h"
 #include "platform/window/window_options.h"
 
@@ -89,7 +90,13 @@ class WindowBackend final : public Backend {
     WindowBackend() {
         std::string error;
         bool help = false;
-        options_ = parseWindowOptions(processArguments(), error, help);
+        bool version = false;
+        options_ = parseWindowOptions(processArguments(), error, help, version);
+        if (version && !help && error.empty()) {
+            std::printf("zorvapp-window %s\n", programVersion());
+            std::fflush(nullptr);
+            _exit(0);
+        }
         if (help || !error.empty()) {
             if (!error.empty()) {
                 std::fprintf(stderr, "zorvapp-window: %s\n\n", error.c_str());

@@ -10,7 +10,7 @@ constexpr int largestScale = 8;
 } // namespace
 
 const char windowUsage[] =
-    "Usage: zorvapp-window [--scale N] [--fullscreen] [--square-pixels] [--help]\n"
+    "Usage: zorvapp-window [--scale N] [--fullscreen] [--square-pixels] [--help] [--version]\n"
     "\n"
     "The membership application generator in a window, shown as a VGA monitor shows it.\n"
     "\n"
@@ -28,14 +28,17 @@ const char windowUsage[] =
     "      the mouse driver loaded in the emulated PC (ps2 when unset)\n";
 
 WindowOptions parseWindowOptions(const std::vector<std::string>& args, std::string& error,
-                                 bool& help) {
+                                 bool& help, bool& version) {
     WindowOptions options;
     help = false;
+    version = false;
     error.clear();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             help = true;
+        } else if (a == "--version") {
+            version = true;
         } else if (a == "--fullscreen") {
             options.fullScreen = true;
         } else if (a == "--square-pixels") {
@@ -54,31 +57,4 @@ WindowOptions parseWindowOptions(const std::vector<std::string>& args, std::stri
         }
     }
     return options;
-}
-
-std::vector<std::string> processArguments() {
-    std::vector<std::string> args;
-    std::FILE* f = std::fopen("/proc/self/cmdline", "rb");
-    if (f == nullptr) {
-        return args;
-    }
-    std::string all;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        all.append(buffer, n);
-    }
-    std::fclose(f);
-    for (std::size_t start = 0; start < all.size();) {
-        std::size_t end = all.find('\0', start);
-        if (end == std::string::npos) {
-            end = all.size();
-        }
-        args.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    if (!args.empty()) {
-        args.erase(args.begin()); // the program's name
-    }
-    return args;
 }

@@ -12,12 +12,9 @@ struct WindowOptions {
 };
 
 // Parses the arguments (without the program's name). On a bad argument,
-// `error` says what is wrong; on --help, `help` is set.
+// `error` says what is wrong; on --help, `help` is set; on --version,
+// `version`.
 WindowOptions parseWindowOptions(const std::vector<std::string>& args, std::string& error,
-                                 bool& help);
-
-// The process's arguments, read from the kernel: the machine starts while
-// static objects are built, before main() has them.
-std::vector<std::string> processArguments();
+                                 bool& help, bool& version);
 
 extern const char windowUsage[];
