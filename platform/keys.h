@@ -4,6 +4,7 @@
 // keystroke).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The ASCII codes of the control keys.
@@ -26,7 +27,7 @@ enum ScanCode : std::uint8_t {
     ScanTab = 0x0F,
     ScanEnter = 0x1C,
     ScanJ = 0x24,
-    ScanF1 = 59,
+    ScanF1 = 59, // F2-F10 follow
     ScanF10 = 68,
     ScanHome = 71,
     ScanUp = 72,
@@ -38,6 +39,34 @@ enum ScanCode : std::uint8_t {
     ScanPageDown = 81,
     ScanInsert = 82,
     ScanDelete = 83,
+    ScanShiftF1 = 0x54, // Shift, Ctrl and Alt with F1-F10: runs of their own
+    ScanCtrlF1 = 0x5E,
+    ScanAltF1 = 0x68,
+    ScanAltOne = 0x78, // Alt+1; Alt+2 to Alt+9, then Alt+0, follow
     ScanF11 = 133,
     ScanF12 = 134,
 };
+
+// The scan code of the key of a US PC keyboard that gives the ASCII
+// character `c`, shifted or not; 0 where no key gives it.
+inline constexpr std::array<std::uint8_t, 128> scanOfAscii = [] {
+    std::array<std::uint8_t, 128> t{};
+    auto row = [&t](const char* keys, const char* shifted, std::uint8_t first) {
+        for (int i = 0; keys[i] != '\0'; ++i) {
+            t[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
+            t[static_cast<unsigned char>(shifted[i])] = static_cast<std::uint8_t>(first + i);
+        }
+    };
+    row("1234567890-=", "!@#$%^&*()_+", 0x02);
+    row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
+    row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
+    row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
+    t[' '] = 0x39;
+    return t;
+}();
+
+// The scan code Alt gives with a digit key ('0' to '9'): Alt+1 to Alt+0 have
+// codes of their own.
+constexpr std::uint8_t scanOfAltDigit(char digit) {
+    return static_cast<std::uint8_t>(ScanAltOne + (digit - '0' + 9) % 10);
+}

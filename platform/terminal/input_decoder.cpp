@@ -27,37 +27,14 @@ enum ControlByte : std::uint8_t {
     Delete = 0x7F,
 };
 
-// Scan codes of the keys of a US PC keyboard by the ASCII they give
-// (shifted or not); 0 where no key gives it.
-constexpr std::array<std::uint8_t, 128> asciiScan = [] {
-    std::array<std::uint8_t, 128> t{};
-    auto row = [&t](const char* keys, const char* shifted, std::uint8_t first) {
-        for (int i = 0; keys[i] != '\0'; ++i) {
-            t[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
-            t[static_cast<unsigned char>(shifted[i])] = static_cast<std::uint8_t>(first + i);
-        }
-    };
-    row("1234567890-=", "!@#$%^&*()_+", 0x02);
-    row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
-    row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
-    row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
-    t[' '] = 0x39;
-    return t;
-}();
-
-// Alt+1 to Alt+0 have scan codes of their own (78h-81h); Alt+letter gives
-// ASCII 0 and the letter key's scan code.
-constexpr std::uint8_t scanAltOne = 0x78;
-
+// Alt+letter gives ASCII 0 and the letter key's scan code; Alt+digit a
+// code of its own.
 std::uint8_t altScan(std::uint8_t b) {
-    if (b >= '1' && b <= '9') {
-        return static_cast<std::uint8_t>(scanAltOne + (b - '1'));
-    }
-    if (b == '0') {
-        return static_cast<std::uint8_t>(scanAltOne + 9);
+    if (b >= '0' && b <= '9') {
+        return scanOfAltDigit(static_cast<char>(b));
     }
     if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-        return asciiScan[b];
+        return scanOfAscii[b];
     }
     return 0;
 }
@@ -482,11 +459,11 @@ void InputDecoder::controlOrPrintable(std::uint8_t b) {
     }
     constexpr std::uint8_t ctrlSymbolFirst = 0x1C;
     if (b < ctrlSymbolFirst) {
-        key(b, asciiScan['a' + b - 1]); // Ctrl+letter
+        key(b, scanOfAscii['a' + b - 1]); // Ctrl+letter
     } else if (b < Space) {
         key(b, ctrlSymbolScan[b - ctrlSymbolFirst]);
     } else if (b < Delete) {
-        key(b, asciiScan[b]);
+        key(b, scanOfAscii[b]);
     }
 }
 
@@ -495,7 +472,7 @@ void InputDecoder::codePoint(char32_t c) {
     if (byte < 0)
         return;
     // Characters beyond ASCII come as a PC gives Alt+keypad entries: scan 0.
-    key(static_cast<std::uint8_t>(byte), byte < Delete ? asciiScan[byte] : 0);
+    key(static_cast<std::uint8_t>(byte), byte < Delete ? scanOfAscii[byte] : 0);
 }
 
 void InputDecoder::pasteByte(std::uint8_t b) {
@@ -533,7 +510,7 @@ void InputDecoder::pasteByte(std::uint8_t b) {
     } else if (b >= 0x80) {
         ground(b);
     } else if (b >= Space && b < Delete) {
-        key(b, asciiScan[b]);
+        key(b, scanOfAscii[b]);
     }
 }
 
@@ -663,7 +640,7 @@ void InputDecoder::ss3Final(std::uint8_t final) {
     constexpr std::string_view keypad = "*+,-./0123456789";
     if (final >= 'j' && final <= 'y') {
         const std::uint8_t c = static_cast<std::uint8_t>(keypad[final - 'j']);
-        key(c, asciiScan[c]);
+        key(c, scanOfAscii[c]);
     }
 }
 

@@ -164,10 +164,8 @@ std::optional<PcKeystroke> ctrlCharacter(long cp, std::uint8_t scan) {
 
 // Alt with a letter gives its scan code alone; with a digit, 78h-81h.
 std::optional<PcKeystroke> altCharacter(std::string_view code, std::uint8_t scan) {
-    constexpr std::uint8_t altDigitOne = 0x78;
     if (code.size() == 6 && code.substr(0, 5) == "Digit") {
-        const int digit = code[5] - '0';
-        return PcKeystroke{0, static_cast<std::uint8_t>(altDigitOne + (digit + 9) % 10)};
+        return PcKeystroke{0, scanOfAltDigit(code[5])};
     }
     if (code.size() == 4 && code.substr(0, 3) == "Key") {
         return PcKeystroke{0, scan};

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/bios.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -93,14 +94,6 @@ constexpr KeypadKey keypad[] = {
 };
 constexpr std::uint8_t keypadFiveScan = 0x4C; // no cursor word of its own
 
-// Letters: scan codes in the order A to Z.
-constexpr std::array<std::uint8_t, 26> letterScans = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
-// F1-F10 run in scan code order; Shift, Ctrl and Alt have their own runs.
-constexpr std::uint8_t f1Scan = 0x3B, shiftF1Scan = 0x54, ctrlF1Scan = 0x5E, altF1Scan = 0x68;
-
 std::optional<PcKeystroke> keystroke(std::uint16_t w) {
     if (w == 0) {
         return std::nullopt;
@@ -118,7 +111,7 @@ std::optional<PcKeystroke> pcKeystroke(SDL_Scancode key, std::uint8_t flags) {
     const bool ctrl = flags & CtrlDown, alt = flags & AltDown, shift = shifted(flags);
     if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
         const int n = key - SDL_SCANCODE_A;
-        const std::uint8_t scan = letterScans[n];
+        const std::uint8_t scan = scanOfAscii['a' + n];
         if (alt) {
             return PcKeystroke{0, scan};
         }
@@ -131,10 +124,10 @@ std::optional<PcKeystroke> pcKeystroke(SDL_Scancode key, std::uint8_t flags) {
     }
     if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) {
         const int n = key - SDL_SCANCODE_F1;
-        const std::uint8_t base = alt     ? altF1Scan
-                                  : ctrl  ? ctrlF1Scan
-                                  : shift ? shiftF1Scan
-                                          : f1Scan;
+        const std::uint8_t base = alt     ? ScanAltF1
+                                  : ctrl  ? ScanCtrlF1
+                                  : shift ? ScanShiftF1
+                                          : ScanF1;
         return PcKeystroke{0, static_cast<std::uint8_t>(base + n)};
     }
     for (const KeypadKey& k : keypad) {

@@ -13,27 +13,13 @@
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    std::string out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
 // A megabyte pasted into the 14-character handle: the field keeps its first
 // 14 characters, ignores the rest, and the Enter typed after the paste ends
 // the field (the abbreviation after it names the file that gets the handle).
 TEST(Paste, AMegabyteIntoAFieldThenEnterLosesNothing) {
-    char dir[] = "/tmp/zorvpaste-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    const std::string file = std::string(dir) + "/qz-ZORV.APP";
+    ScratchDirectory dir("zorvpaste");
+    ASSERT_TRUE(dir.made());
+    const std::string file = dir.file("qz-ZORV.APP");
     {
         PtySession s(program, withMouse("none"));
         ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
@@ -54,9 +40,7 @@ TEST(Paste, AMegabyteIntoAFieldThenEnterLosesNothing) {
         ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
         EXPECT_EQ(s.exitStatus(), 130);
     }
-    std::remove(file.c_str());
-    rmdir(dir);
-    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 
 // A whole form in one paste of about 100 KB, each answer thousands of
@@ -64,12 +48,9 @@ TEST(Paste, AMegabyteIntoAFieldThenEnterLosesNothing) {
 // first characters, every Enter arrives, and the run ends with the closing
 // screen and the complete file.
 TEST(Paste, AWholeFormInOneHundredKilobytesReachesTheEnd) {
-    char dir[] = "/tmp/zorvpaste-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    const std::string file = std::string(dir) + "/qz-ZORV.APP";
+    ScratchDirectory dir("zorvpaste");
+    ASSERT_TRUE(dir.made());
+    const std::string file = dir.file("qz-ZORV.APP");
     {
         PtySession s(program, withMouse("none"));
         ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
@@ -97,9 +78,7 @@ TEST(Paste, AWholeFormInOneHundredKilobytesReachesTheEnd) {
                   "\r\n" + run('h', 76) + "\r\n" + run('i', 76) + "\r\n" + run('j', 76) + "\r\n" +
                   run('k', 76) + "\r\n" + run('l', 76) + "\r\n" + run('m', 76) + "\r\n" +
                   "---> code plimb zorv productions <---\r\n");
-    std::remove(file.c_str());
-    rmdir(dir);
-    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 
 } // namespace

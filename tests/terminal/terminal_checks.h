@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
+#include <unistd.h>
 #include <vterm.h>
 
 #include "tests/terminal/pty_session.h"
@@ -67,3 +70,50 @@ inline void expectTerminalGivenBack(PtySession& s) {
     vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
     EXPECT_EQ(vt.cell(1, 6).ch, U'b');
 }
+
+// The whole of a file's bytes; empty when it cannot be read.
+inline std::string fileText(const std::string& path) {
+    std::string out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A directory of its own for a run of the program (its application file
+// lands there), made the current directory while a test runs in it.
+class ScratchDirectory {
+  public:
+    explicit ScratchDirectory(const char* prefix) {
+        path_ = std::string("/tmp/") + prefix + "-XXXXXX";
+        made_ = mkdtemp(path_.data()) != nullptr &&
+                getcwd(previous_, sizeof previous_) != nullptr && chdir(path_.c_str()) == 0;
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ~ScratchDirectory() { leave(); }
+
+    // Whether it was made and entered.
+    bool made() const { return made_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // Removes `files` and the directory, and goes back where the test was;
+    // false when the way back failed.
+    bool leave(std::initializer_list<const char*> files = {}) {
+        if (!made_)
+            return true;
+        made_ = false;
+        for (const char* name : files)
+            std::remove(file(name).c_str());
+        rmdir(path_.c_str());
+        return chdir(previous_) == 0;
+    }
+
+  private:
+    std::string path_;
+    char previous_[4096] = {};
+    bool made_ = false;
+};

@@ -211,31 +211,12 @@ TEST(TerminalRun, WithoutATerminalItSaysSoAndExitsWithStatusOne) {
     EXPECT_NE(message.find("terminal"), std::string::npos) << message;
 }
 
-} // namespace
-
-namespace {
-
-std::string readAll(const std::string& path) {
-    std::string out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
 // The courier example typed on a real terminal: the echoes show in the cells
 // they were typed into (standard output is the console here), and the file
 // holds the answers with CR LF line ends.
 TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
-    char dir[] = "/tmp/zorvpty-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    ScratchDirectory dir("zorvpty");
+    ASSERT_TRUE(dir.made());
     {
         PtySession s(program, withMouse("none"));
         ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
@@ -252,11 +233,8 @@ TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
         ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
         EXPECT_EQ(s.exitStatus(), 0);
     }
-    const std::string file = readAll(std::string(dir) + "/qz-ZORV.APP");
-    EXPECT_EQ(file, courierExampleFile("kryozorv!x"));
-    std::remove((std::string(dir) + "/qz-ZORV.APP").c_str());
-    rmdir(dir);
-    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(fileText(dir.file("qz-ZORV.APP")), courierExampleFile("kryozorv!x"));
+    ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 
 } // namespace
