@@ -6,11 +6,10 @@
 # art embedder.
 # Usage: tools/build-dos.sh [build-dir]   (default: build)
 set -e
-cd "$(dirname "$0")/.."
-build="${1:-build}"
-out="$build/dos"
+mkdir -p "${1:-build}/dos/obj"
+out=$(cd "${1:-build}/dos" && pwd)
 obj="$out/obj"
-mkdir -p "$obj"
+cd "$(dirname "$0")/.."
 
 for tool in clang clang++ ld objcopy c++; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -21,7 +20,7 @@ done
 
 # The screen art, embedded the way the host build does it.
 c++ -std=c++20 -O1 -I. app/art/embed_art.cpp -o "$out/embed_art"
-(cd app/art && "$OLDPWD/$out/embed_art" "$OLDPWD/$obj/screen_art.cpp" .)
+(cd app/art && "$out/embed_art" "$obj/screen_art.cpp" .)
 
 # 386 real mode, one segment: no exceptions, RTTI, PIC or hosted library.
 flags="-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::uint8_t iretOpcode = 0xCF;
+constexpr std::uint16_t videoModeOffset = 0x49; // in the BIOS data area
+constexpr std::uint16_t textCellPixels = 8;
 
 // The routine the stub calls.
 MouseEventRoutine programMouseRoutine = nullptr;
@@ -56,6 +58,26 @@ MouseEventRoutine programRoutineFor(FarPointer held, MouseEventRoutine programsB
     return foreignMouseRoutine;
 }
 
+// Microsoft's driver gives text-mode positions in whole cells (multiples of
+// 8), and the program compares them with a cell's first pixel; some drivers
+// (DOSBox's own) give every pixel. They are rounded down to the cell here.
+bool textMode() {
+    switch (farRead8(BiosDataSegment, videoModeOffset)) {
+    case 0x00:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x07:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint16_t inTextCells(std::uint16_t position) {
+    return static_cast<std::uint16_t>(position & ~(textCellPixels - 1));
+}
+
 MouseRegisters registersOf(const volatile std::uint16_t (&stored)[6]) {
     MouseRegisters regs;
     regs.ax = stored[0];
@@ -64,6 +86,10 @@ MouseRegisters registersOf(const volatile std::uint16_t (&stored)[6]) {
     regs.dx = stored[3];
     regs.si = stored[4];
     regs.di = stored[5];
+    if (textMode()) {
+        regs.cx = inTextCells(regs.cx);
+        regs.dx = inTextCells(regs.dx);
+    }
     return regs;
 }
 
@@ -97,12 +123,19 @@ void int33(MouseRegisters& regs) {
     }
     // The routine may be called at once: from here it must be all set.
     interruptCall<MouseDriver>(r);
-    const bool swapped = regs.ax == MouseSwapEventRoutine;
+    const std::uint16_t function = regs.ax;
+    const bool swapped = function == MouseSwapEventRoutine;
     regs.ax = r.ax;
     regs.bx = r.bx;
     regs.cx = r.cx;
     regs.dx = r.dx;
     regs.di = r.di;
+    const bool givesPosition =
+        function == MouseGetState || function == MouseGetPresses || function == MouseGetReleases;
+    if (givesPosition && textMode()) {
+        regs.cx = inTextCells(regs.cx);
+        regs.dx = inTextCells(regs.dx);
+    }
     if (swapped) {
         regs.esDxRoutine = programRoutineFor(FarPointer{r.dx, r.es}, programsBefore);
     }
