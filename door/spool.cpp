@@ -53,7 +53,13 @@ std::string randomConnectionName() {
 
 std::vector<std::string> namesIn(int dirFd) {
     std::vector<std::string> names;
-    if (DIR* dir = fdopendir(dup(dirFd))) {
+    // A descriptor of its own: a dup() would share (and leave at the end)
+    // the position of `dirFd` in the directory.
+    const int own = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) {
+        return names;
+    }
+    if (DIR* dir = fdopendir(own)) {
         while (const dirent* e = readdir(dir)) {
             const std::string_view name = e->d_name;
             if (name != "." && name != "..") {
@@ -61,6 +67,8 @@ std::vector<std::string> namesIn(int dirFd) {
             }
         }
         closedir(dir);
+    } else {
+        ::close(own);
     }
     return names;
 }
