@@ -125,9 +125,9 @@ LockContent readLock(int lockFd) {
 bool stillNamed(int dirFd, int lockFd) {
     struct stat open {
     }, named{};
-    return fstat(lockFd, &open) == 0 && open.st_nlink > 0 &&
+    return fstat(lockFd, &opened) == 0 && opened.st_nlink > 0 &&
            fstatat(dirFd, lockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 bool endsWithTrailerOnDisk(int dirFd, const std::string& name) {
