@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     }
     Spool spool;
     if (!openSpool(true, spool)) {
-        syslog(LOG_ERR, "spool %s: %m", spool.path);
+        syslog(LOG_ERR, "spool %s: %s", spool.path, std::strerror(errno));
         return refuse("the spool directory cannot be used; try again later.");
     }
     // The working directories and what the program writes: the account's only.
@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
     const std::string source = door::sourceAddress();
     door::WorkingDirectory directory;
     if (!door::makeWorkingDirectory(spool.work, source, directory)) {
-        syslog(LOG_ERR, "no working directory in %s/work: %m", spool.path);
+        syslog(LOG_ERR, "no working directory in %s/work: %s", spool.path, std::strerror(errno));
         return refuse("no working directory; try again later.");
     }
     const char* from = std::getenv("SSH_CONNECTION");

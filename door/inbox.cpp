@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,7 +51,8 @@ bool writeAll(int fd, const char* bytes, std::size_t count) {
 void giveToInboxGroup(int fd, int inboxFd) {
     struct stat inbox {};
     if (fstat(inboxFd, &inbox) != 0 || fchown(fd, static_cast<uid_t>(-1), inbox.st_gid) != 0) {
-        syslog(LOG_WARNING, "an inbox file keeps its group, the inbox's group cannot read it: %m");
+        syslog(LOG_WARNING, "an inbox file keeps its group, the inbox's group cannot read it: %s",
+               std::strerror(errno));
     }
     fchmod(fd, inboxFileMode);
 }

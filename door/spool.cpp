@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -123,7 +124,7 @@ LockContent readLock(int lockFd) {
 // Whether the lock file open as `lockFd` is still the one named in `dirFd`
 // (a collector removes it, and the directory, while holding the lock).
 bool stillNamed(int dirFd, int lockFd) {
-    struct stat open {
+    struct stat opened {
     }, named{};
     return fstat(lockFd, &opened) == 0 && opened.st_nlink > 0 &&
            fstatat(dirFd, lockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -177,8 +178,8 @@ Collected collectLocked(int workFd, const std::string& connection, int dirFd, in
             const std::string used = moveIntoInbox(dirFd, name, inboxFd, entry);
             if (used.empty()) {
                 ++done.left;
-                syslog(LOG_ERR, "%s: %s stays in work/, the inbox cannot take it: %m",
-                       connection.c_str(), name.c_str());
+                syslog(LOG_ERR, "%s: %s stays in work/, the inbox cannot take it: %s",
+                       connection.c_str(), name.c_str(), std::strerror(errno));
                 continue;
             }
             ++done.moved;
@@ -195,7 +196,8 @@ Collected collectLocked(int workFd, const std::string& connection, int dirFd, in
         ++done.directories;
     } else if (errno != ENOENT && errno != ENOTEMPTY) {
         // (ENOENT, ENOTEMPTY: another collector, or a new door, got there.)
-        syslog(LOG_ERR, "%s: working directory left behind: %m", connection.c_str());
+        syslog(LOG_ERR, "%s: working directory left behind: %s", connection.c_str(),
+               std::strerror(errno));
     }
     return done;
 }
@@ -245,7 +247,8 @@ void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run) {
     std::snprintf(line, sizeof line, "%.*s%d %d %d\n", static_cast<int>(endKey.size()),
                   endKey.data(), run.status, run.hangUp ? 1 : 0, run.timedOut ? 1 : 0);
     if (lseek(directory.lockFd, 0, SEEK_END) < 0 || !writeAll(directory.lockFd, line)) {
-        syslog(LOG_WARNING, "%s: the run's end is not recorded: %m", directory.name.c_str());
+        syslog(LOG_WARNING, "%s: the run's end is not recorded: %s", directory.name.c_str(),
+               std::strerror(errno));
     }
 }
 
