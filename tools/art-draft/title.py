@@ -40,38 +40,49 @@ def sky(x, y):
 
 # ------------------------------------------------------------------ planet
 
-PX, PY, PR = 12.5, 8.0, 5.0
+PX, PY, PR = 15.0, 8.0, 5.0
 # Light on the planet: from the right, a little below, toward the viewer.
 PL = (0.78, 0.28, 0.56)
 PLANET = steps((c(BLUE), 3), (light(CYAN, BLUE), 1), (light(BLUE, CYAN), 1), (c(CYAN), 3),
                (light(LCYAN, CYAN), 1), (dark(LCYAN, CYAN), 1), (c(LCYAN), 3), (c(WHITE), 1))
 
 # The ring: tilted ellipse about the planet's centre, right end up.
-RA, RB, RW, TILT = 13.5, 3.9, 2.8, math.radians(-13)
+RA, RB, TILT = 14.0, 3.6, math.radians(-11)
 
 
-def ring_frame(x, y):
-    dx, dy = x - PX, y - PY
+def ring_pixels():
+    """The ring as pixel art: its centre line traced one pixel at a time,
+    the near side in front of the planet and the far side behind it; at
+    each step of the near side a darker pixel in the corner smooths it."""
     ct, st = math.cos(TILT), math.sin(TILT)
-    return dx * ct + dy * st, -dx * st + dy * ct
+    near, far = {}, {}
+    for i in range(2000):
+        a = 2 * math.pi * i / 2000
+        u, v = RA * math.cos(a), RB * math.sin(a)
+        x, y = PX + u * ct - v * st, PY + u * st + v * ct
+        p = (int(math.floor(x)), int(math.floor(y)))
+        (near if v > 0 else far)[p] = u
+    aa = {}
+    for (x, y), u in near.items():
+        for dy in (-1, 1):
+            if (x + 1, y + dy) in near and (x + 1, y) not in near and (x, y + dy) not in near:
+                aa[(x + 1, y) if dy < 0 else (x, y + dy)] = u
+    return near, far, aa
 
 
-def in_ring(x, y):
-    u, v = ring_frame(x, y)
-    # Radius in the ring's own plane: the ellipse seen edge-on.
-    r = math.hypot(u, v * RA / RB)
-    return RA - RW <= r <= RA, u, v, r
+RING_NEAR, RING_FAR, RING_AA = ring_pixels()
 
 
-def ring_look(u, v, r):
-    # Lit from the right: the right end brightest; the inner edge a shade darker.
-    t = clamp(0.5 + 0.5 * u / RA)
-    inner = r < RA - RW * 0.45
-    looks = [c(BROWN), dark(YELLOW, BROWN), c(YELLOW), c(YELLOW)]
-    k = min(int(t * 3.99), 3)
-    if inner:
-        k = max(0, k - 1)
-    return looks[k]
+def ring(x, y, behind):
+    """The ring's look at (x, y), the far side only when behind is true."""
+    p = (int(math.floor(x)), int(math.floor(y)))
+    if behind:
+        return c(BROWN) if p in RING_FAR else None
+    if p in RING_NEAR:
+        return c(YELLOW) if RING_NEAR[p] > -RA * 0.5 else c(BROWN)
+    if p in RING_AA:
+        return c(BROWN)
+    return None
 
 
 def planet_light(x, y):
@@ -178,10 +189,10 @@ def shadow(x, y):
 
 def ground_light(x, y):
     # Lit from behind: a little light where the ground meets the hills.
-    return clamp(1.0 - (y - 34) / 8.0) * 0.85 + 0.1
+    return clamp(1.0 - (y - 36.5) / 6.0)
 
 
-GROUND = steps((c(BLACK), 3), (light(DGREY, BLACK), 2), (dark(DGREY, BLACK), 1), (c(DGREY), 2))
+GROUND = steps((c(BLACK), 1), (light(DGREY, BLACK), 1), (dark(DGREY, BLACK), 1), (c(DGREY), 2))
 
 
 def ground(x, y):
@@ -199,15 +210,16 @@ def paint(x, y):
         if y > 35.5:
             return ground(x, y)
         return h
-    # The ring behind the planet, the planet, the ring in front.
-    inr, u, v, rr = in_ring(x, y)
+    # The ring in front of the planet, the planet, the ring behind.
+    r = ring(x, y, False)
+    if r is not None:
+        return r
     p = planet(x, y)
-    if inr and v > 0:
-        return ring_look(u, v, rr)
     if p is not None:
         return p
-    if inr:
-        return ring_look(u, v, rr)
+    r = ring(x, y, True)
+    if r is not None:
+        return r
     return sky(x, y)
 
 
