@@ -2,6 +2,8 @@
 # make test  build (installing what is missing, as root), then every test
 BUILD ?= build
 SANITIZE ?= OFF
+# WERROR=ON: compiler warnings are errors (CI builds so).
+WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all run run-window test deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures dos
@@ -24,7 +26,7 @@ deps-web:
 
 # The generator is chosen by the script when it runs, after the tools are in.
 configure:
-	@tools/configure.sh $(BUILD) $(SANITIZE)
+	@tools/configure.sh $(BUILD) $(SANITIZE) $(WERROR)
 
 build: deps configure
 	@cmake --build $(BUILD) --parallel $(JOBS)

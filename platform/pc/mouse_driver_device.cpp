@@ -31,8 +31,13 @@ constexpr std::int32_t virtualMaxX = 639;
 constexpr std::int32_t virtualMaxY(std::uint8_t videoMode) {
     return videoMode == EgaMode640x350 ? 349 : 199;
 }
-// The answer of 00h and 21h that says a driver is there.
+// The answer of 00h and 21h that says a driver is there; 12h answers the
+// same when it took the cursor.
 constexpr std::uint16_t driverPresent = 0xFFFF;
+constexpr std::uint16_t functionDone = 0xFFFF;
+// 13h with DX = 0 asks for the threshold a driver starts with, in mickeys
+// a second.
+constexpr std::uint16_t defaultDoubleSpeedThreshold = 64;
 
 std::int32_t clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return std::max(lo, std::min(v, hi));
@@ -86,7 +91,7 @@ void MouseDriverDevice::resetState(std::uint8_t videoMode) {
     placedX_ = placedY_ = -1;
     mickeysPer8X = 8;
     mickeysPer8Y = 16;
-    doubleSpeedThreshold = 64;
+    doubleSpeedThreshold = defaultDoubleSpeedThreshold;
     sensitivityX = sensitivityY = sensitivityDoubleSpeed = defaultSensitivity;
     page = 0;
     textCursorType = 0;
@@ -279,19 +284,22 @@ void MouseDriverDevice::setRatio(MouseRegisters& r) {
     mickeysPer8Y = r.dx ? r.dx : 1;
 }
 
+// BL and CL are signed bytes (the hot spot may lie left of or above the
+// shape); AX = FFFFh says the cursor was taken.
 void MouseDriverDevice::setLargeGraphicsCursor(MouseRegisters& r) {
-    hotX = r.bx & 0xFF;
+    hotX = static_cast<std::int8_t>(r.bx & 0xFF);
     graphicsWordsPerRow = static_cast<std::uint8_t>(r.bx >> 8);
-    hotY = r.cx & 0xFF;
+    hotY = static_cast<std::int8_t>(r.cx & 0xFF);
     graphicsRows = static_cast<std::uint8_t>(r.cx >> 8);
     const auto* words = static_cast<const std::uint16_t*>(r.esDxData);
     if (words) {
         graphicsMasks.assign(words, words + 2 * graphicsWordsPerRow * graphicsRows);
     }
+    r.ax = functionDone;
 }
 
 void MouseDriverDevice::setDoubleSpeed(MouseRegisters& r) {
-    doubleSpeedThreshold = r.dx;
+    doubleSpeedThreshold = r.dx != 0 ? r.dx : defaultDoubleSpeedThreshold;
 }
 
 void MouseDriverDevice::swapEventRoutine(MouseRegisters& r) {
