@@ -336,6 +336,10 @@ int keyReady() {
     return r.zero ? 0 : 1;
 }
 
+std::uint8_t consoleAttr() {
+    return currentAttribute;
+}
+
 int consoleCursorColumn() {
     return cursorColumn();
 }

@@ -12,11 +12,12 @@
 namespace {
 
 enum DosFunction : std::uint16_t {
+    CreateFile = 0x3C00,
     CloseHandle = 0x3E00,
     WriteHandle = 0x4000,
     DeleteFile = 0x4100,
-    SeekFromStart = 0x4200,
     GetAttributes = 0x4300,
+    GetDeviceInformation = 0x4400,
     RenameFile = 0x5600,
     CreateNewFile = 0x5B00,
     CommitFile = 0x6800,
@@ -35,6 +36,9 @@ enum DosError : std::uint16_t {
     FileExistsError = 0x50,
     CannotMakeEntry = 0x52,
 };
+
+// What function 4400h answers in DX for a handle of a device.
+constexpr std::uint16_t handleIsDevice = 0x0080;
 
 enum FileAttribute : std::uint16_t {
     VolumeLabel = 0x08,
@@ -146,16 +150,49 @@ int fileRename(const char* from, const char* to) {
     return answer(r);
 }
 
-int fileCreateNew(const char* name, int& handle) {
-    const DosRegisters r = dosCall(CreateNewFile, 0, normalAttributes, nameOffset(name));
+int fileDelete(const char* name) {
+    return answer(dosCall(DeleteFile, 0, 0, nameOffset(name)));
+}
+
+namespace {
+
+// A handle DOS made for `name`: kept, with its name, when it is a file; a
+// device DOS opened under the name instead is closed untouched.
+int madeFile(const DosRegisters& r, const char* name, int& handle) {
+    handle = -1;
     if (r.carry) {
         return errnoOf(r.ax);
+    }
+    const DosRegisters info = dosCall(GetDeviceInformation, r.ax);
+    if (!info.carry && (info.dx & handleIsDevice) != 0) {
+        dosCall(CloseHandle, r.ax);
+        return EINVAL;
     }
     handle = r.ax;
     if (handle < namedHandles) {
         std::snprintf(handleNames[handle], nameBytes, "%s", name);
     }
     return 0;
+}
+
+} // namespace
+
+// Function 3Ch empties a file of that name; a read-only one fails (access
+// denied), as does a directory.
+int fileCreate(const char* name, int& handle) {
+    if (!plainDosName(name)) {
+        handle = -1;
+        return EINVAL;
+    }
+    return madeFile(dosCall(CreateFile, 0, normalAttributes, nameOffset(name)), name, handle);
+}
+
+int fileCreateNew(const char* name, int& handle) {
+    if (!plainDosName(name)) {
+        handle = -1;
+        return EINVAL;
+    }
+    return madeFile(dosCall(CreateNewFile, 0, normalAttributes, nameOffset(name)), name, handle);
 }
 
 // A short count with no error is a full disk.
@@ -174,15 +211,6 @@ int fileWrite(int handle, const char* bytes, std::size_t count) {
         count -= n;
     }
     return 0;
-}
-
-// A write of no bytes sets the file's end at the file pointer.
-int fileTruncate(int handle) {
-    const DosRegisters seek = dosCall(SeekFromStart, static_cast<std::uint16_t>(handle));
-    if (seek.carry) {
-        return errnoOf(seek.ax);
-    }
-    return answer(dosCall(WriteHandle, static_cast<std::uint16_t>(handle)));
 }
 
 // DOS before 3.3 has no commit; its close writes everything out anyway.
@@ -230,6 +258,8 @@ const char* fileErrorText(int error) {
         return "Is a directory";
     case EMFILE:
         return "Too many open files";
+    case EINVAL:
+        return "Invalid argument";
     case EFBIG:
         return "File too large";
     case ENOSPC:
