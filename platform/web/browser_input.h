@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/pc/keyboard_layout.h"
+
 struct BrowserKey {
     std::string_view code; // KeyboardEvent.code: the physical key ("KeyA", "ArrowUp")
     std::string_view key;  // KeyboardEvent.key: what it types ("a", "é", "Enter")
@@ -16,12 +18,6 @@ struct BrowserKey {
     bool ctrl = false;
     bool alt = false;
     bool altGraph = false; // AltGr held: the key types its third-level character
-};
-
-struct PcKeystroke {
-    std::uint8_t ascii; // 0 for an extended key
-    std::uint8_t scan;
-    bool operator==(const PcKeystroke&) const = default;
 };
 
 // The keystroke a PC keyboard gives for `key` going down (the BIOS's

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/display/vga_display.h"
+#include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
 #include "platform/web/browser_input.h"
@@ -25,11 +26,16 @@ extern "C" void pageRest(double ms, int wakeOnInput);
 
 namespace {
 
-// Port time owed is paid off (by resting) once this much has gathered: the
-// page is given a turn about once a display interval during a palette fade,
-// and the fade keeps its pace.
-constexpr double spendChunkMs = 16.0;
-constexpr double nsPerMs = 1e6;
+// Port time owed is paid off (by resting) once this much has gathered, not
+// at the clock's spend chunk: a rest gives the page its turn, which costs
+// more than a sleep, so it comes about once a display interval during a
+// palette fade, and the fade keeps its pace.
+constexpr std::uint64_t restChunkNs = 16 * real_time::nsPerMs;
+
+// Nanoseconds as the page's milliseconds.
+double msOf(std::uint64_t ns) {
+    return static_cast<double>(ns) / static_cast<double>(real_time::nsPerMs);
+}
 
 // What the page's event queue hands over (page.js, takeEvent).
 enum class PageEvent : int {
@@ -88,26 +94,15 @@ EM_JS(double, pageTimeOfDay, (), {
 
 class WebBackend final : public Backend {
   public:
-    WebBackend() : startMs_(emscripten_get_now()), payUntilMs_(startMs_) {}
-
-    std::uint64_t now() override {
-        const double real = emscripten_get_now();
-        // Port time not yet rested off already counts: the clock never lags
-        // the work the machine has done.
-        return static_cast<std::uint64_t>(((payUntilMs_ > real ? payUntilMs_ : real) - startMs_) *
-                                          nsPerMs);
-    }
+    // Port time not yet rested off already counts: the clock never lags the
+    // work the machine has done.
+    std::uint64_t now() override { return clock_.now(); }
 
     void spend(std::uint64_t ns) override {
-        const double real = emscripten_get_now();
-        if (payUntilMs_ < real) {
-            payUntilMs_ = real;
-        }
-        payUntilMs_ += static_cast<double>(ns) / nsPerMs;
         // Paid in full, whatever arrives meanwhile: the machine may be
         // unable to take input here (at interrupt time, or masked).
-        if (payUntilMs_ - real >= spendChunkMs) {
-            rest(payUntilMs_ - real, false);
+        if (const std::uint64_t owed = clock_.owe(ns); owed >= restChunkNs) {
+            rest(msOf(owed), false);
         }
     }
 
@@ -121,7 +116,7 @@ class WebBackend final : public Backend {
             if (t >= deadline) {
                 return;
             }
-            rest(static_cast<double>(deadline - t) / nsPerMs);
+            rest(msOf(deadline - t));
         }
     }
 
@@ -198,8 +193,8 @@ class WebBackend final : public Backend {
     void rest(double ms, bool wakeOnInput = true) {
         if (blinks_) {
             const std::uint64_t nextPhase = (drawnPhase_ + 1) * cursorBlinkRefreshes;
-            const double phaseMs = static_cast<double>(nextPhase) * 1000.0 / refreshHz -
-                                   static_cast<double>(now()) / nsPerMs;
+            const double phaseMs =
+                static_cast<double>(nextPhase) * 1000.0 / refreshHz - msOf(now());
             if (ms < 0 || phaseMs < ms) {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
@@ -286,8 +281,7 @@ class WebBackend final : public Backend {
         pending_.push_back(in);
     }
 
-    double startMs_;
-    double payUntilMs_;
+    RealTimeClock clock_;
     std::deque<HostInput> pending_;
     ShiftState shift_;
     int buttons_ = 0;
