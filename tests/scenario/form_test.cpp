@@ -3,8 +3,6 @@
 // the frames.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -453,9 +451,6 @@ TEST(FormRun, AbbreviationWithASlashIsAskedAgain) {
 // A directory the program may not write: the reason is shown under the form,
 // the abbreviation is asked again, and no file appears.
 TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write into a read-only directory";
-    }
     Script s;
     s.role(1).answer("hnd").answer("qz");
     s.line("wait 300");
@@ -465,6 +460,7 @@ TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
     options.mouse = "none";
     options.readOnlyDirectory = true;
     const WholeRun r = runWholeProgram(options);
+    ASSERT_NE(r.exitStatus, 122) << "root's permission overrides could not be dropped";
     EXPECT_TRUE(r.scriptExhausted);
     EXPECT_TRUE(r.files.empty());
     EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP: Permission denied"));

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +33,19 @@ std::string slurp(const std::string& path) {
         std::fclose(f);
     }
     return out;
+}
+
+// Root writes into a read-only directory all the same: its capabilities
+// override the permission bits. Without them, and out of the bounding set so
+// that exec does not give them back, root is refused as any other owner of
+// the directory would be.
+bool dropFilePermissionOverrides() {
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void spit(const std::string& path, const std::string& bytes) {
@@ -144,6 +159,9 @@ WholeRun runWholeProgram(const RunOptions& options) {
         }
         if (options.deleteDirectory && rmdir(work.c_str()) != 0) {
             _exit(121);
+        }
+        if (options.readOnlyDirectory && geteuid() == 0 && !dropFilePermissionOverrides()) {
+            _exit(122);
         }
 
         setenv("ZORVAPP_SCRIPT", (base + "/script").c_str(), 1);

@@ -37,7 +37,8 @@ struct RunOptions {
     std::uint8_t preinstalledRoutineMask = 0;
     // Files present in the run's directory before it starts: name, bytes.
     std::vector<std::pair<std::string, std::string>> files;
-    // Make the run's directory read-only before starting.
+    // Make the run's directory read-only before starting (as root too: the
+    // program then runs without the capabilities that override the bits).
     bool readOnlyDirectory = false;
     // The run's directory as its own small file system (tmpfs) of this many
     // bytes; 0: a directory of /tmp. See fileSystemUnavailable.
