@@ -7,6 +7,7 @@
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,10 +36,12 @@ std::string slurp(const std::string& path) {
     return out;
 }
 
-// Root writes into a read-only directory all the same: its capabilities
-// override the permission bits. Without them, and out of the bounding set so
-// that exec does not give them back, root is refused as any other owner of
-// the directory would be.
+// Root writes into a read-only directory or file all the same: its
+// capabilities override the permission bits. Without them, and out of the
+// bounding set so that exec does not give them back, root is refused as any
+// other owner would be. (Switching to a user such as nobody instead would
+// need every directory down to the program open to that user, which a
+// checkout under /root is not.)
 bool dropFilePermissionOverrides() {
     for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
         if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
@@ -145,8 +148,8 @@ WholeRun runWholeProgram(const RunOptions& options) {
     }
     const std::string report = base + "/report";
     const std::string out = base + "/stdout";
-    if (options.readOnlyDirectory) {
-        chmod(work.c_str(), 0500);
+    if (options.asOrdinaryUser) {
+        chmod(work.c_str(), 0555);
     }
 
     const pid_t pid = fork();
@@ -160,8 +163,15 @@ WholeRun runWholeProgram(const RunOptions& options) {
         if (options.deleteDirectory && rmdir(work.c_str()) != 0) {
             _exit(121);
         }
-        if (options.readOnlyDirectory && geteuid() == 0 && !dropFilePermissionOverrides()) {
-            _exit(122);
+
+        if (options.fileSizeLimit >= 0) {
+            const rlimit size{static_cast<rlim_t>(options.fileSizeLimit), RLIM_INFINITY};
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0) {
+                _exit(122);
+            }
+        }
+        if (options.asOrdinaryUser && geteuid() == 0 && !dropFilePermissionOverrides()) {
+            _exit(123);
         }
 
         setenv("ZORVAPP_SCRIPT", (base + "/script").c_str(), 1);
