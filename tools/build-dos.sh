@@ -26,7 +26,8 @@ c++ -std=c++20 -O1 -I. app/art/embed_art.cpp -o "$out/embed_art"
 flags="-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti
 -fno-threadsafe-statics -fno-pic -fno-pie -fno-asynchronous-unwind-tables
 -fno-stack-protector -nostdlibinc -nostdinc++ -isystem platform/dos/std -I.
--Os -fomit-frame-pointer -Wall -Wextra"
+-Os -fomit-frame-pointer -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+-Woverloaded-virtual -Wpedantic -Wimplicit-fallthrough"
 
 sources="$(ls app/*.cpp app/art/art.cpp mouse/*.cpp platform/dos/*.cpp) $obj/screen_art.cpp"
 objects=""
