@@ -46,8 +46,8 @@ def sun(x, y):
 # The reflection: streaks under the sun, one a half row, narrowing and
 # cooling toward the viewer, each broken once.
 STREAKS = [  # half row, centre, half width, colour, gap centre, gap half width
-    (20, 23.0, 8.0, YELLOW, 26.0, 0.8), (22, 22.5, 6.5, YELLOW, 20.0, 0.7),
-    (24, 23.5, 5.0, LRED, 25.0, 0.6), (26, 22.5, 3.8, LRED, 21.5, 0.5),
+    (20, 23.0, 8.0, YELLOW, 26.5, 0.5), (22, 22.5, 6.5, YELLOW, 19.5, 0.5),
+    (24, 23.5, 5.0, LRED, 25.5, 0.5), (26, 22.5, 3.8, LRED, 21.5, 0.5),
     (28, 23.0, 2.6, RED, 40.0, 0.0), (30, 23.0, 1.5, RED, 40.0, 0.0),
 ]
 
@@ -64,8 +64,8 @@ def sea(x, y):
 CROWN = (12.0, 7.0)
 TRUNK = ((5.0, 29.0), (6.0, 16.0), CROWN)
 FRONDS = [  # control point and tip
-    ((5.5, 1.0), (0.5, 9.5)), ((9.5, 0.0), (4.5, 0.5)), ((16.5, 0.0), (23.5, 2.5)),
-    ((22.5, 4.0), (28.5, 12.5)), ((8.5, 10.0), (6.0, 15.5)), ((17.0, 7.0), (20.5, 13.5)),
+    ((6.0, -0.5), (0.5, 8.5)), ((16.5, 0.0), (23.5, 2.5)), ((22.5, 4.0), (28.5, 12.5)),
+    ((8.5, 10.0), (6.0, 15.5)), ((17.0, 7.0), (20.5, 13.5)),
 ]
 
 
@@ -159,3 +159,8 @@ def paint(x, y):
     if s is not None:
         return s
     return sky(x, y)
+
+
+# Stars in the blue at the top: (column, row) within the picture, character,
+# attribute; only where the sky is plain blue.
+STARS = [(26, 0, '.', 0x17), (31, 1, '.', 0x1F), (21, 0, '.', 0x17), (33, 0, '+', 0x17)]
