@@ -30,7 +30,7 @@ def glow(x, y):
     """Brightest on the horizon behind the hills, falling off upward: a band
     of light the width of the picture, domed over its centre."""
     d = math.hypot((x - GX) / GRX, (y - GY) / GRY)
-    band = 0.64 - (GY - y) * 0.032
+    band = 0.68 - (GY - y) * 0.032 * (1.0 + 0.4 * ((x - GX) / GRX) ** 2)
     return clamp(band + 0.62 * clamp(1.0 - d))
 
 
@@ -120,7 +120,7 @@ def bumps(x, base, peaks):
 
 
 def far_ridge(x):
-    return bumps(x, 30.0, [(2, 7, 6), (11, 9, 6), (19, 5, 4), (27, 3.5, 5), (36, 8, 5),
+    return bumps(x, 30.0, [(1, 4.5, 6), (11, 8, 6), (19, 5, 4), (27, 3.5, 5), (36, 8, 5),
                            (46, 6.5, 6)])
 
 
