@@ -85,7 +85,12 @@ bool readEntry(const char* term, std::string& entry) {
     for (const std::string& folder : searchFolders()) {
         // Linux keeps entries under their first letter, macOS under its hex code.
         for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-            if (readFile(folder + "/" + sub + "/" + term, entry))
+            std::string path = folder;
+            path += '/';
+            path += sub;
+            path += '/';
+            path += term;
+            if (readFile(path, entry))
                 return true;
         }
     }
@@ -106,23 +111,24 @@ long number(const std::string& b, std::size_t at, std::size_t numberBytes) {
 
 } // namespace
 
-Colours coloursIn(const std::string& b) {
+Colours coloursIn(const std::string& entry) {
     Colours out;
-    if (b.size() < headerBytes)
+    if (entry.size() < headerBytes)
         return out;
-    const int magic = word(b, 0);
+    const int magic = word(entry, 0);
     if (magic != legacyMagic && magic != extendedMagic)
         return out;
     const std::size_t numberBytes = magic == extendedMagic ? 4 : 2;
-    const std::size_t namesBytes = static_cast<std::size_t>(word(b, 2));
-    const std::size_t booleans = static_cast<std::size_t>(word(b, 4));
-    const std::size_t numbers = static_cast<std::size_t>(word(b, 6));
-    const std::size_t strings = static_cast<std::size_t>(word(b, 8));
-    const std::size_t tableBytes = static_cast<std::size_t>(word(b, 10));
+    const std::size_t namesBytes = static_cast<std::size_t>(word(entry, 2));
+    const std::size_t booleans = static_cast<std::size_t>(word(entry, 4));
+    const std::size_t numbers = static_cast<std::size_t>(word(entry, 6));
+    const std::size_t strings = static_cast<std::size_t>(word(entry, 8));
+    const std::size_t tableBytes = static_cast<std::size_t>(word(entry, 10));
     std::size_t at = headerBytes + namesBytes + booleans;
     at += at % 2;
-    if (numbers > maxColoursIndex && at + (maxColoursIndex + 1) * numberBytes <= b.size())
-        out.colours = static_cast<int>(number(b, at + maxColoursIndex * numberBytes, numberBytes));
+    if (numbers > maxColoursIndex && at + (maxColoursIndex + 1) * numberBytes <= entry.size())
+        out.colours =
+            static_cast<int>(number(entry, at + maxColoursIndex * numberBytes, numberBytes));
     at += numbers * numberBytes + strings * 2 + tableBytes;
     at += at % 2;
 
@@ -130,11 +136,11 @@ Colours coloursIn(const std::string& b) {
     // booleans, the numbers, the string offsets, then one name offset per
     // capability; the table holds the string values, then the names.
     constexpr std::size_t extendedHeaderBytes = 10;
-    if (at + extendedHeaderBytes > b.size())
+    if (at + extendedHeaderBytes > entry.size())
         return out;
-    const std::size_t extBooleans = static_cast<std::size_t>(word(b, at));
-    const std::size_t extNumbers = static_cast<std::size_t>(word(b, at + 2));
-    const std::size_t extStrings = static_cast<std::size_t>(word(b, at + 4));
+    const std::size_t extBooleans = static_cast<std::size_t>(word(entry, at));
+    const std::size_t extNumbers = static_cast<std::size_t>(word(entry, at + 2));
+    const std::size_t extStrings = static_cast<std::size_t>(word(entry, at + 4));
     at += extendedHeaderBytes;
     const std::size_t booleanAt = at;
     at += extBooleans;
@@ -145,25 +151,25 @@ Colours coloursIn(const std::string& b) {
     const std::size_t nameOffsetsAt = at;
     const std::size_t names = extBooleans + extNumbers + extStrings;
     const std::size_t tableAt = nameOffsetsAt + names * 2;
-    if (tableAt > b.size())
+    if (tableAt > entry.size())
         return out;
     // The names follow the last string value.
     std::size_t namesAt = tableAt;
     for (std::size_t i = 0; i < extStrings; ++i) {
-        const int offset = word(b, stringOffsetsAt + i * 2);
+        const int offset = word(entry, stringOffsetsAt + i * 2);
         if (offset >= 0xFFFE)
             continue;
-        const std::size_t end = b.find('\0', tableAt + static_cast<std::size_t>(offset));
+        const std::size_t end = entry.find('\0', tableAt + static_cast<std::size_t>(offset));
         if (end == std::string::npos)
             return out;
         namesAt = std::max(namesAt, end + 1);
     }
     for (std::size_t i = 0; i < extBooleans; ++i) {
         const std::size_t nameAt =
-            namesAt + static_cast<std::size_t>(word(b, nameOffsetsAt + i * 2));
-        if (nameAt >= b.size() || b[booleanAt + i] != 1)
+            namesAt + static_cast<std::size_t>(word(entry, nameOffsetsAt + i * 2));
+        if (nameAt >= entry.size() || entry[booleanAt + i] != 1)
             continue;
-        const char* name = b.c_str() + nameAt;
+        const char* name = entry.c_str() + nameAt;
         for (const char* flag : directColourFlags)
             if (std::strcmp(name, flag) == 0)
                 out.direct = true;
@@ -178,25 +184,25 @@ Colours colours(const char* term) {
     return coloursIn(entry);
 }
 
-Answer canAddressCursorIn(const std::string& b) {
-    if (b.size() < headerBytes)
+Answer canAddressCursorIn(const std::string& entry) {
+    if (entry.size() < headerBytes)
         return Answer::unknown;
-    const int magic = word(b, 0);
+    const int magic = word(entry, 0);
     if (magic != legacyMagic && magic != extendedMagic)
         return Answer::unknown;
     const std::size_t numberBytes = magic == extendedMagic ? 4 : 2;
-    const std::size_t namesBytes = static_cast<std::size_t>(word(b, 2));
-    const std::size_t booleans = static_cast<std::size_t>(word(b, 4));
-    const std::size_t numbers = static_cast<std::size_t>(word(b, 6));
-    const std::size_t strings = static_cast<std::size_t>(word(b, 8));
+    const std::size_t namesBytes = static_cast<std::size_t>(word(entry, 2));
+    const std::size_t booleans = static_cast<std::size_t>(word(entry, 4));
+    const std::size_t numbers = static_cast<std::size_t>(word(entry, 6));
+    const std::size_t strings = static_cast<std::size_t>(word(entry, 8));
     if (strings <= cursorAddressIndex)
         return Answer::no;
     std::size_t at = headerBytes + namesBytes + booleans;
     at += at % 2; // the numbers start on an even byte
     at += numbers * numberBytes + cursorAddressIndex * 2;
-    if (at + 2 > b.size())
+    if (at + 2 > entry.size())
         return Answer::unknown;
-    const int offset = word(b, at);
+    const int offset = word(entry, at);
     return offset == absentOffset || offset == cancelledOffset ? Answer::no : Answer::yes;
 }
 
