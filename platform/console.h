@@ -35,6 +35,9 @@ void delayMs(unsigned ms);
 int readKey();
 int keyReady();
 
+// The current attribute, as the program's gettextinfo would read it.
+std::uint8_t consoleAttr();
+
 // The cursor, as the program's wherex/wherey would read it (1-based).
 int consoleCursorColumn();
 int consoleCursorRow();

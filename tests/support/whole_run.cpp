@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,8 +133,20 @@ WholeRun runWholeProgram(const RunOptions& options) {
     }
     const std::string report = base + "/report";
     const std::string out = base + "/stdout";
-    if (options.readOnlyDirectory) {
-        chmod(work.c_str(), 0500);
+    // nobody reaches the script and writes the report in `base`, and may
+    // read but not write the run's directory.
+    const passwd* nobody = options.asOrdinaryUser && geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    if (options.asOrdinaryUser && geteuid() == 0 && nobody == nullptr) {
+        throw std::runtime_error("no user nobody to run as");
+    }
+    if (nobody != nullptr) {
+        chmod((base + "/script").c_str(), 0644);
+        if (chown(base.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            throw std::runtime_error("cannot give the run's base to nobody");
+        }
+        chmod(work.c_str(), 0755);
+    } else if (options.asOrdinaryUser) {
+        chmod(work.c_str(), 0555);
     }
 
     const pid_t pid = fork();
@@ -144,6 +159,17 @@ WholeRun runWholeProgram(const RunOptions& options) {
         }
         if (options.deleteDirectory && rmdir(work.c_str()) != 0) {
             _exit(121);
+        }
+
+        if (options.fileSizeLimit >= 0) {
+            const rlimit size{static_cast<rlim_t>(options.fileSizeLimit), RLIM_INFINITY};
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0) {
+                _exit(122);
+            }
+        }
+        if (nobody != nullptr && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                  setuid(nobody->pw_uid) != 0)) {
+            _exit(123);
         }
 
         setenv("ZORVAPP_SCRIPT", (base + "/script").c_str(), 1);
