@@ -6,7 +6,7 @@ SANITIZE ?= OFF
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run run-window test deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures
+.PHONY: all run run-window test tidy deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures
 
 all: build
 
@@ -43,6 +43,13 @@ run-window: deps-window configure
 test: deps configure
 	@cmake --build $(BUILD) --parallel $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# clang-tidy (.clang-tidy) on the product folders, from the build's
+# compile_commands.json; fails on any finding.
+TIDY_FOLDERS = app|mouse|platform|door
+tidy: configure
+	@command -v run-clang-tidy >/dev/null 2>&1 || { echo "clang-tidy is not installed (Debian package clang-tidy)" >&2; exit 1; }
+	@run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '^$(CURDIR)/($(TIDY_FOLDERS))/'
 
 clean:
 	rm -rf $(BUILD)

@@ -25,8 +25,8 @@ enum class CursorShape : std::uint8_t {
 
 void consoleSetAttr(std::uint8_t attr);
 void consoleGoto(int column, int row);
-void consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void ttyPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void consolePrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void ttyPrint(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void consolePutRect(int left, int top, int right, int bottom, const ScreenImage* image);
 void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image);
 void consoleClear();

@@ -38,6 +38,10 @@ constexpr std::uint16_t functionDone = 0xFFFF;
 // 13h with DX = 0 asks for the threshold a driver starts with, in mickeys
 // a second.
 constexpr std::uint16_t defaultDoubleSpeedThreshold = 64;
+// A register's low byte taken as a signed byte (two's complement).
+constexpr std::int16_t signedLowByte(std::uint16_t reg) {
+    return static_cast<std::int16_t>(((reg & 0xFF) ^ 0x80) - 0x80);
+}
 
 std::int32_t clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return std::max(lo, std::min(v, hi));
@@ -287,9 +291,9 @@ void MouseDriverDevice::setRatio(MouseRegisters& r) {
 // BL and CL are signed bytes (the hot spot may lie left of or above the
 // shape); AX = FFFFh says the cursor was taken.
 void MouseDriverDevice::setLargeGraphicsCursor(MouseRegisters& r) {
-    hotX = static_cast<std::int8_t>(r.bx & 0xFF);
+    hotX = signedLowByte(r.bx);
     graphicsWordsPerRow = static_cast<std::uint8_t>(r.bx >> 8);
-    hotY = static_cast<std::int8_t>(r.cx & 0xFF);
+    hotY = signedLowByte(r.cx);
     graphicsRows = static_cast<std::uint8_t>(r.cx >> 8);
     const auto* words = static_cast<const std::uint16_t*>(r.esDxData);
     if (words) {

@@ -254,7 +254,7 @@ void Renderer::drawChanges(std::string& out, const std::vector<Change>& changes)
     drawInOrder(inOrder, changes);
     byPen.drawByPen(penOrder, changes);
     if (penOrder.size() < inOrder.size()) {
-        *this = std::move(byPen);
+        *this = byPen;
         out += penOrder;
     } else {
         out += inOrder;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/bios.h"
 #include "platform/pc/keyboard_layout.h"
 
 struct BrowserKey {
@@ -29,14 +30,14 @@ std::optional<PcKeystroke> pcKeystroke(const BrowserKey& key);
 class ShiftState {
   public:
     enum Flag : std::uint8_t {
-        RightShift = 0x01,
-        LeftShift = 0x02,
-        Ctrl = 0x04,
-        Alt = 0x08,
-        ScrollLock = 0x10,
-        NumLock = 0x20,
-        CapsLock = 0x40,
-        Insert = 0x80,
+        RightShift = RightShiftDown,
+        LeftShift = LeftShiftDown,
+        Ctrl = CtrlDown,
+        Alt = AltDown,
+        ScrollLock = ScrollLockOn,
+        NumLock = NumLockOn,
+        CapsLock = CapsLockOn,
+        Insert = InsertOn,
     };
     struct Locks {
         bool scroll = false, num = false, caps = false;

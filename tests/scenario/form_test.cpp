@@ -493,6 +493,7 @@ TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
     options.mouse = "none";
     options.asOrdinaryUser = true; // root may write into a read-only directory
     const WholeRun r = runWholeProgram(options);
+    ASSERT_NE(r.exitStatus, 123) << "root's permission overrides could not be dropped";
     EXPECT_TRUE(r.scriptExhausted);
     EXPECT_TRUE(r.files.empty());
     EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP: Permission denied"));

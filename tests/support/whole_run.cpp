@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +34,21 @@ std::string slurp(const std::string& path) {
         std::fclose(f);
     }
     return out;
+}
+
+// Root writes into a read-only directory or file all the same: its
+// capabilities override the permission bits. Without them, and out of the
+// bounding set so that exec does not give them back, root is refused as any
+// other owner would be. (Switching to a user such as nobody instead would
+// need every directory down to the program open to that user, which a
+// checkout under /root is not.)
+bool dropFilePermissionOverrides() {
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void spit(const std::string& path, const std::string& bytes) {
@@ -133,19 +148,7 @@ WholeRun runWholeProgram(const RunOptions& options) {
     }
     const std::string report = base + "/report";
     const std::string out = base + "/stdout";
-    // nobody reaches the script and writes the report in `base`, and may
-    // read but not write the run's directory.
-    const passwd* nobody = options.asOrdinaryUser && geteuid() == 0 ? getpwnam("nobody") : nullptr;
-    if (options.asOrdinaryUser && geteuid() == 0 && nobody == nullptr) {
-        throw std::runtime_error("no user nobody to run as");
-    }
-    if (nobody != nullptr) {
-        chmod((base + "/script").c_str(), 0644);
-        if (chown(base.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-            throw std::runtime_error("cannot give the run's base to nobody");
-        }
-        chmod(work.c_str(), 0755);
-    } else if (options.asOrdinaryUser) {
+    if (options.asOrdinaryUser) {
         chmod(work.c_str(), 0555);
     }
 
@@ -167,8 +170,7 @@ WholeRun runWholeProgram(const RunOptions& options) {
                 _exit(122);
             }
         }
-        if (nobody != nullptr && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-                                  setuid(nobody->pw_uid) != 0)) {
+        if (options.asOrdinaryUser && geteuid() == 0 && !dropFilePermissionOverrides()) {
             _exit(123);
         }
 

@@ -47,9 +47,10 @@ struct RunOptions {
     // The largest file the program may write, in bytes (ulimit -f); -1: no
     // limit. The run's report is written in full all the same.
     long fileSizeLimit = -1;
-    // Run as an ordinary user in a directory that user cannot write: as
-    // nobody when the tests run as root, else as the user running them.
-    // Files of `files` and `prepare` are made first, as the tests' user.
+    // Run as an ordinary user in a directory that user cannot write; when
+    // the tests run as root, as root without the capabilities that override
+    // permission bits (exit status 123 when they cannot be dropped). Files
+    // of `files` and `prepare` are made first, with them.
     bool asOrdinaryUser = false;
     // Write every presented frame as a PNG into this directory, relative to
     // the run's (ZORVAPP_PICTURES; "." brings them back in `files`).

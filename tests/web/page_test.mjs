@@ -170,10 +170,11 @@ async function main() {
         await type(page, answer);
       }
       if (i === 4) {
-        await sleep(100);
-        const form = await shot(page, "form-mid-entry.png");
-        check(cellShows(form, box, 12, 11, Vga.lightCyan) && cellShows(form, box, 16, 11, Vga.lightCyan),
-              "the typed handle shows in light cyan in its field");
+        const typedShows = await page.waitFor("the typed handle", async () => {
+          const form = await shot(page, "form-mid-entry.png");
+          return cellShows(form, box, 12, 11, Vga.lightCyan) && cellShows(form, box, 16, 11, Vga.lightCyan);
+        }).catch(() => false);
+        check(typedShows, "the typed handle shows in light cyan in its field");
         // What is answered so far is already in the browser's storage.
         const draft = await page.evaluate(`(() => {
           const e = JSON.parse(localStorage.getItem("zorvapp.applications") || "{}")["${fileName}"];
