@@ -1,5 +1,6 @@
 #include "platform/terminal/terminfo.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -42,7 +43,7 @@ std::optional<Entry> lookUp(const char* term) {
         return std::nullopt;
     // Absent or cancelled is null; a name that is no string capability, -1.
     char* const cup = tigetstr("cup");
-    entry.cursorAddress = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+    entry.cursorAddress = cup != nullptr && reinterpret_cast<std::intptr_t>(cup) != -1;
     const int colours = tigetnum("colors");
     entry.colours.colours = colours >= 0 ? colours : -1;
     for (const char* flag : directColourFlags) {
