@@ -8,8 +8,9 @@
 #   tools/install-deps.sh test      all that, and everything the tests and benchmarks use
 set -e
 
-# The program itself: a C++20 compiler and the build tools.
-program_packages="g++ make cmake ninja-build"
+# The program itself: a C++20 compiler and the build tools, and ncurses'
+# libtinfo with term.h for the terminal's terminfo entry.
+program_packages="g++ make cmake ninja-build libncurses-dev"
 
 # The tests and benchmarks: GoogleTest and Benchmark, libvterm for the
 # real-terminal runs, clang with its sanitizer and fuzzer runtimes for the

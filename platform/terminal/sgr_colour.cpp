@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequence_output.h"
 #include "platform/terminal/terminal_palette.h"
 
-using control_sequences::appendNumber;
+using sequence_output::appendNumber;
 
 namespace {
 

@@ -94,9 +94,9 @@ SOLIDS = set(PALETTE)
 def field(f, looks, x, y, spread=0.6):
     """The look of a smooth field f(x, y) in [0, 1] along a ramp, decided
     once for each cell (a shade fills its cell) and dithered from cell to
-    cell; where the cell's two halves fall on two plain colours of the
-    ramp, each half takes its own, so a boundary between plain colours
-    runs at half-block resolution."""
+    cell; where the cell's quarters fall on plain colours of the ramp, each
+    quarter takes its own, so a boundary between plain colours runs at
+    half-block resolution."""
     col, row = int(math.floor(x)), int(math.floor(y)) // 2
     n = len(looks)
     d = (bayer(col, row) - 0.5) * spread
@@ -105,7 +105,7 @@ def field(f, looks, x, y, spread=0.6):
         return min(max(int(math.floor(v * (n - 1) + d + 0.5)), 0), n - 1)
 
     ic = index(f(col + 0.5, row * 2 + 1.0))
-    ih = index(f(col + 0.5, math.floor(y) + 0.5))
+    ih = index(f(math.floor(x * 2) / 2 + 0.25, math.floor(y) + 0.5))
     if ih != ic and is_solid(looks[ih]) and is_solid(looks[ic]):
         return looks[ih]
     return looks[ic]

@@ -30,7 +30,7 @@ def glow(x, y):
     """Brightest on the horizon behind the hills, falling off upward: a band
     of light the width of the picture, domed over its centre."""
     d = math.hypot((x - GX) / GRX, (y - GY) / GRY)
-    band = 0.64 - (GY - y) * 0.032
+    band = 0.68 - (GY - y) * 0.032 * (1.0 + 0.4 * ((x - GX) / GRX) ** 2)
     return clamp(band + 0.62 * clamp(1.0 - d))
 
 
@@ -43,8 +43,7 @@ def sky(x, y):
 PX, PY, PR = 15.0, 8.0, 5.0
 # Light on the planet: from the right, a little below, toward the viewer.
 PL = (0.78, 0.28, 0.56)
-PLANET = steps((c(BLUE), 3), (light(CYAN, BLUE), 1), (light(BLUE, CYAN), 1), (c(CYAN), 3),
-               (light(LCYAN, CYAN), 1), (dark(LCYAN, CYAN), 1), (c(LCYAN), 3), (c(WHITE), 1))
+PLANET = steps((c(BLUE), 3), (light(CYAN, BLUE), 1), (c(CYAN), 3), (c(LCYAN), 3), (c(WHITE), 1))
 
 # The ring: tilted ellipse about the planet's centre, right end up.
 RA, RB, TILT = 14.0, 3.6, math.radians(-11)
@@ -62,11 +61,23 @@ def ring_pixels():
         x, y = PX + u * ct - v * st, PY + u * st + v * ct
         p = (int(math.floor(x)), int(math.floor(y)))
         (near if v > 0 else far)[p] = u
+    for side in (near, far):
+        # One pixel thin: a corner pixel whose neighbours already meet
+        # diagonally goes.
+        for (x, y) in sorted(side):
+            for dx, dy in ((1, 1), (1, -1), (-1, 1), (-1, -1)):
+                if (x + dx, y) in side and (x, y + dy) in side and (x + dx, y + dy) not in side:
+                    del side[(x, y)]
+                    break
+    # At each diagonal step of the near side, the longer run goes on by a
+    # pixel of the darker colour.
     aa = {}
     for (x, y), u in near.items():
-        for dy in (-1, 1):
-            if (x + 1, y + dy) in near and (x + 1, y) not in near and (x, y + dy) not in near:
-                aa[(x + 1, y) if dy < 0 else (x, y + dy)] = u
+        for dx, dy in ((1, 1), (1, -1)):
+            q = (x + dx, y + dy)
+            if q in near and (x + dx, y) not in near and (x, y + dy) not in near:
+                run_here = (x - 1, y) in near
+                aa[(x + dx, y) if run_here else (x, y + dy)] = u
     return near, far, aa
 
 
@@ -109,7 +120,7 @@ def bumps(x, base, peaks):
 
 
 def far_ridge(x):
-    return bumps(x, 30.0, [(2, 7, 6), (11, 9, 6), (19, 5, 4), (27, 3.5, 5), (36, 8, 5),
+    return bumps(x, 30.0, [(1, 4.5, 6), (11, 8, 6), (19, 5, 4), (27, 3.5, 5), (36, 8, 5),
                            (46, 6.5, 6)])
 
 
@@ -187,9 +198,14 @@ def shadow(x, y):
     return False
 
 
+def ground_top(x):
+    """Where the plain in front meets the foot of the near hills."""
+    return 35.6 + 0.9 * math.sin(x * 0.31 + 1.0)
+
+
 def ground_light(x, y):
     # Lit from behind: a little light where the ground meets the hills.
-    return clamp(1.0 - (y - 36.5) / 6.0)
+    return clamp(1.0 - (y - ground_top(x) - 0.8) / 6.0)
 
 
 GROUND = steps((c(BLACK), 1), (light(DGREY, BLACK), 1), (dark(DGREY, BLACK), 1), (c(DGREY), 2))
@@ -207,7 +223,7 @@ def paint(x, y):
         return r
     h = hills(x, y)
     if h is not None:
-        if y > 35.5:
+        if y > ground_top(x):
             return ground(x, y)
         return h
     # The ring in front of the planet, the planet, the ring behind.
