@@ -12,7 +12,7 @@ import math
 
 from cells import (BLACK, BLUE, CYAN, MAGENTA, BROWN, LGREY, DGREY, LBLUE, LCYAN, LMAGENTA,
                    YELLOW, WHITE, RED)
-from raster import c, light, dark, mix, ramp, field, steps, smoothstep, clamp
+from raster import c, light, dark, mix, ramp, field, rim, steps, smoothstep, clamp
 
 WIDTH, HEIGHT = 47, 21
 COLOURS = [BLACK, BLUE, CYAN, MAGENTA, BROWN, LGREY, DGREY, LBLUE, LCYAN, LMAGENTA, YELLOW,
@@ -106,10 +106,14 @@ def planet_light(x, y):
     return clamp(lam ** 1.3 + band)
 
 
+def in_planet(x, y):
+    return (x - PX) ** 2 + (y - PY) ** 2 <= PR * PR
+
+
 def planet(x, y):
-    if (x - PX) ** 2 + (y - PY) ** 2 > PR * PR:
+    if (x - PX) ** 2 + (y - PY) ** 2 > (PR + 1.5) ** 2:
         return None
-    return field(planet_light, PLANET, x, y, 0.0)
+    return rim(in_planet, lambda px, py: field(planet_light, PLANET, px, py, 0.0), BLACK, x, y)
 
 
 # ------------------------------------------------------------------- hills
@@ -154,9 +158,9 @@ MID = [c(BLACK)]
 # ------------------------------------------------------------------- rocks
 
 # Light on the rocks: from the right and above, toward the viewer.
-RL = (0.62, -0.45, 0.64)
-ROCK = steps((c(BLACK), 2), (light(DGREY, BLACK), 1), (c(DGREY), 3), (dark(DGREY, LGREY), 1),
-             (light(DGREY, LGREY), 1), (c(LGREY), 3), (light(WHITE, LGREY), 1), (c(WHITE), 2))
+RL = (0.55, -0.62, 0.56)
+ROCK = steps((c(BLACK), 2), (light(DGREY, BLACK), 1), (c(DGREY), 4), (dark(DGREY, LGREY), 1),
+             (c(LGREY), 4), (light(WHITE, LGREY), 1), (c(WHITE), 3))
 
 # Each boulder: centre and radii; a lumpy ellipsoid, its bottom in the
 # ground.
@@ -172,20 +176,26 @@ def lump(x, y, cx, cy, rx, ry):
     return nx / edge, ny / edge
 
 
-def rock(x, y):
+def rock_light(x, y):
+    """The light on the boulder under (x, y): the lumpy ellipsoid's normal
+    against the light, darker toward its foot."""
     for cx, cy, rx, ry in ROCKS:
         nx, ny = lump(x, y, cx, cy, rx, ry)
         r2 = nx * nx + ny * ny
-        if r2 >= 1:
+        if r2 >= 1.0:
             continue
         nz = math.sqrt(1 - r2)
         lam = max(0.0, nx * RL[0] + ny * RL[1] + nz * RL[2])
-        # Facets: the light taken in steps around the rock, as chipped stone.
-        a = math.atan2(ny, nx)
-        lam *= 0.9 + 0.1 * math.cos(round(a / (math.pi / 4)) * 2.3 + cx)
-        # Darker at the foot, in the rock's own shadow.
         foot = smoothstep(0.45, 0.95, ny) * 0.25
-        return ramp(clamp(0.08 + 0.95 * lam ** 1.5 - foot), ROCK)
+        return clamp(0.02 + 0.9 * lam ** 1.6 - foot)
+    return 0.0
+
+
+def rock(x, y):
+    for cx, cy, rx, ry in ROCKS:
+        nx, ny = lump(x, y, cx, cy, rx, ry)
+        if nx * nx + ny * ny < 1:
+            return field(rock_light, ROCK, x, y, 0.0)
     return None
 
 
