@@ -132,22 +132,31 @@ def mid_ridge(x):
     return bumps(x, 34.0, [(-2, 7, 8), (9, 4, 6), (19, 6, 7), (31, 3, 6), (42, 5.5, 6)])
 
 
+def far_look(x, y):
+    """The far range: blue, hazed toward its foot, its ridge caught by the
+    glow where the glow behind it is bright."""
+    far = far_ridge(x)
+    if y - far < 0.75 and glow(x, far - 1) > 0.7:
+        return c(MAGENTA)
+    return field(lambda px, py: clamp((py - far_ridge(px)) / 7.0), FAR, x, y, 0.5)
+
+
+def in_far(x, y):
+    return y >= far_ridge(x)
+
+
 def hills(x, y):
-    """Both ranges are silhouettes against the glow: the far one blue, hazed
-    toward its foot, the near one almost black; each has a rim of light
-    along its ridge where the glow behind it is bright."""
+    """Both ranges are silhouettes against the glow: the far one blue with
+    its ridge shaded into the sky, the near one black under a blue ridge."""
     mid = mid_ridge(x)
     if y >= mid:
-        g = glow(x, mid - 1)
         if y - mid < 0.7:
             return c(BLUE)
         return field(lambda px, py: clamp((py - mid_ridge(px)) / 6.0), MID, x, y, 0.5)
-    far = far_ridge(x)
-    if y >= far:
-        g = glow(x, far - 1)
-        if y - far < 0.75 and g > 0.7:
-            return c(MAGENTA)
-        return field(lambda px, py: clamp((py - far_ridge(px)) / 7.0), FAR, x, y, 0.5)
+    if abs(y - far_ridge(x)) < 3.0:
+        return rim(in_far, far_look, sky, x, y)
+    if y >= far_ridge(x):
+        return far_look(x, y)
     return None
 
 
