@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/pc/attribute_controller.h"
-#include "platform/terminal/control_sequences.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/sequence_output.h"
 #include "platform/video.h"
 
-using control_sequences::appendNumber;
-using control_sequences::csi;
+using sequence_output::appendNumber;
+using sequence_output::csi;
 
 namespace {
 

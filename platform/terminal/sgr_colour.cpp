@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequence_output.h"
 
-using control_sequences::appendNumber;
+using sequence_output::appendNumber;
 
 namespace {
 
