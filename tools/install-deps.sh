@@ -33,6 +33,8 @@ test_packages="$test_packages openssh-server openssh-client"
 # `make serve`; Chromium for the page's test in a browser.
 web_packages="emscripten node-acorn console-data zlib1g-dev python3"
 test_packages="$test_packages $web_packages chromium"
+# The DOS program's test: clang and binutils build it, DOSBox runs it.
+test_packages="$test_packages binutils dosbox"
 
 case "$1" in
 program) packages="$program_packages" ;;
