@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/display/vga_display.h"
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
@@ -166,9 +167,8 @@ class WebBackend final : public Backend {
         if (frame.cursorVisible) {
             return true;
         }
-        constexpr std::uint8_t blinkBit = 0x80;
         for (std::size_t i = 1; frame.blinkEnabled && i < frame.cells.size(); i += 2) {
-            if (frame.cells[i] & blinkBit) {
+            if (TextAttribute{frame.cells[i]}.blinkBitSet()) {
                 return true;
             }
         }
