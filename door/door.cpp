@@ -76,15 +76,19 @@ int openDirectory(int parentFd, const char* name, mode_t mode) {
     return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The program lives beside the door.
+// The program lives beside the door (in the build tree), or where it was
+// installed (zorvapp in bin/ when the door is in sbin/).
 std::string programPath() {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        return {};
+    if (n > 0) {
+        const std::string path(self, static_cast<std::size_t>(n));
+        const std::string beside = path.substr(0, path.rfind('/') + 1) + "zorvapp";
+        if (access(beside.c_str(), X_OK) == 0) {
+            return beside;
+        }
     }
-    std::string path(self, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + "zorvapp";
+    return ZORVAPP_INSTALLED_PROGRAM;
 }
 
 // Bytes the program has read so far (its terminal input, once it has
