@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/display/vga_display.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
+#include "platform/terminal/cp437.h"
 #include "platform/web/browser_input.h"
 
 // Rests until `ms` has passed (negative: no limit) or, with `wakeOnInput`,
@@ -79,6 +81,15 @@ EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height),
 EM_JS(void, pageKeepPhase, (const std::uint32_t* rgba, int width, int height),
       { Module.page.keepPhase(HEAPU8.slice(rgba, rgba + width * height * 4), width, height); });
 
+// The frame's text for the page's text mirror: the cells (character, then
+// attribute) and the console cursor, 1-based; in graphics mode no cells.
+EM_JS(void, pageScreenText, (const std::uint8_t* cells, int count, int cursorColumn, int cursorRow),
+      { Module.page.screenText(HEAPU8.subarray(cells, cells + count), cursorColumn, cursorRow); });
+
+// The glyph of each of the 256 bytes, as UTF-8, one code point each: how the
+// page reads the cells and which typed characters the PC can take.
+EM_JS(void, pageCodePage, (const char* glyphs), { Module.page.codePage(UTF8ToString(glyphs)); });
+
 EM_JS(void, pageBell, (), { Module.page.bell(); });
 
 EM_JS(double, pageTimeOfDay, (), {
@@ -88,7 +99,13 @@ EM_JS(double, pageTimeOfDay, (), {
 
 class WebBackend final : public Backend {
   public:
-    WebBackend() : startMs_(emscripten_get_now()), payUntilMs_(startMs_) {}
+    WebBackend() : startMs_(emscripten_get_now()), payUntilMs_(startMs_) {
+        std::string glyphs;
+        for (int byte = 0; byte < 256; ++byte) {
+            glyphs += cp437::toUtf8(static_cast<std::uint8_t>(byte));
+        }
+        pageCodePage(glyphs.c_str());
+    }
 
     std::uint64_t now() override {
         const double real = emscripten_get_now();
@@ -140,6 +157,9 @@ class WebBackend final : public Backend {
         shown_ = frame;
         blinks_ = blinks(frame);
         draw(refreshAt(now()));
+        const bool text = frame.videoMode == TextMode80x25;
+        pageScreenText(frame.cells.data(), text ? static_cast<int>(frame.cells.size()) : 0,
+                       frame.cursorColumn, frame.cursorRow);
     }
 
     // The program's standard output is the page's console, as DOS's is.
