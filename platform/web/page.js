@@ -238,21 +238,15 @@ Module.page = (function () {
 
   // A character the PC's code page lacks is refused in words, not dropped
   // without a trace.
-  let refusalShown = false;
   function refused(key) {
     const ch = key.normalize("NFC");
     if (Array.from(ch).length !== 1 || screenText.pcByte(ch) >= 0) {
-      if (refusalShown) {
-        refusalShown = false;
-        statusText.textContent = "";
-      }
       return false;
     }
     const words = `"${ch}" cannot be typed here: the PC's character set (code page 437) ` +
       "has no such character.";
     statusText.textContent = words;
     screenText.say(words);
-    refusalShown = true;
     return true;
   }
 
