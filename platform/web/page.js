@@ -31,8 +31,9 @@ Module.page = (function () {
   let wake = null;
   let running = true;
   // What the page has shown, for a look from outside (tests, measurements):
-  // each input's time and the time of the first frame after it.
-  const state = { firstFrameMs: null, frames: 0, exitStatus: null, inputMs: null,
+  // the frames and the rests, and for each key the time from its event to
+  // the first frame after it.
+  const state = { firstFrameMs: null, frames: 0, rests: 0, exitStatus: null, inputMs: null,
                   inputToFrameMs: [], screen: screenText.snapshot };
 
   function push(event) {
@@ -40,7 +41,9 @@ Module.page = (function () {
       return;
     }
     queue.push(event);
-    state.inputMs = performance.now();
+    if (state.inputMs === null && event.kind === Kind.KeyDown) {
+      state.inputMs = event.at || performance.now();
+    }
     if (wake) {
       wake();
     }
@@ -225,7 +228,7 @@ Module.page = (function () {
         return;
       }
       if (kind === Kind.KeyDown && !refused(e.key)) {
-        push({ kind, code: e.code, key: e.key, modifiers: modifiers(e) });
+        push({ kind, code: e.code, key: e.key, modifiers: modifiers(e), at: e.timeStamp });
       } else if (kind === Kind.KeyUp) {
         push({ kind, code: e.code, key: e.key, modifiers: modifiers(e) });
       }
@@ -334,6 +337,7 @@ Module.page = (function () {
   // milliseconds: the time is rounded up, so that the rest is never cut
   // short and followed by a second one for the remainder.
   function rest(ms, wakeOnInput) {
+    state.rests++;
     if (fileMayHaveChanged) {
       keepAnswers(false);
     }
@@ -434,8 +438,11 @@ Module.page = (function () {
            screenText: screenText.update, codePage: screenText.codePage,
            hasEvent: () => queue.length > 0,
            takeEvent: () => {
+             if (!queue.length) {
+               return null;
+             }
              fileMayHaveChanged = true;
-             return queue.shift() || null;
+             return queue.shift();
            } };
 })();
 

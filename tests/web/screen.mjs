@@ -53,10 +53,25 @@ export async function waitToHear(page, words, timeoutMs) {
   }
 }
 
-// The accessibility tree as text: one node a line, role and name.
+// The accessibility tree as text, in the page's order: one node a line,
+// indented by depth, role and name (nodes the tree ignores leave only their
+// children).
 export async function accessibilityText(page) {
   const { nodes } = await page.send("Accessibility.getFullAXTree");
-  return nodes.filter((n) => !n.ignored && n.role && n.role.value !== "InlineTextBox")
-    .map((n) => `${n.role.value}${n.name && n.name.value ? ` "${n.name.value}"` : ""}`)
-    .join("\n");
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const lines = [];
+  const walk = (node, depth) => {
+    const shown = !node.ignored && node.role && node.role.value !== "InlineTextBox";
+    if (shown) {
+      const name = node.name && node.name.value ? ` "${node.name.value}"` : "";
+      lines.push(`${"  ".repeat(depth)}${node.role.value}${name}`);
+    }
+    for (const id of node.childIds || []) {
+      if (byId.has(id)) {
+        walk(byId.get(id), depth + (shown ? 1 : 0));
+      }
+    }
+  };
+  walk(nodes.find((n) => !n.parentId) || nodes[0], 0);
+  return lines.join("\n");
 }
