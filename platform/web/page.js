@@ -73,9 +73,8 @@ Module.page = (function () {
 
   // With an on-screen keyboard up, the visual viewport is what is left
   // above it: the picture is lifted so that the row of the cursor (the
-  // field being typed) stays in it.
+  // field being typed) stays in it, with the row under it.
   let lifted = 0;
-  const rowMargin = 4;
   function keepCursorInView() {
     const view = window.visualViewport;
     const row = screenText.cursorRow();
@@ -84,7 +83,7 @@ Module.page = (function () {
       const r = canvas.getBoundingClientRect();
       const rowHeight = r.height / textRows;
       const top = r.top + lifted + (row - 1) * rowHeight;
-      const bottom = top + rowHeight + rowMargin;
+      const bottom = top + 2 * rowHeight;
       const visibleBottom = view.offsetTop + view.height;
       if (bottom > visibleBottom) {
         lift = Math.min(bottom - visibleBottom, Math.max(0, top - view.offsetTop));

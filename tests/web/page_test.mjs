@@ -213,6 +213,8 @@ async function main() {
     await browser.send("Browser.setDownloadBehavior",
       { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
     page = await browser.newPage();
+    await page.send("Emulation.setDeviceMetricsOverride",
+      { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
     page.on("Runtime.exceptionThrown", (e) =>
       check(false, "no exception in the page: " + JSON.stringify(e.exceptionDetails)));
     await page.navigate(server.url);
