@@ -2,9 +2,11 @@
 # make test  build (installing what is missing, as root), then every test
 BUILD ?= build
 SANITIZE ?= OFF
+# WERROR=ON: compiler warnings are errors (CI builds so).
+WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run run-window test deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures
+.PHONY: all run run-window test tidy deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures dos
 
 all: build
 
@@ -24,7 +26,7 @@ deps-web:
 
 # The generator is chosen by the script when it runs, after the tools are in.
 configure:
-	@tools/configure.sh $(BUILD) $(SANITIZE)
+	@tools/configure.sh $(BUILD) $(SANITIZE) $(WERROR)
 
 build: deps configure
 	@cmake --build $(BUILD) --parallel $(JOBS)
@@ -42,6 +44,13 @@ test: deps configure
 	@cmake --build $(BUILD) --parallel $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# clang-tidy (.clang-tidy) on the product folders, from the build's
+# compile_commands.json; fails on any finding.
+TIDY_FOLDERS = app|mouse|platform|door
+tidy: configure
+	@command -v run-clang-tidy >/dev/null 2>&1 || { echo "clang-tidy is not installed (Debian package clang-tidy)" >&2; exit 1; }
+	@run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '^$(CURDIR)/($(TIDY_FOLDERS))/'
+
 clean:
 	rm -rf $(BUILD)
 
@@ -55,6 +64,12 @@ web: deps-web configure
 serve: web
 	@echo "serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
 	@cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The program for DOS: $(BUILD)/dos/ZORVAPP.COM, built with clang's 16-bit
+# output and binutils' ld (Debian's clang and binutils), apart from the
+# build above.
+dos:
+	@tools/build-dos.sh $(BUILD)
 
 # Pictures to look at: the screen art, the cursor shapes, the demonstration.
 art-png: build

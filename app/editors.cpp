@@ -159,6 +159,9 @@ void readField(char* buffer, std::int16_t length, const FieldRules& rules) {
             if (position > 0) {
                 const bool wasFull = position == length;
                 --position;
+                // The buffer reads as what is typed so far at every moment,
+                // for a run broken off in the middle of the field.
+                buffer[position] = '\0';
                 rules.eraseBack(position, wasFull);
             }
             break;

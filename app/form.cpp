@@ -3,14 +3,15 @@
 #include "app/form.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/art/art.h"
 #include "app/editors.h"
+#include "app/form_notes.h"
 #include "app/role.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -18,7 +19,7 @@
 namespace {
 
 enum FormAttribute : std::uint8_t {
-    LightGreyOnBlack = 0x07,
+    LightGreyOnBlack = defaultAttribute,
 };
 
 constexpr int headerTop = 1;
@@ -70,59 +71,13 @@ constexpr FormField closingField{"closing: ", 31, 16, 47, "\n"};
 constexpr FormField freeLineField{"", 2, 17, 76, "\n"};
 constexpr int freeLineCount = 6;
 
+// An application of the same name is replaced, as a DOS program's create
+// call replaces it.
 constexpr char fileNameFormat[] = "%c%c-ZORV.APP";
-// An earlier application of the same name is kept under this one (replacing
-// an older backup) before the new file is made, as DOS programs kept theirs.
-constexpr char backupNameFormat[] = "%c%c-ZORV.BAK";
+// The whole file written anew goes here first (see writeWholeAgain).
+constexpr char temporaryNameFormat[] = "%c%c-ZORV.$$$";
 constexpr char trailerLine[] = "---> code plimb zorv productions <---\n";
-
-// The rows under each form are blank; notes about the file take the first
-// two of them: what happened, then how to go on. A row stops short of the
-// last column so that it never wraps or scrolls the screen.
-constexpr int artistNoteRow = 23;
-constexpr int otherNoteRow = 24;
-constexpr int noteWidth = screenColumns - 1;
-constexpr char askAgain[] = "Type another abbreviation.";
-constexpr char ctrlCLeaves[] = "Another abbreviation will not help here: Ctrl+C leaves.";
 constexpr unsigned closingScreenAloneMs = 1000;
-constexpr char answersKept[] = "Every answer is kept; the whole file is written again at the end.";
-
-struct Note {
-    char what[noteWidth + 1] = {};
-    const char* next = "";
-
-    // A reason too long for the row is cut at its end.
-    void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        std::va_list args;
-        va_start(args, format);
-        std::vsnprintf(what, sizeof what, format, args);
-        va_end(args);
-    }
-};
-
-int noteRow() {
-    return roleChoice == Artist ? artistNoteRow : otherNoteRow;
-}
-
-void showNote(const Note& note) {
-    char line[noteWidth + 1];
-    consoleSetAttr(LightGreyOnBlack);
-    std::snprintf(line, sizeof line, "%-*.*s", noteWidth, noteWidth, note.what);
-    consoleGoto(1, noteRow());
-    consolePrint("%s", line);
-    std::snprintf(line, sizeof line, "%-*.*s", noteWidth, noteWidth, note.next);
-    consoleGoto(1, noteRow() + 1);
-    consolePrint("%s", line);
-}
-
-// "<what> <file>: <the error's text>", then how to go on: another
-// abbreviation, or, when the directory itself refuses, the way out.
-Note failureNote(const char* what, const char* fileName, int error) {
-    Note note;
-    note.say("%s %s: %s", what, fileName, fileErrorText(error));
-    note.next = fileErrorIsTheDirectorys(error) ? ctrlCLeaves : askAgain;
-    return note;
-}
 
 // The application file: every byte it should hold is kept here as well, so
 // that whatever the disk does, nothing typed is lost.
@@ -134,11 +89,20 @@ struct ApplicationFile {
     // only go into `text`, and the file is written whole at the end.
     int error = 0;
 
+    void write(const char* piece) {
+        if (!keep(piece)) {
+            Note note = failureNote("cannot write", name, error);
+            note.next = answersKept;
+            showNote(note);
+        }
+    }
+
     // DOS keeps text files with CR LF line ends; the host writes bytes as
     // they are, so each line feed gets its carriage return here. Each piece
     // goes to the disk at once, so that whatever ends the program (Ctrl+C, a
-    // signal) finds each finished answer already with the system.
-    void write(const char* piece) {
+    // signal) finds each finished answer already with the system. Answers
+    // false when this piece is the one the disk failed on.
+    bool keep(const char* piece) {
         std::string bytes;
         for (const char* c = piece; *c != '\0'; ++c) {
             if (*c == '\n') {
@@ -148,17 +112,10 @@ struct ApplicationFile {
         }
         text += bytes;
         if (error == 0 && !bytes.empty()) {
-            if (const int e = fileWrite(handle, bytes.data(), bytes.size()); e != 0) {
-                failed(e);
-            }
+            error = fileWrite(handle, bytes.data(), bytes.size());
+            return error == 0;
         }
-    }
-
-    void failed(int e) {
-        error = e;
-        Note note = failureNote("cannot write", name, e);
-        note.next = answersKept;
-        showNote(note);
+        return true;
     }
 
     // The file finished on the disk: committed, still in its directory and
@@ -184,26 +141,35 @@ struct ApplicationFile {
         return e != 0 ? e : closed;
     }
 
+    // The whole text goes into a file of its own beside the application and
+    // takes the application's name only once it is complete and on the disk,
+    // so a rewrite that fails (the disk full, the size limit) leaves the file
+    // as it was. The temporary file is gone whatever the outcome; one of that
+    // name that is already there is not ours and is left alone.
     bool writeWholeAgain() {
-        int e = 0;
-        if (handle >= 0 && fileStillNamed(handle)) {
-            e = fileTruncate(handle);
-        } else {
-            // Deleted, or its directory with it: made anew under its name.
-            if (handle >= 0) {
-                fileClose(handle);
-                handle = -1;
-            }
-            e = fileCreateNew(name, handle);
-        }
-        if (e == 0) {
-            e = fileWrite(handle, text.data(), text.size());
-        }
-        if (e == 0) {
-            e = commitAndClose();
-        } else if (handle >= 0) {
+        if (handle >= 0) {
             fileClose(handle);
             handle = -1;
+        }
+        char temporary[sizeof name];
+        std::snprintf(temporary, sizeof temporary, temporaryNameFormat, name[0], name[1]);
+        int h = -1;
+        int e = fileCreateNew(temporary, h);
+        if (e == 0) {
+            e = fileWrite(h, text.data(), text.size());
+            if (e == 0) {
+                e = fileCommit(h);
+            }
+            const int closed = fileClose(h);
+            if (e == 0) {
+                e = closed;
+            }
+            if (e == 0) {
+                e = renameOverName(temporary);
+            }
+            if (e != 0) {
+                fileDelete(temporary);
+            }
         }
         // A name taken meanwhile says nothing new: the first reason stands.
         if (e != 0 && e != EEXIST) {
@@ -211,7 +177,82 @@ struct ApplicationFile {
         }
         return e == 0;
     }
+
+    // Only over the application file itself, or where it was.
+    int renameOverName(const char* temporary) const {
+        int e = 0;
+        const NameKind kind = fileNameKind(name, e);
+        if (e != 0) {
+            return e;
+        }
+        if (kind != NameKind::file && kind != NameKind::nothing) {
+            return EEXIST;
+        }
+        return fileRename(temporary, name);
+    }
 };
+
+// When the run is broken off (Ctrl+Break, a signal, the terminal gone), the
+// machine ends it through exit() from inside the editor's wait: the form's
+// frame is never unwound, so the file and the field being typed, which live
+// there, are still in place when the exit handler below runs. It writes the
+// characters typed into that field so far after its label, as its answer
+// (the line stays open: the run did not get to end it), and after a failure
+// of the disk copy writes the whole file again. A run that finished has
+// neither.
+struct FormInProgress {
+    ApplicationFile* file = nullptr;
+    const char* typed = nullptr; // the editor's buffer: what is typed so far
+};
+
+FormInProgress& inProgress() {
+    static FormInProgress form;
+    return form;
+}
+
+void keepWhatWasTyped() {
+    FormInProgress& form = inProgress();
+    if (form.file == nullptr) {
+        return;
+    }
+    ApplicationFile& file = *form.file;
+    if (form.typed != nullptr) {
+        file.keep(form.typed);
+    }
+    if (file.error != 0) {
+        file.writeWholeAgain();
+    }
+    form = FormInProgress{};
+}
+
+// Lives while the file is open in fillApplication. An exception that
+// unwinds the form (a test's script running out) takes it away with the
+// file; exit() does not, and the handler finds both.
+class FormOpen {
+  public:
+    explicit FormOpen(ApplicationFile& file) {
+        static const bool registered = std::atexit(keepWhatWasTyped) == 0;
+        (void)registered;
+        inProgress() = FormInProgress{&file};
+    }
+    ~FormOpen() { inProgress() = FormInProgress{}; }
+    FormOpen(const FormOpen&) = delete;
+    FormOpen& operator=(const FormOpen&) = delete;
+};
+
+// The field's editor, with what it holds open to the exit handler. The
+// previous answer is gone from the buffer before the editor's first call
+// into the console, where the run may end.
+void readField(char* fieldBuffer, const FormField& field, bool phone = false) {
+    fieldBuffer[0] = '\0';
+    inProgress().typed = fieldBuffer;
+    if (phone) {
+        readPhoneField(fieldBuffer, field.length);
+    } else {
+        readTextField(fieldBuffer, field.length);
+    }
+    inProgress().typed = nullptr;
+}
 
 // What became of the application, for the end of the run.
 struct Outcome {
@@ -251,10 +292,9 @@ const char* refusal(NameKind kind) {
     }
 }
 
-// Makes the file for `fileName`, keeping an earlier one as the backup. On
+// Makes the file for `fileName`, or empties the file of that name. On
 // failure fills the note that says why and answers false.
-bool makeApplicationFile(ApplicationFile& file, const char* fileName, const char* backupName,
-                         Note& note) {
+bool makeApplicationFile(ApplicationFile& file, const char* fileName, Note& note) {
     int error = 0;
     const NameKind kind = fileNameKind(fileName, error);
     if (error != 0) {
@@ -266,14 +306,17 @@ bool makeApplicationFile(ApplicationFile& file, const char* fileName, const char
         note.next = askAgain;
         return false;
     }
-    if (kind == NameKind::file) {
-        if (const int e = fileRename(fileName, backupName); e != 0) {
-            note = failureNote("cannot keep the earlier file as", backupName, e);
-            return false;
+    if (const int e = fileCreate(fileName, file.handle); e != 0) {
+        if (kind == NameKind::file) {
+            // The file's own permission, not the directory's: another name
+            // may well be made.
+            note = failureNote("cannot replace", fileName, e);
+            if (e == EACCES || e == EPERM) {
+                note.next = askAgain;
+            }
+        } else {
+            note = failureNote("cannot create", fileName, e);
         }
-    }
-    if (const int e = fileCreateNew(fileName, file.handle); e != 0) {
-        note = failureNote("cannot create", fileName, e);
         return false;
     }
     std::memcpy(file.name, fileName, sizeof file.name);
@@ -286,7 +329,6 @@ bool makeApplicationFile(ApplicationFile& file, const char* fileName, const char
 ApplicationFile openApplicationFile(char* fieldBuffer) {
     char abbreviation[3];
     char fileName[12];
-    char backupName[12];
     bool noteShown = false;
     for (;;) {
         consoleGoto(abbreviationField.column, abbreviationField.row);
@@ -298,14 +340,12 @@ ApplicationFile openApplicationFile(char* fieldBuffer) {
             continue;
         }
         std::snprintf(fileName, sizeof fileName, fileNameFormat, abbreviation[0], abbreviation[1]);
-        std::snprintf(backupName, sizeof backupName, backupNameFormat, abbreviation[0],
-                      abbreviation[1]);
         ApplicationFile file;
         Note note;
         if (!nameStaysHere(abbreviation)) {
             note.say("%s would not be in this directory", fileName);
             note.next = askAgain;
-        } else if (makeApplicationFile(file, fileName, backupName, note)) {
+        } else if (makeApplicationFile(file, fileName, note)) {
             if (noteShown) {
                 showNote(Note{});
             }
@@ -321,7 +361,7 @@ void readAnswer(ApplicationFile& file, char* fieldBuffer, const FormField& field
                 int rowOffset = 0) {
     file.write(field.label);
     consoleGoto(field.column, field.row + rowOffset);
-    readTextField(fieldBuffer, field.length);
+    readField(fieldBuffer, field);
     file.write(fieldBuffer);
     file.write(field.after);
 }
@@ -365,13 +405,14 @@ void fillApplication() {
     savedHandle[handleField.length] = '\0';
 
     ApplicationFile file = openApplicationFile(fieldBuffer);
+    const FormOpen open(file);
     file.write(handleField.label);
     file.write(savedHandle);
     file.write(roleSuffixes[roleChoice]);
 
     file.write(phoneField.label);
     consoleGoto(phoneField.column, phoneField.row);
-    readPhoneField(fieldBuffer, phoneField.length);
+    readField(fieldBuffer, phoneField, true);
     file.write(fieldBuffer);
     file.write(phoneField.after);
 

@@ -19,7 +19,7 @@ void drawMenuItem(std::int16_t item, std::uint8_t attr) {
 }
 
 MenuKeyAction menuKey(std::uint8_t key) {
-    std::int16_t next = roleChoice;
+    std::int16_t next;
     switch (key) {
     case KeyEnter:
         return MenuKeyAction::Choose;

@@ -4,16 +4,25 @@
 // end every application moved to the inbox under a name of its own, marked
 // finished or broken off.
 //
+// Every door first collects the working directories of doors that are gone
+// (killed, crashed, a reboot); `zorvapp-door --collect` does only that, for
+// the operator's timer.
+//
 // Settings, from the environment (sshd's SetEnv):
-//   ZORVAPP_DOOR_SPOOL  the spool directory, holding work/ and inbox/
-//                       (default /var/spool/zorvapp)
-//   ZORVAPP_DOOR_IDLE   seconds without a key or mouse report before the run
-//                       is ended (default 1800)
+//   ZORVAPP_DOOR_SPOOL       the spool directory, holding work/ and inbox/
+//                            (default /var/spool/zorvapp)
+//   ZORVAPP_DOOR_IDLE        seconds without a key or mouse report before the
+//                            run is ended (default 1800)
+//   ZORVAPP_DOOR_RESERVE     free space the spool keeps: no new applicant
+//                            below it (default 8M; K, M, G)
+//   ZORVAPP_DOOR_PER_SOURCE  live connections from one address (default 3;
+//                            0: no limit)
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,13 +33,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "door/inbox.h"
+#include "door/limits.h"
+#include "door/spool.h"
 
 namespace {
 
@@ -44,7 +54,6 @@ constexpr int cannotStartStatus = 127;
 constexpr int signalStatusBase = 128;
 // How long the program gets to go through its exit path before it is killed.
 constexpr milliseconds exitGrace{10000};
-constexpr std::size_t connectionLength = 16;
 
 void say(const char* text) {
     [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -57,45 +66,6 @@ int refuse(const char* why) {
     say("\r\n");
     syslog(LOG_NOTICE, "refused: %s", why);
     return refusedStatus;
-}
-
-bool readSeconds(const char* text, long& seconds) {
-    if (text == nullptr || *text == '\0') {
-        return true;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value <= 0 || value > INT_MAX / 1000) {
-        return false;
-    }
-    seconds = value;
-    return true;
-}
-
-// Lower-case letters and digits from the kernel's random source: the
-// connection's name, for its working directory and its inbox names.
-std::string randomConnectionName() {
-    constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[connectionLength];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return {};
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    std::string name;
-    for (const unsigned char b : bytes) {
-        // 252 of 256 values map evenly; the bias of the rest is negligible
-        // for a name that only has to be hard to guess.
-        name += alphabet[b % alphabet.size()];
-    }
-    return name;
 }
 
 // Opens (making it when missing) a directory below `parentFd`.
@@ -134,22 +104,6 @@ long long bytesRead(pid_t pid) {
     }
     std::fclose(f);
     return value;
-}
-
-bool fileEndsWithTrailer(int dirFd, const char* name) {
-    const int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    char tail[64];
-    ssize_t n = 0;
-    if (fstat(fd, &st) == 0) {
-        const off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof tail));
-        n = pread(fd, tail, sizeof tail, from);
-    }
-    ::close(fd);
-    return n > 0 && door::endsWithTrailer(std::string_view(tail, static_cast<std::size_t>(n)));
 }
 
 std::string hostName() {
@@ -244,54 +198,63 @@ class Run {
     Clock::time_point killAt_;
 };
 
-// Moves every application out of the working directory, then removes it.
-void collect(int workFd, const std::string& connection, int inboxFd, const door::RunEnd& run) {
-    const int dirFd = openat(workFd, connection.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        return;
+// The spool's directories, open.
+struct Spool {
+    const char* path = defaultSpool;
+    int fd = -1;
+    int work = -1;
+    int inbox = -1;
+};
+
+// Opens the spool of ZORVAPP_DOOR_SPOOL; `make` makes work/ and inbox/ when
+// missing (a door does; the operator's collection, perhaps run as root,
+// leaves that to the doors).
+bool openSpool(bool make, Spool& spool) {
+    const char* path = std::getenv("ZORVAPP_DOOR_SPOOL");
+    if (path != nullptr && *path != '\0') {
+        spool.path = path;
     }
-    std::vector<std::string> names;
-    if (DIR* dir = fdopendir(dup(dirFd))) {
-        while (const dirent* e = readdir(dir)) {
-            const std::string_view name = e->d_name;
-            if (name != "." && name != "..") {
-                names.emplace_back(name);
-            }
-        }
-        closedir(dir);
+    spool.fd = open(spool.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (spool.fd < 0) {
+        return false;
     }
-    const std::string host = hostName();
-    for (const std::string& name : names) {
-        if (door::isApplicationName(name)) {
-            door::InboxEntry entry;
-            entry.when = std::time(nullptr);
-            entry.host = host;
-            entry.connection = connection;
-            entry.ending = door::judge(run, fileEndsWithTrailer(dirFd, name.c_str()));
-            entry.applicationName = name;
-            const std::string used = door::moveIntoInbox(dirFd, name, inboxFd, entry);
-            if (used.empty()) {
-                syslog(LOG_ERR, "%s: could not move an application to the inbox: %m",
-                       connection.c_str());
-                continue;
-            }
-            syslog(LOG_INFO, "%s: %s", connection.c_str(), used.c_str());
-        }
-        // The program makes nothing else; whatever is left goes.
-        unlinkat(dirFd, name.c_str(), 0);
+    if (make) {
+        spool.work = openDirectory(spool.fd, "work", 0700);
+        spool.inbox = openDirectory(spool.fd, "inbox", 0750);
+    } else {
+        spool.work = openat(spool.fd, "work", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        spool.inbox = openat(spool.fd, "inbox", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    ::close(dirFd);
-    if (unlinkat(workFd, connection.c_str(), AT_REMOVEDIR) != 0) {
-        syslog(LOG_ERR, "%s: working directory left behind: %m", connection.c_str());
+    return spool.work >= 0 && spool.inbox >= 0;
+}
+
+// zorvapp-door --collect: the working directories of doors that are gone,
+// into the inbox. Status 1 when something could not be filed.
+int collectOnly() {
+    Spool spool;
+    if (!openSpool(false, spool)) {
+        std::fprintf(stderr, "zorvapp-door: spool %s: %s\n", spool.path, std::strerror(errno));
+        return refusedStatus;
     }
+    umask(077);
+    const door::Collected c = door::collectOrphans(spool.work, spool.inbox, hostName());
+    if (c.directories + c.moved + c.left + c.empty > 0) {
+        std::printf("zorvapp-door: %d working directories collected, %d applications filed, %d "
+                    "left in work/, %d empty\n",
+                    c.directories, c.moved, c.left, c.empty);
+    }
+    return c.complete() ? 0 : refusedStatus;
 }
 
 } // namespace
 
 // Started as the account's login shell, sshd passes "-c" and the forced
-// command: that command is this door, so the arguments are not read.
-int main() {
+// command: that command is this door, so those arguments are not read.
+int main(int argc, char** argv) {
     openlog("zorvapp-door", LOG_PID, LOG_AUTH);
+    if (argc == 2 && std::string_view(argv[1]) == "--collect") {
+        return collectOnly();
+    }
 
     const char* asked = std::getenv("SSH_ORIGINAL_COMMAND");
     if (asked != nullptr && *asked != '\0') {
@@ -301,36 +264,54 @@ int main() {
         return refuse("the application program needs a terminal (ssh -t).");
     }
     long idleSeconds = defaultIdleSeconds;
-    if (!readSeconds(std::getenv("ZORVAPP_DOOR_IDLE"), idleSeconds)) {
+    if (!door::readSeconds(std::getenv("ZORVAPP_DOOR_IDLE"), idleSeconds)) {
         return refuse("ZORVAPP_DOOR_IDLE is not a number of seconds.");
     }
-    const char* spool = std::getenv("ZORVAPP_DOOR_SPOOL");
-    if (spool == nullptr || *spool == '\0') {
-        spool = defaultSpool;
+    std::uint64_t reserve = door::defaultReserveBytes;
+    if (!door::readSize(std::getenv("ZORVAPP_DOOR_RESERVE"), reserve)) {
+        return refuse("ZORVAPP_DOOR_RESERVE is not a size (bytes, or a number and K, M or G).");
     }
-
-    const int spoolFd = open(spool, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int workFd = spoolFd < 0 ? -1 : openDirectory(spoolFd, "work", 0700);
-    const int inboxFd = spoolFd < 0 ? -1 : openDirectory(spoolFd, "inbox", 0750);
-    if (workFd < 0 || inboxFd < 0) {
-        syslog(LOG_ERR, "spool %s: %m", spool);
+    long perSource = door::defaultPerSource;
+    if (!door::readCount(std::getenv("ZORVAPP_DOOR_PER_SOURCE"), perSource)) {
+        return refuse("ZORVAPP_DOOR_PER_SOURCE is not a number.");
+    }
+    Spool spool;
+    if (!openSpool(true, spool)) {
+        syslog(LOG_ERR, "spool %s: %s", spool.path, std::strerror(errno));
         return refuse("the spool directory cannot be used; try again later.");
     }
     // The working directories and what the program writes: the account's only.
     umask(077);
-    std::string connection;
-    for (int attempt = 0; attempt < 8 && connection.empty(); ++attempt) {
-        connection = randomConnectionName();
-        if (!connection.empty() && mkdirat(workFd, connection.c_str(), 0700) != 0) {
-            connection.clear();
-        }
+    const std::string host = hostName();
+    door::collectOrphans(spool.work, spool.inbox, host);
+
+    if (const std::string why = door::belowReserve(spool.fd, reserve); !why.empty()) {
+        syslog(LOG_WARNING, "refused: spool %s is short of space: %s", spool.path, why.c_str());
+        say("zorvapp-door: the server has no room for applications just now; please try again "
+            "later.\r\n");
+        return refusedStatus;
     }
-    if (connection.empty()) {
-        syslog(LOG_ERR, "no working directory in %s/work: %m", spool);
+    const std::string source = door::sourceAddress();
+    door::WorkingDirectory directory;
+    if (!door::makeWorkingDirectory(spool.work, source, directory)) {
+        syslog(LOG_ERR, "no working directory in %s/work: %s", spool.path, std::strerror(errno));
         return refuse("no working directory; try again later.");
     }
     const char* from = std::getenv("SSH_CONNECTION");
-    syslog(LOG_INFO, "%s: start, from %s", connection.c_str(), from != nullptr ? from : "?");
+    syslog(LOG_INFO, "%s: start, from %s", directory.name.c_str(), from != nullptr ? from : "?");
+    // Counted with this connection's own directory in place, so that of
+    // several arriving at once the last always sees the others.
+    if (perSource > 0 && !source.empty()) {
+        if (const int live = door::liveFrom(spool.work, source); live > perSource) {
+            door::collectOwn(spool.work, directory, spool.inbox, door::RunEnd{}, host);
+            syslog(LOG_NOTICE, "refused: %d connections from %s", live, source.c_str());
+            const std::string line = "zorvapp-door: " + std::to_string(perSource) +
+                                     " connections from your address are open already; finish "
+                                     "one of them first.\r\n";
+            say(line.c_str());
+            return refusedStatus;
+        }
+    }
 
     // The signals that end a session are taken in turn by the wait loop.
     sigset_t watched;
@@ -346,7 +327,9 @@ int main() {
     if (child == 0) {
         sigprocmask(SIG_SETMASK, &previous, nullptr);
         umask(077);
-        if (fchdir(openat(workFd, connection.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) != 0) {
+        // The program holds the lock too: a door killed before its program
+        // has written the last answers leaves its directory to nobody yet.
+        if (fchdir(directory.dirFd) != 0 || fcntl(directory.lockFd, F_SETFD, 0) != 0) {
             _exit(cannotStartStatus);
         }
         execl(program.c_str(), "zorvapp", static_cast<char*>(nullptr));
@@ -361,8 +344,17 @@ int main() {
     if (run.timedOut) {
         say("\r\nzorvapp-door: no input for a while; the answers so far are kept.\r\n");
     }
-    collect(workFd, connection, inboxFd, run);
-    syslog(LOG_INFO, "%s: end, status %d%s", connection.c_str(), run.status,
+    const std::string name = directory.name;
+    door::recordRunEnd(directory, run);
+    const door::Collected filed = door::collectOwn(spool.work, directory, spool.inbox, run, host);
+    if (filed.left > 0) {
+        say("\r\nzorvapp-door: your application did not reach the group: the server could not "
+            "file it. It is kept here and goes to them once that is mended.\r\n");
+    } else if (filed.empty > 0) {
+        say("\r\nzorvapp-door: your application did not reach the group: the server could not "
+            "store it. Please apply again later.\r\n");
+    }
+    syslog(LOG_INFO, "%s: end, status %d%s", name.c_str(), run.status,
            run.timedOut ? ", idle"
            : run.hangUp ? ", hung up"
                         : "");

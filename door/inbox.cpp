@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 namespace door {
@@ -42,6 +44,19 @@ bool writeAll(int fd, const char* bytes, std::size_t count) {
     return true;
 }
 
+// Gives an inbox file the inbox's group and the inbox's mode: a link keeps
+// the group the program's file was made with, and the door's umask takes
+// the group's bits from a copy. Only a warning when it fails (the door's
+// account is not in the inbox's group): the file is filed all the same.
+void giveToInboxGroup(int fd, int inboxFd) {
+    struct stat inbox {};
+    if (fstat(inboxFd, &inbox) != 0 || fchown(fd, static_cast<uid_t>(-1), inbox.st_gid) != 0) {
+        syslog(LOG_WARNING, "an inbox file keeps its group, the inbox's group cannot read it: %s",
+               std::strerror(errno));
+    }
+    fchmod(fd, inboxFileMode);
+}
+
 // Copies the open file `in` to a new file `name` in `dirFd`, synced to disk.
 bool copyInto(int in, int dirFd, const std::string& name) {
     const int out =
@@ -68,10 +83,15 @@ bool copyInto(int in, int dirFd, const std::string& name) {
             break;
         }
     }
+    if (ok) {
+        giveToInboxGroup(out, dirFd);
+    }
     ok = ok && fsync(out) == 0;
     ok = (::close(out) == 0) && ok;
     if (!ok) {
+        const int saved = errno;
         unlinkat(dirFd, name.c_str(), 0);
+        errno = saved;
     }
     return ok;
 }
@@ -81,7 +101,7 @@ bool copyInto(int in, int dirFd, const std::string& name) {
 std::string linkUnderFreeName(int fromDir, const std::string& from, int inboxFd,
                               const InboxEntry& entry) {
     for (int copy = 1; copy <= maxCopies; ++copy) {
-        const std::string name = inboxName(entry, copy);
+        std::string name = inboxName(entry, copy);
         // link(2) never replaces an existing name, unlike rename(2).
         if (linkat(fromDir, from.c_str(), inboxFd, name.c_str(), 0) == 0) {
             return name;
@@ -106,6 +126,8 @@ std::string_view endingMark(Ending ending) {
         return "broken-hangup";
     case Ending::timeOut:
         return "broken-timeout";
+    case Ending::orphaned:
+        return "broken-orphaned";
     case Ending::ended:
         break;
     }
@@ -182,7 +204,11 @@ std::string moveIntoInbox(int fromFd, const std::string& name, int inboxFd,
     }
     std::string used = linkUnderFreeName(fromFd, name, inboxFd, entry);
     if (!used.empty()) {
-        fchmodat(inboxFd, used.c_str(), inboxFileMode, 0);
+        const int fd = openat(inboxFd, used.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            giveToInboxGroup(fd, inboxFd);
+            ::close(fd);
+        }
     } else if (errno == EXDEV) {
         // The inbox is on another file system (a shared one, say).
         const int in = openat(fromFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -196,13 +222,17 @@ std::string moveIntoInbox(int fromFd, const std::string& name, int inboxFd,
             return {};
         }
         used = linkUnderFreeName(inboxFd, hidden, inboxFd, entry);
+        const int saved = errno;
         unlinkat(inboxFd, hidden.c_str(), 0);
         if (used.empty()) {
+            errno = saved;
             return {};
         }
     } else {
         return {};
     }
+    // The inbox's new name on the disk before the working file goes.
+    fsync(inboxFd);
     unlinkat(fromFd, name.c_str(), 0);
     return used;
 }

@@ -16,14 +16,16 @@ struct RunEnd {
 };
 
 // What an application in the inbox is marked as.
-enum class Ending { finished, breakKey, hangUp, timeOut, ended };
+// `orphaned`: the door went (killed, crashed, the host rebooted) before it
+// could say; a later door or the operator's collection filed the answers.
+enum class Ending { finished, breakKey, hangUp, timeOut, ended, orphaned };
 
 // The mark in the inbox name: "finished", or "broken-" and why.
 std::string_view endingMark(Ending ending);
 
 // A run is finished when the program ended with status 0 and the file ends
 // with the trailer line; anything else broke it off, and the mark says how.
-Ending judge(const RunEnd& run, bool endsWithTrailer);
+Ending judge(const RunEnd& run, bool trailerPresent);
 
 // Whether the bytes end with the program's trailer line (CR LF and all).
 bool endsWithTrailer(std::string_view content);
@@ -52,10 +54,12 @@ struct InboxEntry {
 std::string inboxName(const InboxEntry& entry, int copy = 1);
 
 // Moves `name` from the directory `fromFd` into the directory `inboxFd` under
-// its inbox name, mode 0640. A name already taken in the inbox is never
+// its inbox name, with the inbox's group and mode 0640 (so the staff group
+// given to the inbox reads it). A name already taken in the inbox is never
 // replaced: the next copy number is tried instead. Across file systems the
-// file is copied under a hidden name first, so the inbox only ever shows
-// whole files. Returns the name used, empty when it could not be moved.
+// file is copied under a hidden name first and synced, so the inbox only
+// ever shows whole files. Returns the name used, empty (errno set) when it
+// could not be moved; the file is then where it was.
 std::string moveIntoInbox(int fromFd, const std::string& name, int inboxFd,
                           const InboxEntry& entry);
 

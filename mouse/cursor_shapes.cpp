@@ -34,20 +34,20 @@ int saveAreaFor(const SoftCursorShape& shape) {
 
 } // namespace
 
-TextCursorShape::TextCursorShape(std::uint16_t screenMask, std::uint16_t cursorMask,
-                                 std::uint8_t type)
-    : type(type), screenMask(screenMask), cursorMask(cursorMask) {}
+TextCursorShape::TextCursorShape(std::uint16_t screenAnd, std::uint16_t cursorXor,
+                                 std::uint8_t cursorType)
+    : type(cursorType), screenMask(screenAnd), cursorMask(cursorXor) {}
 
-GraphicsCursorShape::GraphicsCursorShape(std::uint8_t hotX, std::uint8_t hotY,
-                                         const std::uint16_t* bitmap, std::uint8_t width,
-                                         std::uint8_t height, std::uint8_t large)
-    : hotX(hotX), hotY(hotY), bitmap(bitmap), width(width), height(height),
-      wordsPerRow(static_cast<std::uint8_t>(wordsPerRowFor(width))), large(large) {}
+GraphicsCursorShape::GraphicsCursorShape(std::uint8_t hotSpotX, std::uint8_t hotSpotY,
+                                         const std::uint16_t* masks, std::uint8_t pixelsWide,
+                                         std::uint8_t rowsHigh, std::uint8_t isLarge)
+    : hotX(hotSpotX), hotY(hotSpotY), bitmap(masks), width(pixelsWide), height(rowsHigh),
+      wordsPerRow(static_cast<std::uint8_t>(wordsPerRowFor(pixelsWide))), large(isLarge) {}
 
-SoftCursorShape::SoftCursorShape(std::uint8_t hotX, std::uint8_t hotY, std::uint8_t* bitmap,
-                                 std::uint8_t width, std::uint8_t height)
-    : hotX(hotX), hotY(hotY), width(width), height(height),
-      bytesPerRow(static_cast<std::uint8_t>(bytesPerRowFor(width))) {
+SoftCursorShape::SoftCursorShape(std::uint8_t hotSpotX, std::uint8_t hotSpotY, std::uint8_t* bitmap,
+                                 std::uint8_t pixelsWide, std::uint8_t rowsHigh)
+    : hotX(hotSpotX), hotY(hotSpotY), width(pixelsWide), height(rowsHigh),
+      bytesPerRow(static_cast<std::uint8_t>(bytesPerRowFor(pixelsWide))) {
     const int blockSize = height * bytesPerRow;
     mask = bitmap;
     planes = bitmap + blockSize;

@@ -11,7 +11,7 @@ struct TextCursorShape {
     std::uint16_t screenMask;
     std::uint16_t cursorMask;
 
-    TextCursorShape(std::uint16_t screenMask, std::uint16_t cursorMask, std::uint8_t type);
+    TextCursorShape(std::uint16_t screenAnd, std::uint16_t cursorXor, std::uint8_t cursorType);
 };
 
 // A cursor the driver draws from a bitmap: screen mask words, then cursor
@@ -25,8 +25,8 @@ struct GraphicsCursorShape {
     std::uint8_t wordsPerRow;
     std::uint8_t large;
 
-    GraphicsCursorShape(std::uint8_t hotX, std::uint8_t hotY, const std::uint16_t* bitmap,
-                        std::uint8_t width, std::uint8_t height, std::uint8_t large);
+    GraphicsCursorShape(std::uint8_t hotSpotX, std::uint8_t hotSpotY, const std::uint16_t* masks,
+                        std::uint8_t pixelsWide, std::uint8_t rowsHigh, std::uint8_t isLarge);
 };
 
 // A cursor the program draws itself in mode 10h. The bitmap holds five blocks
@@ -41,8 +41,8 @@ struct SoftCursorShape {
     std::uint8_t height;
     std::uint8_t bytesPerRow;
 
-    SoftCursorShape(std::uint8_t hotX, std::uint8_t hotY, std::uint8_t* bitmap, std::uint8_t width,
-                    std::uint8_t height);
+    SoftCursorShape(std::uint8_t hotSpotX, std::uint8_t hotSpotY, std::uint8_t* bitmap,
+                    std::uint8_t pixelsWide, std::uint8_t rowsHigh);
 };
 
 // The one save area for the screen under the software cursor, grown by the

@@ -24,8 +24,8 @@ constexpr std::uint16_t allButtons = LeftButton | RightButton | MiddleButton;
 InterruptRoutine previousTimerHandler = nullptr;
 
 MouseDevice::MouseDevice() {
-    savedHandler = HandlerSpec();
-    handler = HandlerSpec();
+    savedHandler = HandlerSpec{};
+    handler = HandlerSpec{};
     installed = enabled = visible = handlerInstalled = 0;
     current.flags = current.buttons = 0;
     current.x = current.y = 0;
@@ -155,7 +155,7 @@ void MouseDevice::setHandler(std::uint8_t eventMask, FarRoutine routine) {
     if (!installed) {
         return;
     }
-    handler = HandlerSpec(eventMask, routine);
+    handler = HandlerSpec{eventMask, routine};
     installHandler();
 }
 

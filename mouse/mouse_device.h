@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "platform/bios.h"
-#include "platform/mouse_driver.h"
 #include "mouse/cursor_shapes.h"
 #include "mouse/mouse_event.h"
+#include "platform/bios.h"
+#include "platform/mouse_driver.h"
 
 // The driver's far call into the program, and what the object gives it.
 using FarRoutine = MouseEventRoutine;
@@ -14,10 +14,6 @@ using FarRoutine = MouseEventRoutine;
 struct HandlerSpec {
     std::uint8_t eventMask = 0;
     FarRoutine routine = nullptr;
-
-    HandlerSpec() = default;
-    HandlerSpec(std::uint8_t eventMask, FarRoutine routine)
-        : eventMask(eventMask), routine(routine) {}
 };
 
 struct ButtonTiming {

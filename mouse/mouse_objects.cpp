@@ -7,4 +7,4 @@
 #include "mouse/cursor_catalogue.inc"
 
 MouseDevice theMouse;
-HandlerSpec clickHandlerSpec(0x7E, driverEventEntry);
+HandlerSpec clickHandlerSpec{0x7E, driverEventEntry};

@@ -164,6 +164,10 @@ int keyReady() {
     return m.keyboard.ready() ? 1 : 0;
 }
 
+std::uint8_t consoleAttr() {
+    return machine().text.currentAttribute;
+}
+
 int consoleCursorColumn() {
     return machine().text.cursorColumn;
 }

@@ -83,6 +83,35 @@ int fileRename(const char* from, const char* to) {
     return ::rename(from, to) == 0 ? 0 : lastError();
 }
 
+int fileDelete(const char* name) {
+    return ::unlink(name) == 0 ? 0 : lastError();
+}
+
+// Only a regular file is kept open, and only then emptied: the open itself
+// does not truncate, so a FIFO or a device put under the name after the look
+// is closed untouched.
+int fileCreate(const char* name, int& handle) {
+    handle = -1;
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return lastError();
+    }
+    struct stat st {};
+    int error = fstat(fd, &st) != 0 ? lastError() : 0;
+    if (error == 0 && !S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    }
+    if (error == 0 && ::ftruncate(fd, 0) != 0) {
+        error = lastError();
+    }
+    if (error != 0) {
+        ::close(fd);
+        return error;
+    }
+    handle = fd;
+    return 0;
+}
+
 int fileCreateNew(const char* name, int& handle) {
     handle = -1;
     // O_EXCL never follows a link and fails on anything already there;
@@ -125,13 +154,6 @@ int fileWrite(int handle, const char* bytes, std::size_t count) {
         kill(getpid(), SIGXFSZ);
     }
     return error;
-}
-
-int fileTruncate(int handle) {
-    if (::ftruncate(handle, 0) != 0 || ::lseek(handle, 0, SEEK_SET) != 0) {
-        return lastError();
-    }
-    return 0;
 }
 
 int fileCommit(int handle) {

@@ -3,10 +3,9 @@
 // and then by handle. Every call answers 0 when it worked, or an error
 // number whose text fileErrorText() gives ("No space left on device").
 //
-// What sits behind a name is told apart before anything is opened, and a
-// file is only ever made new (function 5Bh, "create new file", which fails
-// when the name exists): nothing is opened through a link, no device or
-// FIFO is opened at all, and nothing the program did not make is emptied.
+// What sits behind a name is told apart before anything is opened: nothing is
+// opened through a link, no device or FIFO is opened for writing on purpose,
+// and only a regular file is ever emptied.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +29,15 @@ NameKind fileNameKind(const char* name, int& error);
 // Function 56h: renames `from` to `to`, replacing a file named `to`.
 int fileRename(const char* from, const char* to);
 
+// Function 41h.
+int fileDelete(const char* name);
+
+// Function 3Ch, "create file": makes the file, or empties the regular file
+// of that name, for writing, and gives its handle. A file the user may not
+// write fails as the open does (EACCES); a link is not followed (ELOOP), and
+// whatever is not a regular file is left as it was and refused.
+int fileCreate(const char* name, int& handle);
+
 // Function 5Bh: makes a new, empty regular file for writing and gives its
 // handle. Fails (EEXIST) when anything of that name is already there.
 int fileCreateNew(const char* name, int& handle);
@@ -37,9 +45,6 @@ int fileCreateNew(const char* name, int& handle);
 // Function 40h: writes every byte, or answers why not. A write past the
 // file-size limit is an error here (EFBIG), not the end of the program.
 int fileWrite(int handle, const char* bytes, std::size_t count);
-
-// Function 40h with no bytes at offset 0: the file emptied for writing anew.
-int fileTruncate(int handle);
 
 // Function 68h: the file's data committed to the disk.
 int fileCommit(int handle);

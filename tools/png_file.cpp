@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <png.h>
 
-RgbImage::RgbImage(int width, int height)
-    : width(width), height(height), pixels(static_cast<std::size_t>(width) * height * 3) {}
+RgbImage::RgbImage(int columns, int rows)
+    : width(columns), height(rows), pixels(static_cast<std::size_t>(columns) * rows * 3) {}
 
 void RgbImage::set(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     if (x < 0 || y < 0 || x >= width || y >= height) {

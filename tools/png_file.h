@@ -12,7 +12,7 @@ struct RgbImage {
     int height = 0;
     std::vector<std::uint8_t> pixels; // red, green, blue per pixel, rows from the top
 
-    RgbImage(int width, int height);
+    RgbImage(int columns, int rows);
     void set(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b);
     void fill(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 };

@@ -2,7 +2,8 @@
 // rows, with its Unicode table; gzip-compressed or not) into vga_font.cpp,
 // the 256 glyphs of code page 437 in byte order. Each byte's glyph is the
 // font's glyph for the code point that the VGA's character ROM draws for it
-// (cp437.h), so the font's own glyph order does not matter.
+// (cp437.h), so the font's own glyph order does not matter. Four glyphs are
+// then replaced by the VGA's own shapes (vgaShapes below).
 //
 //   embed_font <font.psf[.gz]> <out.cpp>
 #include <zlib.h>
@@ -23,6 +24,45 @@ constexpr std::uint8_t psf1HasTable2 = 0x04; // the same, another spelling
 constexpr std::uint16_t psf1Separator = 0xFFFF;
 constexpr std::uint16_t psf1StartSequence = 0xFFFE;
 constexpr int rows = 16;
+
+// The Linux console's 8x16 font is the VGA's with four glyphs redrawn; a
+// phone number on the form and the closing screen's "(303)555-0187" would
+// show them. These are the VGA's shapes, drawn here dot by dot (bit 7 the
+// leftmost dot):
+// - '0': the VGA's zero is round at top and bottom with a mark in its centre,
+//   symmetric both ways; the console's is slashed;
+// - '@': the VGA's starts one row lower (its side has one row fewer);
+// - '-': the VGA's begins at dot 0 and is 7 dots wide; the console's begins
+//   at dot 1 and is 6 wide;
+// - F4h, the top of the integral: the VGA's has the stem alone in its sixth
+//   row; the console's has the hook's last dot there too.
+struct Shape {
+    std::uint8_t byte;
+    std::uint8_t dots[rows];
+};
+constexpr Shape vgaShapes[] = {
+    {0x30,
+     {0x00, 0x00, 0x38, 0x6C, 0xC6, 0xC6, 0xD6, 0xD6, 0xC6, 0xC6, 0x6C, 0x38, 0x00, 0x00, 0x00,
+      0x00}},
+    {0x40,
+     {0x00, 0x00, 0x00, 0x7C, 0xC6, 0xC6, 0xDE, 0xDE, 0xDE, 0xDC, 0xC0, 0x7C, 0x00, 0x00, 0x00,
+      0x00}},
+    {0x2D,
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00}},
+    {0xF4,
+     {0x00, 0x00, 0x0E, 0x1B, 0x1B, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+      0x18}},
+};
+
+const Shape* vgaShapeFor(int byte) {
+    for (const Shape& shape : vgaShapes) {
+        if (shape.byte == byte) {
+            return &shape;
+        }
+    }
+    return nullptr;
+}
 
 std::vector<std::uint8_t> readAll(const char* path) {
     std::vector<std::uint8_t> data;
@@ -103,10 +143,11 @@ int main(int argc, char** argv) {
                          static_cast<unsigned>(cp), byte);
             return 1;
         }
+        const Shape* shape = vgaShapeFor(byte);
         std::fprintf(out, "    {{");
         for (int row = 0; row < rows; ++row) {
             std::fprintf(out, "%s0x%02X", row ? ", " : "",
-                         d[glyphsAt + found->second * rows + row]);
+                         shape ? shape->dots[row] : d[glyphsAt + found->second * rows + row]);
         }
         std::fprintf(out, "}}, // 0x%02X\n", byte);
     }

@@ -32,11 +32,12 @@ constexpr DisplaySize egaDisplaySize{640, 350};
 constexpr int maxDisplayWidth = 720;
 constexpr int maxDisplayHeight = 400;
 
-// Mode 3 and mode 10h both refresh at 70 Hz. The hardware cursor is on for 16
-// refreshes and off for 16; blinking characters show for 32 and hide for 32.
+// Mode 3 and mode 10h both refresh at 70 Hz. The card divides the vertical
+// refresh by 16 for the hardware cursor (8 refreshes on, 8 off: about 114 ms
+// each) and by 32 for blinking characters (16 shown, 16 hidden: about 229 ms).
 constexpr int refreshHz = 70;
-constexpr std::uint64_t cursorBlinkRefreshes = 16;
-constexpr std::uint64_t characterBlinkRefreshes = 32;
+constexpr std::uint64_t cursorBlinkRefreshes = 8;
+constexpr std::uint64_t characterBlinkRefreshes = 16;
 
 // The number of refreshes the card has made by machine time `timeNs`.
 constexpr std::uint64_t refreshAt(std::uint64_t timeNs) {

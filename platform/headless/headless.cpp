@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "platform/headless/report.h"
 #include "platform/keys.h"
 #include "platform/pc/bios_data.h"
@@ -273,6 +275,13 @@ void HeadlessBackend::shutdown() {
     r.driverHasRoutineAtExit = m.mouse.routine != nullptr;
     r.bellCount = bells_;
     r.endTimeNs = clock_;
+    // A run under a file-size limit (a test of the program's own file) still
+    // reports in full: the limit is the program's, not the report's.
+    rlimit size{};
+    if (getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != size.rlim_max) {
+        size.rlim_cur = size.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
     if (!writeRunReport(reportPath_, r)) {
         std::fprintf(stderr, "zorvapp-headless: cannot write %s\n", reportPath_.c_str());
     }

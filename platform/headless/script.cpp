@@ -146,7 +146,10 @@ std::string loadScript(std::string_view source) {
         } else if (command == "picture" && !rest.empty()) {
             picture(rest);
         } else {
-            return where + "not understood: " + line;
+            std::string error = where;
+            error += "not understood: ";
+            error += line;
+            return error;
         }
         if (end == source.size()) {
             break;

@@ -1,7 +1,9 @@
 // The one seam between the emulated PC and the world it runs in. The machine
 // (machine.h) owns every device and calls its back end for time, input and
 // presentation; exactly one back end is linked into a program: the terminal
-// machine (terminal/) or the headless machine (headless/).
+// machine (terminal/), the window machine (window/), the web machine (web/)
+// or the headless machine (headless/). The first three run in real time
+// (host/real_time_clock.h); the headless machine keeps a virtual clock.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,7 @@ class Backend {
     // The machine's clock, nanoseconds since the machine started.
     virtual std::uint64_t now() = 0;
     // Time the machine spends on its own work (bus cycles of port I/O). The
-    // headless clock moves on; the terminal pays it in real time.
+    // headless clock moves on; the real-time machines pay it in real time.
     virtual void spend(std::uint64_t ns) = 0;
     // Block until `deadline` (machine time) or until input arrives, whichever
     // is first. `deadline` may be UINT64_MAX: wait for input only.

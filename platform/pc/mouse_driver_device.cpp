@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/console.h"
 #include "platform/pc/text_screen.h"
 
 namespace {
@@ -31,8 +32,27 @@ constexpr std::int32_t virtualMaxX = 639;
 constexpr std::int32_t virtualMaxY(std::uint8_t videoMode) {
     return videoMode == EgaMode640x350 ? 349 : 199;
 }
-// The answer of 00h and 21h that says a driver is there.
+// The answer of 00h and 21h that says a driver is there; 12h answers the
+// same when it took the cursor.
 constexpr std::uint16_t driverPresent = 0xFFFF;
+constexpr std::uint16_t functionDone = 0xFFFF;
+// 13h with DX = 0 asks for the threshold a driver starts with, in mickeys
+// a second.
+constexpr std::uint16_t defaultDoubleSpeedThreshold = 64;
+// 0Fh: the ratio a driver starts with, mickeys per 8 pixels across and down.
+constexpr std::uint16_t defaultMickeysPer8X = 8;
+constexpr std::uint16_t defaultMickeysPer8Y = 16;
+// 0Ah: the software text cursor a driver starts with keeps the character and
+// the colours' top bits and inverts the rest of the colours.
+constexpr std::uint16_t defaultScreenMask = 0x77FF;
+constexpr std::uint16_t defaultCursorMask = 0x7700;
+// 09h: the arrow it starts with, one word (16 pixels) by 16 rows.
+constexpr std::uint8_t defaultArrowWordsPerRow = 1;
+constexpr std::uint8_t defaultArrowRows = 16;
+// A register's low byte taken as a signed byte (two's complement).
+constexpr std::int16_t signedLowByte(std::uint16_t reg) {
+    return static_cast<std::int16_t>(((reg & 0xFF) ^ 0x80) - 0x80);
+}
 
 std::int32_t clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return std::max(lo, std::min(v, hi));
@@ -50,6 +70,10 @@ std::int32_t mickeysOf(std::int32_t pixels, std::uint16_t mickeysPer8, std::int3
 } // namespace
 
 void residentMouseRoutine(const MouseRegisters&) {}
+
+MouseDriverDevice::MouseDriverDevice() {
+    configure(true, Ps2Mouse, 3);
+}
 
 void MouseDriverDevice::configure(bool isLoaded, std::uint8_t mouseType, std::uint8_t buttons) {
     loaded = isLoaded;
@@ -84,17 +108,17 @@ void MouseDriverDevice::resetState(std::uint8_t videoMode) {
     lastMickeyX = lastMickeyY = 0;
     fractionX_ = fractionY_ = 0;
     placedX_ = placedY_ = -1;
-    mickeysPer8X = 8;
-    mickeysPer8Y = 16;
-    doubleSpeedThreshold = 64;
+    mickeysPer8X = defaultMickeysPer8X;
+    mickeysPer8Y = defaultMickeysPer8Y;
+    doubleSpeedThreshold = defaultDoubleSpeedThreshold;
     sensitivityX = sensitivityY = sensitivityDoubleSpeed = defaultSensitivity;
     page = 0;
     textCursorType = 0;
-    screenMask = 0x77FF;
-    cursorMask = 0x7700;
+    screenMask = defaultScreenMask;
+    cursorMask = defaultCursorMask;
     hotX = hotY = 0;
-    graphicsWordsPerRow = 1;
-    graphicsRows = 16;
+    graphicsWordsPerRow = defaultArrowWordsPerRow;
+    graphicsRows = defaultArrowRows;
     graphicsMasks.assign(std::begin(defaultArrow), std::end(defaultArrow));
     eventMask = 0;
     routine = nullptr;
@@ -279,19 +303,22 @@ void MouseDriverDevice::setRatio(MouseRegisters& r) {
     mickeysPer8Y = r.dx ? r.dx : 1;
 }
 
+// BL and CL are signed bytes (the hot spot may lie left of or above the
+// shape); AX = FFFFh says the cursor was taken.
 void MouseDriverDevice::setLargeGraphicsCursor(MouseRegisters& r) {
-    hotX = r.bx & 0xFF;
+    hotX = signedLowByte(r.bx);
     graphicsWordsPerRow = static_cast<std::uint8_t>(r.bx >> 8);
-    hotY = r.cx & 0xFF;
+    hotY = signedLowByte(r.cx);
     graphicsRows = static_cast<std::uint8_t>(r.cx >> 8);
     const auto* words = static_cast<const std::uint16_t*>(r.esDxData);
     if (words) {
         graphicsMasks.assign(words, words + 2 * graphicsWordsPerRow * graphicsRows);
     }
+    r.ax = functionDone;
 }
 
 void MouseDriverDevice::setDoubleSpeed(MouseRegisters& r) {
-    doubleSpeedThreshold = r.dx;
+    doubleSpeedThreshold = r.dx != 0 ? r.dx : defaultDoubleSpeedThreshold;
 }
 
 void MouseDriverDevice::swapEventRoutine(MouseRegisters& r) {
@@ -472,8 +499,13 @@ void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
     } else {
         // The hardware cursor type blinks scan lines in the cell; a composed
         // frame shows the cell with its colours swapped in its place.
-        const std::uint8_t attr = cell[1];
-        word = static_cast<std::uint16_t>(cell[0] | ((attr >> 4) | ((attr & 0x07) << 4)) << 8);
+        // The background (with bit 7) becomes the foreground, the
+        // foreground's low three bits the background.
+        const TextAttribute attr{cell[1]};
+        const int swapped = attr.byte >> TextAttribute::backgroundShift |
+                            (attr.foreground() & TextAttribute::backgroundMask)
+                                << TextAttribute::backgroundShift;
+        word = static_cast<std::uint16_t>(cell[0] | swapped << 8);
     }
     cell[0] = word & 0xFF;
     cell[1] = word >> 8;

@@ -1,24 +1,15 @@
 #include "platform/pc/text_screen.h"
 
-namespace {
-
-enum ControlCharacter : std::uint8_t {
-    Bell = 0x07,
-    Backspace = 0x08,
-    LineFeed = 0x0A,
-    CarriageReturn = 0x0D,
-};
-
-} // namespace
+#include "platform/keys.h"
 
 void TextScreen::reset() {
     for (int i = 0; i < columns * rows; ++i) {
         cells[i * 2] = ' ';
-        cells[i * 2 + 1] = blankAttribute;
+        cells[i * 2 + 1] = defaultAttribute;
     }
     cursorColumn = 1;
     cursorRow = 1;
-    currentAttribute = blankAttribute;
+    currentAttribute = defaultAttribute;
     cursorVisible = true;
     cursorStart = underlineStart;
     cursorEnd = underlineEnd;
@@ -75,17 +66,17 @@ void TextScreen::advance() {
 // other byte is a glyph.
 bool TextScreen::write(std::uint8_t ch, bool teletype) {
     switch (ch) {
-    case Bell:
+    case AsciiBell:
         return true;
-    case Backspace:
+    case AsciiBackspace:
         if (cursorColumn > 1) {
             --cursorColumn;
         }
         return false;
-    case CarriageReturn:
+    case AsciiCarriageReturn:
         cursorColumn = 1;
         return false;
-    case LineFeed:
+    case AsciiLineFeed:
         if (teletype) {
             cursorColumn = 1;
         }

@@ -1,15 +1,20 @@
 // Turns the bytes a terminal sends into what a PC's keyboard and mouse would
 // have given. Pure: bytes and the time they arrived in, events out; it never
-// touches the terminal, so every sequence and every timing is testable.
+// touches the terminal, so every sequence and every timing is testable. The
+// state machine that finds the sequences is here; what they name is in
+// terminal_keys.h (keys) and mouse_reports.h (the mouse).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/pc/backend.h"
+#include "platform/terminal/mouse_reports.h"
+#include "platform/terminal/terminal_keys.h"
 
 struct DecodedInput {
     enum class Kind : std::uint8_t {
@@ -73,15 +78,14 @@ class InputDecoder {
     void controlOrPrintable(std::uint8_t b);
     void csiFinal(std::uint8_t final);
     void ss3Final(std::uint8_t final);
-    bool cursorOrFunctionKey(std::uint8_t final);
-    void tildeKey(int code);
     void sgrMouse(bool release);
     void mouseReport(int buttonCode, int column, int row, bool release);
     void pasteByte(std::uint8_t b);
     void codePoint(char32_t c);
 
+    void press(std::optional<TerminalKey> key);
+    void press(std::optional<PcKey> pc, std::uint8_t shiftFlags);
     void key(std::uint8_t ascii, std::uint8_t scan);
-    void extendedKey(std::uint8_t scan);
     void push(const DecodedInput& input);
 
     State state_ = State::Ground;
@@ -99,11 +103,7 @@ class InputDecoder {
     bool pasteLastWasCr_ = false;
     std::uint64_t lastByteNs_ = 0;
 
-    // What the mouse reports have told so far.
-    std::uint8_t buttons_ = 0;
-    std::int32_t mouseX_ = -1;
-    std::int32_t mouseY_ = -1;
-    std::uint8_t shiftFlags_ = 0;
+    MouseReports mouse_;
 
     std::deque<DecodedInput> queue_;
     std::size_t breaksQueued_ = 0;

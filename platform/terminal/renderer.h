@@ -11,24 +11,8 @@
 #include <vector>
 
 #include "platform/pc/frame.h"
+#include "platform/terminal/sgr_colour.h"
 #include "platform/terminal/terminal_palette.h"
-
-enum class ColourDepth : std::uint8_t {
-    Ansi16,     // SGR 30-37/90-97 and 40-47/100-107
-    Palette256, // the xterm 256-colour palette, colours 16-255
-    TrueColour, // 24-bit SGR 38;2 and 48;2
-    // Attribute colour n as the terminal's palette entry n (ANSI order),
-    // which the renderer keeps set from the DAC (terminal_palette.h).
-    TerminalPalette,
-};
-
-// A terminal colour in the chosen depth: 24-bit RGB, or a palette index.
-using TerminalColour = std::uint32_t;
-TerminalColour terminalColour(Rgb rgb, ColourDepth depth);
-
-// The SGR parameters that set `colour` as the foreground or background in
-// `depth`: the one place colours become bytes.
-void appendSgrColour(std::string& out, TerminalColour colour, bool background, ColourDepth depth);
 
 class Renderer {
   public:
@@ -73,6 +57,9 @@ class Renderer {
     // the terminal's own default foreground after a reset.
     static constexpr TerminalColour anyColour = 0xFFFFFFFF;
     static constexpr TerminalColour terminalDefault = 0xFFFFFFFE;
+    // Never the glyph of a resolved cell (those show NUL as a space): a cell
+    // shown with it is drawn whatever comes.
+    static constexpr std::uint8_t unknownGlyph = 0x00;
     static constexpr std::size_t rawRowBytes = columns * 2;
     static constexpr std::size_t rawBytes = rawRowBytes * rows;
     // Scrolling costs about as much as drawing this many rows, and is not

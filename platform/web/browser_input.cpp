@@ -4,114 +4,91 @@
 #include <cmath>
 #include <string>
 
+#include "platform/bios.h"
 #include "platform/keys.h"
 #include "platform/terminal/cp437.h"
 #include "platform/video.h"
 
 namespace {
 
-// Set 1 scan codes of a PC keyboard's main block, by the physical key.
-struct CodeScan {
+// The physical keys by their DOM `code`. The keys that type no character
+// have the same names as their `key` ("Enter", "ArrowUp", "F1"), which is
+// all an on-screen keyboard's keys carry.
+struct DomKey {
     std::string_view code;
-    std::uint8_t scan;
+    PcKey key;
 };
-constexpr CodeScan mainBlock[] = {
-    {"Escape", 0x01},         {"Digit1", 0x02},      {"Digit2", 0x03},
-    {"Digit3", 0x04},         {"Digit4", 0x05},      {"Digit5", 0x06},
-    {"Digit6", 0x07},         {"Digit7", 0x08},      {"Digit8", 0x09},
-    {"Digit9", 0x0A},         {"Digit0", 0x0B},      {"Minus", 0x0C},
-    {"Equal", 0x0D},          {"Backspace", 0x0E},   {"Tab", 0x0F},
-    {"KeyQ", 0x10},           {"KeyW", 0x11},        {"KeyE", 0x12},
-    {"KeyR", 0x13},           {"KeyT", 0x14},        {"KeyY", 0x15},
-    {"KeyU", 0x16},           {"KeyI", 0x17},        {"KeyO", 0x18},
-    {"KeyP", 0x19},           {"BracketLeft", 0x1A}, {"BracketRight", 0x1B},
-    {"Enter", 0x1C},          {"KeyA", 0x1E},        {"KeyS", 0x1F},
-    {"KeyD", 0x20},           {"KeyF", 0x21},        {"KeyG", 0x22},
-    {"KeyH", 0x23},           {"KeyJ", 0x24},        {"KeyK", 0x25},
-    {"KeyL", 0x26},           {"Semicolon", 0x27},   {"Quote", 0x28},
-    {"Backquote", 0x29},      {"Backslash", 0x2B},   {"KeyZ", 0x2C},
-    {"KeyX", 0x2D},           {"KeyC", 0x2E},        {"KeyV", 0x2F},
-    {"KeyB", 0x30},           {"KeyN", 0x31},        {"KeyM", 0x32},
-    {"Comma", 0x33},          {"Period", 0x34},      {"Slash", 0x35},
-    {"NumpadMultiply", 0x37}, {"Space", 0x39},       {"Numpad7", 0x47},
-    {"Numpad8", 0x48},        {"Numpad9", 0x49},     {"NumpadSubtract", 0x4A},
-    {"Numpad4", 0x4B},        {"Numpad5", 0x4C},     {"Numpad6", 0x4D},
-    {"NumpadAdd", 0x4E},      {"Numpad1", 0x4F},     {"Numpad2", 0x50},
-    {"Numpad3", 0x51},        {"Numpad0", 0x52},     {"NumpadDecimal", 0x53},
-    {"IntlBackslash", 0x56},  {"NumpadEnter", 0x1C}, {"NumpadDivide", 0x35},
+// clang-format off
+constexpr DomKey domKeys[] = {
+    {"Escape", PcKey::Escape}, {"Digit1", PcKey::Digit1}, {"Digit2", PcKey::Digit2},
+    {"Digit3", PcKey::Digit3}, {"Digit4", PcKey::Digit4}, {"Digit5", PcKey::Digit5},
+    {"Digit6", PcKey::Digit6}, {"Digit7", PcKey::Digit7}, {"Digit8", PcKey::Digit8},
+    {"Digit9", PcKey::Digit9}, {"Digit0", PcKey::Digit0}, {"Minus", PcKey::Minus},
+    {"Equal", PcKey::Equals}, {"Backspace", PcKey::Backspace}, {"Tab", PcKey::Tab},
+    {"KeyQ", PcKey::Q}, {"KeyW", PcKey::W}, {"KeyE", PcKey::E}, {"KeyR", PcKey::R},
+    {"KeyT", PcKey::T}, {"KeyY", PcKey::Y}, {"KeyU", PcKey::U}, {"KeyI", PcKey::I},
+    {"KeyO", PcKey::O}, {"KeyP", PcKey::P}, {"BracketLeft", PcKey::LeftBracket},
+    {"BracketRight", PcKey::RightBracket}, {"Enter", PcKey::Enter}, {"KeyA", PcKey::A},
+    {"KeyS", PcKey::S}, {"KeyD", PcKey::D}, {"KeyF", PcKey::F}, {"KeyG", PcKey::G},
+    {"KeyH", PcKey::H}, {"KeyJ", PcKey::J}, {"KeyK", PcKey::K}, {"KeyL", PcKey::L},
+    {"Semicolon", PcKey::Semicolon}, {"Quote", PcKey::Apostrophe}, {"Backquote", PcKey::Grave},
+    {"Backslash", PcKey::Backslash}, {"KeyZ", PcKey::Z}, {"KeyX", PcKey::X}, {"KeyC", PcKey::C},
+    {"KeyV", PcKey::V}, {"KeyB", PcKey::B}, {"KeyN", PcKey::N}, {"KeyM", PcKey::M},
+    {"Comma", PcKey::Comma}, {"Period", PcKey::Period}, {"Slash", PcKey::Slash},
+    {"Space", PcKey::Space}, {"IntlBackslash", PcKey::IsoBackslash}, {"F1", PcKey::F1},
+    {"F2", PcKey::F2}, {"F3", PcKey::F3}, {"F4", PcKey::F4}, {"F5", PcKey::F5}, {"F6", PcKey::F6},
+    {"F7", PcKey::F7}, {"F8", PcKey::F8}, {"F9", PcKey::F9}, {"F10", PcKey::F10},
+    {"F11", PcKey::F11}, {"F12", PcKey::F12}, {"PrintScreen", PcKey::PrintScreen},
+    {"Insert", PcKey::Insert}, {"Delete", PcKey::Delete}, {"Home", PcKey::Home},
+    {"End", PcKey::End}, {"PageUp", PcKey::PageUp}, {"PageDown", PcKey::PageDown},
+    {"ArrowUp", PcKey::Up}, {"ArrowDown", PcKey::Down}, {"ArrowLeft", PcKey::Left},
+    {"ArrowRight", PcKey::Right}, {"Numpad0", PcKey::Keypad0}, {"Numpad1", PcKey::Keypad1},
+    {"Numpad2", PcKey::Keypad2}, {"Numpad3", PcKey::Keypad3}, {"Numpad4", PcKey::Keypad4},
+    {"Numpad5", PcKey::Keypad5}, {"Numpad6", PcKey::Keypad6}, {"Numpad7", PcKey::Keypad7},
+    {"Numpad8", PcKey::Keypad8}, {"Numpad9", PcKey::Keypad9},
+    {"NumpadDecimal", PcKey::KeypadPeriod}, {"NumpadAdd", PcKey::KeypadPlus},
+    {"NumpadSubtract", PcKey::KeypadMinus}, {"NumpadMultiply", PcKey::KeypadMultiply},
+    {"NumpadDivide", PcKey::KeypadDivide}, {"NumpadEnter", PcKey::KeypadEnter},
 };
+// clang-format on
 
-std::uint8_t scanOf(std::string_view code) {
-    for (const CodeScan& c : mainBlock) {
-        if (c.code == code) {
-            return c.scan;
+std::optional<PcKey> domKey(std::string_view name) {
+    for (const DomKey& k : domKeys) {
+        if (k.code == name) {
+            return k.key;
         }
-    }
-    return 0;
-}
-
-// Characters from here up are not ASCII: they carry no scan code.
-constexpr std::uint8_t firstBeyondAscii = 0x7F;
-
-// The extended keys of the cursor block, by the key they are (so the keypad
-// without Num Lock is the cursor block), with the scan codes the BIOS gives
-// alone or with Shift, with Ctrl, with Alt.
-struct CursorKey {
-    std::string_view key;
-    std::uint8_t plain, ctrl, alt;
-};
-constexpr CursorKey cursorBlock[] = {
-    {"Home", ScanHome, 0x77, 0x97},        {"ArrowUp", ScanUp, 0x8D, 0x98},
-    {"PageUp", ScanPageUp, 0x84, 0x99},    {"ArrowLeft", ScanLeft, 0x73, 0x9B},
-    {"ArrowRight", ScanRight, 0x74, 0x9D}, {"End", ScanEnd, 0x75, 0x9F},
-    {"ArrowDown", ScanDown, 0x91, 0xA0},   {"PageDown", ScanPageDown, 0x76, 0xA1},
-    {"Insert", ScanInsert, 0x92, 0xA2},    {"Delete", ScanDelete, 0x93, 0xA3},
-};
-
-// F1-F10 and F11-F12 each run in steps: alone, with Shift, Ctrl, Alt.
-constexpr std::uint8_t functionKeyBase[4] = {ScanF1, 84, 94, 104};
-constexpr std::uint8_t f11Base[4] = {ScanF11, 135, 137, 139};
-
-std::optional<PcKeystroke> functionKey(const BrowserKey& k) {
-    if (k.key.size() < 2 || k.key[0] != 'F') {
-        return std::nullopt;
-    }
-    int n = 0;
-    for (std::size_t i = 1; i < k.key.size(); ++i) {
-        if (k.key[i] < '0' || k.key[i] > '9') {
-            return std::nullopt;
-        }
-        n = n * 10 + (k.key[i] - '0');
-    }
-    const int step = k.alt ? 3 : k.ctrl ? 2 : k.shift ? 1 : 0;
-    if (n >= 1 && n <= 10) {
-        return PcKeystroke{0, static_cast<std::uint8_t>(functionKeyBase[step] + n - 1)};
-    }
-    if (n == 11 || n == 12) {
-        return PcKeystroke{0, static_cast<std::uint8_t>(f11Base[step] + n - 11)};
     }
     return std::nullopt;
 }
 
-std::optional<PcKeystroke> namedKey(const BrowserKey& k) {
-    for (const CursorKey& c : cursorBlock) {
-        if (c.key == k.key) {
-            return PcKeystroke{0, k.alt ? c.alt : k.ctrl ? c.ctrl : c.plain};
-        }
+std::uint8_t shiftFlags(const BrowserKey& k) {
+    return static_cast<std::uint8_t>((k.shift ? LeftShiftDown : 0) | (k.ctrl ? CtrlDown : 0) |
+                                     (k.alt ? AltDown : 0));
+}
+
+// Characters from here up are not ASCII: they carry no scan code.
+constexpr std::uint8_t firstBeyondAscii = AsciiDelete;
+
+// A key whose `key` is a name rather than a character. A key that types a
+// character on the PC and names none here is a dead key (or a compose):
+// nothing yet. The keypad's digit keys named as cursor keys are so because
+// Num Lock (with Shift) says so: their cursor word, whatever Shift does.
+std::optional<PcKeystroke> namedKey(const BrowserKey& k, std::optional<PcKey> key) {
+    if (!key) {
+        key = domKey(k.key); // an on-screen keyboard's key comes without a code
     }
-    if (k.key == "Enter") {
-        return PcKeystroke{k.ctrl ? KeyCtrlJ : KeyEnter, ScanEnter};
+    if (!key) {
+        return std::nullopt;
     }
-    if (k.key == "Backspace") {
-        return PcKeystroke{k.ctrl ? KeyCtrlBackspace : KeyBackspace, ScanBackspace};
+    const std::optional<PcKeystroke> plain = biosKeystroke(*key, 0);
+    if (plain && plain->ascii >= AsciiSpace && plain->ascii < AsciiDelete) {
+        return std::nullopt;
     }
-    if (k.key == "Tab") {
-        return k.shift ? PcKeystroke{0, ScanTab} : PcKeystroke{KeyTab, ScanTab};
+    std::uint8_t flags = shiftFlags(k);
+    if (keypadDigit(*key) >= 0 || *key == PcKey::KeypadPeriod) {
+        flags &= static_cast<std::uint8_t>(~LeftShiftDown);
     }
-    if (k.key == "Escape") {
-        return PcKeystroke{KeyEscape, ScanEscape};
-    }
-    return functionKey(k);
+    return biosKeystroke(*key, flags);
 }
 
 // The one code point of `text` (UTF-8), or -1 when it holds more or less.
@@ -134,68 +111,53 @@ long singleCodePoint(std::string_view text) {
     return cp;
 }
 
-// Ctrl with a character key: letters give 01h-1Ah; a few symbols give the
-// other control bytes. Ctrl with - = and the digits but 2 and 6 is left to
-// the browser (its zoom keys): a PC gives nothing for most of them.
-std::optional<PcKeystroke> ctrlCharacter(long cp, std::uint8_t scan) {
-    if (cp >= 'a' && cp <= 'z') {
-        return PcKeystroke{static_cast<std::uint8_t>(cp - 'a' + 1), scan};
-    }
-    if (cp >= 'A' && cp <= 'Z') {
-        return PcKeystroke{static_cast<std::uint8_t>(cp - 'A' + 1), scan};
-    }
-    switch (cp) {
-    case '[':
-        return PcKeystroke{KeyEscape, scan};
-    case '\\':
-        return PcKeystroke{0x1C, scan};
-    case ']':
-        return PcKeystroke{0x1D, scan};
-    case '6':
-    case '^':
-        return PcKeystroke{0x1E, scan};
-    case '2':
-    case '@':
-        return PcKeystroke{KeyCtrl2, ScanTwo};
-    default:
+// The browser keeps Ctrl with these (its zoom keys); the page does not send
+// them.
+constexpr std::string_view zoomKeys = "-=+0";
+
+// Ctrl with a character: what Ctrl gives with the key that types that
+// character on the US layout (so a national keyboard's Ctrl+A is Ctrl+A,
+// as under a PC's keyboard driver), with the scan code of the key struck.
+std::optional<PcKeystroke> ctrlCharacter(long cp, std::optional<PcKey> struck) {
+    if (cp >= firstBeyondAscii || zoomKeys.find(static_cast<char>(cp)) != std::string_view::npos) {
         return std::nullopt;
     }
-}
-
-// Alt with a letter gives its scan code alone; with a digit, 78h-81h.
-std::optional<PcKeystroke> altCharacter(std::string_view code, std::uint8_t scan) {
-    if (code.size() == 6 && code.substr(0, 5) == "Digit") {
-        return PcKeystroke{0, scanOfAltDigit(code[5])};
+    const std::optional<TypedBy> typed = keyTyping(static_cast<char>(cp));
+    if (!typed) {
+        return std::nullopt;
     }
-    if (code.size() == 4 && code.substr(0, 3) == "Key") {
-        return PcKeystroke{0, scan};
+    std::optional<PcKeystroke> stroke = biosKeystroke(typed->key, CtrlDown);
+    if (stroke && struck) {
+        stroke->scan = pcKeyRow(*struck).scan;
     }
-    return std::nullopt;
+    return stroke;
 }
 
 } // namespace
 
 std::optional<PcKeystroke> pcKeystroke(const BrowserKey& k) {
+    const std::optional<PcKey> struck = domKey(k.code);
     const long cp = singleCodePoint(k.key);
     if (cp < 0) {
-        return namedKey(k);
+        return namedKey(k, struck);
     }
-    const std::uint8_t scan = scanOf(k.code);
     // AltGr (which some systems report as Ctrl and Alt together) types a
     // character of its own.
     const bool third = k.altGraph || (k.ctrl && k.alt);
     if (!third && k.ctrl) {
-        return ctrlCharacter(cp, scan);
+        return ctrlCharacter(cp, struck);
     }
+    // Alt goes by the key struck: its Alt code is the same under every
+    // keyboard driver.
     if (!third && k.alt) {
-        return altCharacter(k.code, scan);
+        return struck ? biosKeystroke(*struck, AltDown) : std::nullopt;
     }
     const int byte = cp437::fromUnicode(static_cast<char32_t>(cp));
     if (byte < 0) {
         return std::nullopt;
     }
-    return PcKeystroke{static_cast<std::uint8_t>(byte),
-                       byte < firstBeyondAscii ? scan : std::uint8_t{0}};
+    const std::uint8_t scan = byte < firstBeyondAscii && struck ? pcKeyRow(*struck).scan : 0;
+    return PcKeystroke{static_cast<std::uint8_t>(byte), scan};
 }
 
 namespace {

@@ -9,6 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/bios.h"
+#include "platform/pc/keyboard_layout.h"
+
 struct BrowserKey {
     std::string_view code; // KeyboardEvent.code: the physical key ("KeyA", "ArrowUp")
     std::string_view key;  // KeyboardEvent.key: what it types ("a", "é", "Enter")
@@ -16,12 +19,6 @@ struct BrowserKey {
     bool ctrl = false;
     bool alt = false;
     bool altGraph = false; // AltGr held: the key types its third-level character
-};
-
-struct PcKeystroke {
-    std::uint8_t ascii; // 0 for an extended key
-    std::uint8_t scan;
-    bool operator==(const PcKeystroke&) const = default;
 };
 
 // The keystroke a PC keyboard gives for `key` going down (the BIOS's
@@ -33,14 +30,14 @@ std::optional<PcKeystroke> pcKeystroke(const BrowserKey& key);
 class ShiftState {
   public:
     enum Flag : std::uint8_t {
-        RightShift = 0x01,
-        LeftShift = 0x02,
-        Ctrl = 0x04,
-        Alt = 0x08,
-        ScrollLock = 0x10,
-        NumLock = 0x20,
-        CapsLock = 0x40,
-        Insert = 0x80,
+        RightShift = RightShiftDown,
+        LeftShift = LeftShiftDown,
+        Ctrl = CtrlDown,
+        Alt = AltDown,
+        ScrollLock = ScrollLockOn,
+        NumLock = NumLockOn,
+        CapsLock = CapsLockOn,
+        Insert = InsertOn,
     };
     struct Locks {
         bool scroll = false, num = false, caps = false;

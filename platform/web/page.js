@@ -148,9 +148,10 @@ Module.page = (function () {
   }
 
   // After the end the picture stays; what blinks in it goes on blinking
-  // through the phases the machine left (one every 16 refreshes at 70 Hz).
+  // through the phases the machine left (one every 8 refreshes at 70 Hz,
+  // the cursor's blink; the characters' take two of them).
   const phases = [];
-  const phaseMs = (16 * 1000) / 70;
+  const phaseMs = (8 * 1000) / 70;
   function keepPhase(pixels, width, height) {
     phases.push({ pixels, width, height });
   }

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/display/vga_display.h"
+#include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
 #include "platform/terminal/cp437.h"
@@ -27,11 +29,16 @@ extern "C" void pageRest(double ms, int wakeOnInput);
 
 namespace {
 
-// Port time owed is paid off (by resting) once this much has gathered: the
-// page is given a turn about once a display interval during a palette fade,
-// and the fade keeps its pace.
-constexpr double spendChunkMs = 16.0;
-constexpr double nsPerMs = 1e6;
+// Port time owed is paid off (by resting) once this much has gathered, not
+// at the clock's spend chunk: a rest gives the page its turn, which costs
+// more than a sleep, so it comes about once a display interval during a
+// palette fade, and the fade keeps its pace.
+constexpr std::uint64_t restChunkNs = 16 * real_time::nsPerMs;
+
+// Nanoseconds as the page's milliseconds.
+double msOf(std::uint64_t ns) {
+    return static_cast<double>(ns) / static_cast<double>(real_time::nsPerMs);
+}
 
 // What the page's event queue hands over (page.js, takeEvent).
 enum class PageEvent : int {
@@ -99,7 +106,7 @@ EM_JS(double, pageTimeOfDay, (), {
 
 class WebBackend final : public Backend {
   public:
-    WebBackend() : startMs_(emscripten_get_now()), payUntilMs_(startMs_) {
+    WebBackend() {
         std::string glyphs;
         for (int byte = 0; byte < 256; ++byte) {
             glyphs += cp437::toUtf8(static_cast<std::uint8_t>(byte));
@@ -107,24 +114,15 @@ class WebBackend final : public Backend {
         pageCodePage(glyphs.c_str());
     }
 
-    std::uint64_t now() override {
-        const double real = emscripten_get_now();
-        // Port time not yet rested off already counts: the clock never lags
-        // the work the machine has done.
-        return static_cast<std::uint64_t>(((payUntilMs_ > real ? payUntilMs_ : real) - startMs_) *
-                                          nsPerMs);
-    }
+    // Port time not yet rested off already counts: the clock never lags the
+    // work the machine has done.
+    std::uint64_t now() override { return clock_.now(); }
 
     void spend(std::uint64_t ns) override {
-        const double real = emscripten_get_now();
-        if (payUntilMs_ < real) {
-            payUntilMs_ = real;
-        }
-        payUntilMs_ += static_cast<double>(ns) / nsPerMs;
         // Paid in full, whatever arrives meanwhile: the machine may be
         // unable to take input here (at interrupt time, or masked).
-        if (payUntilMs_ - real >= spendChunkMs) {
-            rest(payUntilMs_ - real, false);
+        if (const std::uint64_t owed = clock_.owe(ns); owed >= restChunkNs) {
+            rest(msOf(owed), false);
         }
     }
 
@@ -138,7 +136,7 @@ class WebBackend final : public Backend {
             if (t >= deadline) {
                 return;
             }
-            rest(static_cast<double>(deadline - t) / nsPerMs);
+            rest(msOf(deadline - t));
         }
     }
 
@@ -196,9 +194,8 @@ class WebBackend final : public Backend {
         if (frame.cursorVisible) {
             return true;
         }
-        constexpr std::uint8_t blinkBit = 0x80;
         for (std::size_t i = 1; frame.blinkEnabled && i < frame.cells.size(); i += 2) {
-            if (frame.cells[i] & blinkBit) {
+            if (TextAttribute{frame.cells[i]}.blinkBitSet()) {
                 return true;
             }
         }
@@ -223,8 +220,8 @@ class WebBackend final : public Backend {
     void rest(double ms, bool wakeOnInput = true) {
         if (blinks_) {
             const std::uint64_t nextPhase = (drawnPhase_ + 1) * cursorBlinkRefreshes;
-            const double phaseMs = static_cast<double>(nextPhase) * 1000.0 / refreshHz -
-                                   static_cast<double>(now()) / nsPerMs;
+            const double phaseMs =
+                static_cast<double>(nextPhase) * 1000.0 / refreshHz - msOf(now());
             if (ms < 0 || phaseMs < ms) {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
@@ -311,8 +308,7 @@ class WebBackend final : public Backend {
         pending_.push_back(in);
     }
 
-    double startMs_;
-    double payUntilMs_;
+    RealTimeClock clock_;
     std::deque<HostInput> pending_;
     ShiftState shift_;
     int buttons_ = 0;

@@ -1,7 +1,7 @@
-// A host keyboard as a PC's: each key as the keystroke that the BIOS puts in
-// its buffer (an ASCII byte and a scan code) for the shift state in force,
-// and the shift flags byte of 0040:0017. Pure: SDL's scan codes (the key's
-// place on the keyboard, laid out as a US PC keyboard) in, BIOS words out.
+// A host keyboard as a PC's: SDL's scan codes (the key's place on the
+// keyboard, laid out as a US PC keyboard) as the PC's keys, and SDL's
+// modifier state as the shift flags byte of 0040:0017. Pure: what the BIOS
+// stores for each key comes from the PC's keyboard layout.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,14 @@
 
 #include <SDL_keyboard.h>
 
-struct PcKeystroke {
-    std::uint8_t ascii;
-    std::uint8_t scan;
-    bool operator==(const PcKeystroke&) const = default;
-};
+#include "platform/pc/keyboard_layout.h"
+
+// The PC key at SDL's `key`; none for keys a PC keyboard lacks or that
+// store nothing of their own (shift and lock keys, Pause).
+std::optional<PcKey> pcKeyOf(SDL_Scancode key);
 
 // The keystroke the BIOS stores when `key` is struck with `shiftFlags`
-// (ShiftFlag bits, bios.h); none for the keys that store nothing (shift and
-// lock keys, Print Screen, Pause, a combination the BIOS ignores). Grey keys
-// of the enhanced keyboard carry E0h as their ASCII byte, as the BIOS keeps
-// them apart from the keypad's.
+// (ShiftFlag bits, bios.h); none for the keys that store nothing.
 std::optional<PcKeystroke> pcKeystroke(SDL_Scancode key, std::uint8_t shiftFlags);
 
 // The keypad digit of `key` (0-9) for Alt+keypad entry of a character code; -1

@@ -76,6 +76,44 @@ TEST(VgaDisplay, GlyphDotsInForegroundTheRestInBackground) {
     EXPECT_EQ(p.at(0, 0), black);
 }
 
+bool fontDot(std::uint8_t ch, int row, int dot) {
+    return (vgaFont[ch][row] & (0x80 >> dot)) != 0;
+}
+
+// The four glyphs where the console font the display starts from is not the
+// VGA's: the zero with its centre mark, symmetric left to right and top to
+// bottom (no slash); '@' from row 3; '-' one row of 7 dots from dot 0; F4h
+// with its stem alone from the sixth row down.
+TEST(VgaFont, TheFourGlyphsAreTheVgasOwn) {
+    for (int row = 0; row < glyphRows; ++row) {
+        SCOPED_TRACE(row);
+        for (int dot = 0; dot < 7; ++dot) {
+            EXPECT_EQ(fontDot('0', row, dot), fontDot('0', row, 6 - dot)) << dot;
+        }
+        EXPECT_FALSE(fontDot('0', row, 7));
+        if (row >= 2 && row <= 11) {
+            EXPECT_EQ(vgaFont['0'][row], vgaFont['0'][13 - row]);
+        } else {
+            EXPECT_EQ(vgaFont['0'][row], 0);
+        }
+    }
+    EXPECT_TRUE(fontDot('0', 6, 3) && fontDot('0', 7, 3));
+    EXPECT_FALSE(fontDot('0', 5, 3) || fontDot('0', 8, 3));
+    EXPECT_NE(vgaFont['0'], vgaFont['O']);
+
+    for (int row = 0; row < glyphRows; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(vgaFont['@'][row] != 0, row >= 3 && row <= 11);
+        EXPECT_EQ(vgaFont['-'][row], row == 7 ? 0xFE : 0x00);
+        if (row >= 5) {
+            EXPECT_EQ(vgaFont[0xF4][row], 0x18); // the stem, dots 3 and 4
+        }
+    }
+    EXPECT_EQ(vgaFont['@'][3], 0x7C);
+    EXPECT_EQ(vgaFont['@'][11], 0x7C);
+    EXPECT_EQ(vgaFont[0xF4][4], 0x1B); // the hook's last row
+}
+
 // The ninth column repeats the eighth for 0xC0-0xDF while line graphics are
 // on, and is background for every other character.
 TEST(VgaDisplay, NinthColumnRepeatsTheEighthOnlyForLineGraphics) {
@@ -108,8 +146,8 @@ TEST(VgaDisplay, NinthColumnRepeatsTheEighthOnlyForLineGraphics) {
     EXPECT_GE(strokeLines, 1);
 }
 
-// On for 16 refreshes, off for 16, on its scan lines, in the cell's
-// foreground colour.
+// On for 8 refreshes, off for 8 (the card's refresh divided by 16), on its
+// scan lines, in the cell's foreground colour.
 TEST(VgaDisplay, HardwareCursorBlinksOnItsScanLines) {
     Frame f = textFrame();
     putCell(f, 5, 3, ' ', 0x1E);
@@ -120,8 +158,8 @@ TEST(VgaDisplay, HardwareCursorBlinksOnItsScanLines) {
         std::uint64_t refresh;
         bool on;
     };
-    for (const Case c : {Case{0, true}, Case{15, true}, Case{16, false}, Case{31, false},
-                         Case{32, true}, Case{70 * 60 + 16, false}}) {
+    for (const Case c : {Case{0, true}, Case{7, true}, Case{8, false}, Case{15, false},
+                         Case{16, true}, Case{16 * 1000 + 8, false}}) {
         SCOPED_TRACE(c.refresh);
         const Picture p = draw(f, c.refresh);
         for (int dy = 0; dy < 16; ++dy) {
@@ -139,15 +177,21 @@ TEST(VgaDisplay, HardwareCursorBlinksOnItsScanLines) {
     EXPECT_EQ(cellDot(draw(f), 5, 3, 4, 14), blue);
 }
 
-// Bit 7 blinks the character (32 refreshes shown, 32 hidden) while blink is
-// enabled; with blink off it makes the background bright instead.
+// Bit 7 blinks the character (16 refreshes shown, 16 hidden: the refresh
+// divided by 32) while blink is enabled; with blink off it makes the
+// background bright instead.
 TEST(VgaDisplay, CharacterBlinkOrBrightBackground) {
     Frame f = textFrame();
     putCell(f, 1, 1, 0xDB, 0x9E); // full block, yellow on blue, blinking
-    EXPECT_EQ(cellDot(draw(f, 0), 1, 1, 3, 3), yellow);
-    EXPECT_EQ(cellDot(draw(f, 31), 1, 1, 3, 3), yellow);
-    EXPECT_EQ(cellDot(draw(f, 32), 1, 1, 3, 3), blue);
-    EXPECT_EQ(cellDot(draw(f, 64), 1, 1, 3, 3), yellow);
+    struct Case {
+        std::uint64_t refresh;
+        bool shown;
+    };
+    for (const Case c :
+         {Case{0, true}, Case{15, true}, Case{16, false}, Case{31, false}, Case{32, true}}) {
+        SCOPED_TRACE(c.refresh);
+        EXPECT_EQ(cellDot(draw(f, c.refresh), 1, 1, 3, 3), c.shown ? yellow : blue);
+    }
     f.blinkEnabled = false;
     putCell(f, 1, 1, ' ', 0x9E);
     EXPECT_EQ(cellDot(draw(f, 32), 1, 1, 3, 3), 0x5555FF); // background 9, light blue

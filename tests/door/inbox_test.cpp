@@ -103,6 +103,11 @@ class Move : public ::testing::Test {
         root_ = dir;
         mkdir((root_ + "/work").c_str(), 0700);
         mkdir((root_ + "/inbox").c_str(), 0700);
+        // The staff's group on the inbox (root may give any), and the door's
+        // umask, which takes the group's bits from what it makes.
+        chown((root_ + "/inbox").c_str(), static_cast<uid_t>(-1), staffGid);
+        chmod((root_ + "/inbox").c_str(), 02750);
+        umask_ = umask(077);
         work_ = open((root_ + "/work").c_str(), O_RDONLY | O_DIRECTORY);
         inbox_ = open((root_ + "/inbox").c_str(), O_RDONLY | O_DIRECTORY);
         entry_.when = 1798000000;
@@ -112,6 +117,7 @@ class Move : public ::testing::Test {
         entry_.applicationName = "qz-ZORV.APP";
     }
     void TearDown() override {
+        umask(umask_);
         close(work_);
         close(inbox_);
         std::system(("rm -rf " + root_).c_str());
@@ -126,9 +132,21 @@ class Move : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << content;
     }
 
+    // The file is the staff's to read, whether linked or copied in.
+    static void expectStaffsToRead(const std::string& path) {
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (geteuid() == 0) {
+            EXPECT_EQ(st.st_gid, staffGid);
+        }
+    }
+
+    static constexpr gid_t staffGid = 4242;
     std::string root_;
     int work_ = -1;
     int inbox_ = -1;
+    mode_t umask_ = 0;
     door::InboxEntry entry_;
 };
 
@@ -141,9 +159,7 @@ TEST_F(Move, ANameTakenInTheInboxIsNeverReplaced) {
     EXPECT_EQ(read(root_ + "/inbox/" + first), "someone else's");
     EXPECT_EQ(read(root_ + "/inbox/" + used), "mine");
     EXPECT_NE(access((root_ + "/work/qz-ZORV.APP").c_str(), F_OK), 0);
-    struct stat st {};
-    ASSERT_EQ(stat((root_ + "/inbox/" + used).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    expectStaffsToRead(root_ + "/inbox/" + used);
 }
 
 TEST_F(Move, OnlyPlainFilesAreMoved) {
@@ -172,12 +188,15 @@ TEST_F(Move, AcrossFileSystemsTheCopyArrivesWhole) {
     }
     char dir[] = "/dev/shm/zorvinbox-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    chown(dir, static_cast<uid_t>(-1), staffGid);
+    chmod(dir, 02750);
     const int other = open(dir, O_RDONLY | O_DIRECTORY);
     const std::string content(5000, 'x');
     write(root_ + "/work/qz-ZORV.APP", content);
     const std::string used = door::moveIntoInbox(work_, "qz-ZORV.APP", other, entry_);
     EXPECT_EQ(used, door::inboxName(entry_));
     EXPECT_EQ(read(std::string(dir) + "/" + used), content);
+    expectStaffsToRead(std::string(dir) + "/" + used);
     EXPECT_NE(access((root_ + "/work/qz-ZORV.APP").c_str(), F_OK), 0);
     DIR* d = fdopendir(other);
     int files = 0;

@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -29,6 +30,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// A port the kernel has free now; it may be taken again before sshd binds
+// it (see startSshd).
 int freePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -162,19 +165,24 @@ std::string Site::config(const Settings& settings) const {
     c += "AllowUsers " + user + "\n";
     c += "MaxStartups " + settings.maxStartups + "\n";
     c += "LoginGraceTime 60\n";
-    const std::string body = "  ForceCommand " + door + "\n" +
-                             "  AuthenticationMethods publickey\n"
-                             "  PermitTTY yes\n"
-                             "  DisableForwarding yes\n"
-                             "  PermitUserRC no\n"
-                             "  MaxSessions 1\n"
-                             "  ClientAliveInterval " +
-                             std::to_string(settings.clientAliveInterval) + "\n" +
-                             "  ClientAliveCountMax " +
-                             std::to_string(settings.clientAliveCountMax) + "\n";
+    const std::string body =
+        "  ForceCommand " + door + "\n" +
+        "  AuthenticationMethods publickey\n"
+        "  PermitTTY yes\n"
+        "  DisableForwarding yes\n"
+        "  PermitUserRC no\n"
+        "  MaxSessions 1\n"
+        "  ClientAliveInterval " +
+        std::to_string(settings.clientAliveInterval) + "\n" + "  ClientAliveCountMax " +
+        std::to_string(settings.clientAliveCountMax) + "\n" + "  UnusedConnectionTimeout " +
+        std::to_string(settings.unusedConnectionTimeout) + "\n" + "  ChannelTimeout " +
+        settings.channelTimeout + "\n";
     const auto environment = [&](int idleSeconds) {
         std::string e = "  SetEnv ZORVAPP_DOOR_SPOOL=" + spool() +
                         " ZORVAPP_DOOR_IDLE=" + std::to_string(idleSeconds) + " LANG=C.UTF-8";
+        if (!settings.perSource.empty()) {
+            e += " ZORVAPP_DOOR_PER_SOURCE=" + settings.perSource;
+        }
         if (!settings.extraEnvironment.empty()) {
             e += " " + settings.extraEnvironment;
         }
@@ -214,8 +222,18 @@ std::string Site::setUp(const Settings& settings) {
         writeFile(d + "/bin/" + name, readFile(from), 0755);
     }
     user = "zorvdoor" + std::to_string(getpid() % 100000);
-    Command add = run(
-        {"/usr/sbin/useradd", "-M", "-U", "-d", d + "/home", "-s", d + "/bin/zorvapp-door", user});
+    staff = user + "s";
+    const Command madeGroup = run({"/usr/sbin/groupadd", staff});
+    const group* g = madeGroup.status == 0 ? getgrnam(staff.c_str()) : nullptr;
+    if (g == nullptr) {
+        staff.clear();
+        return "groupadd failed: " + madeGroup.output;
+    }
+    staffGid = g->gr_gid;
+    // The account is in the staff's group, so that the door may give the
+    // inbox's files that group.
+    Command add = run({"/usr/sbin/useradd", "-M", "-U", "-G", staff, "-d", d + "/home", "-s",
+                       d + "/bin/zorvapp-door", user});
     if (add.status != 0) {
         return "useradd failed: " + add.output;
     }
@@ -236,11 +254,18 @@ std::string Site::setUp(const Settings& settings) {
     mkdir((d + "/home/.ssh").c_str(), 0700);
     writeFile(d + "/home/.ssh/authorized_keys", "restrict,pty " + readFile(key() + ".pub"), 0600);
     writeFile(d + "/home/.ssh/rc", "touch " + rcMarker() + "\n", 0755);
-    mkdir(spool().c_str(), 0750);
-    for (const std::string& path : {d + "/home", d + "/home/.ssh", d + "/home/.ssh/authorized_keys",
-                                    d + "/home/.ssh/rc", spool()}) {
+    for (const std::string& path :
+         {d + "/home", d + "/home/.ssh", d + "/home/.ssh/authorized_keys", d + "/home/.ssh/rc"}) {
         chown(path.c_str(), uid, pw->pw_gid);
     }
+    // The spool as the recipe makes it: the staff may pass through it to the
+    // inbox, which is theirs to read.
+    mkdir(spool().c_str(), 0);
+    chown(spool().c_str(), uid, staffGid);
+    chmod(spool().c_str(), 0710);
+    mkdir(inbox().c_str(), 0);
+    chown(inbox().c_str(), uid, staffGid);
+    chmod(inbox().c_str(), 02750);
     // The account's limits through pam_limits.
     limitsFile_ = "/etc/security/limits.d/" + user + ".conf";
     std::string limits;
@@ -249,25 +274,65 @@ std::string Site::setUp(const Settings& settings) {
     }
     writeFile(limitsFile_, limits, 0644);
 
-    doorPort = freePort();
-    quickIdlePort = settings.quickIdleSeconds > 0 ? freePort() : 0;
-    writeFile(d + "/sshd_config", config(settings), 0600);
-    Command check = run({sshdPath, "-t", "-f", d + "/sshd_config"});
-    if (check.status != 0) {
-        return "sshd refuses the configuration: " + check.output;
+    return startSshd(settings);
+}
+
+// sshd cannot be given port 0, so its ports are ones the kernel had free a
+// moment before; another test may take one first. sshd then says it could
+// not bind, and it is started again on new ports.
+std::string Site::startSshd(const Settings& settings) {
+    constexpr int attempts = 8;
+    const std::string& d = dir;
+    std::string why;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        doorPort = freePort();
+        quickIdlePort = settings.quickIdleSeconds > 0 ? freePort() : 0;
+        writeFile(d + "/sshd_config", config(settings), 0600);
+        Command check = run({sshdPath, "-t", "-f", d + "/sshd_config"});
+        if (check.status != 0) {
+            return "sshd refuses the configuration: " + check.output;
+        }
+        // Not the last attempt's words.
+        unlink((d + "/sshd.log").c_str());
+        sshd = fork();
+        if (sshd == 0) {
+            // sshd goes when its test or benchmark goes, whatever ends it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int log = open((d + "/sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 1);
+            dup2(log, 2);
+            execl(sshdPath, sshdPath, "-D", "-e", "-f", (d + "/sshd_config").c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto listening = [&](const std::string& said, int port) {
+            return port == 0 || said.find("Server listening on 127.0.0.1 port " +
+                                          std::to_string(port) + ".") != std::string::npos;
+        };
+        const auto end = Clock::now() + 20s;
+        bool exited = false;
+        for (;;) {
+            const std::string said = log();
+            if (listening(said, doorPort) && listening(said, quickIdlePort)) {
+                return {};
+            }
+            exited = waitpid(sshd, nullptr, WNOHANG) == sshd;
+            if (exited || said.find("Bind to port") != std::string::npos) {
+                why = said;
+                break;
+            }
+            if (Clock::now() >= end) {
+                return "sshd did not start listening: " + said;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        if (!exited) {
+            kill(sshd, SIGKILL);
+            waitpid(sshd, nullptr, 0);
+        }
+        sshd = -1;
     }
-    sshd = fork();
-    if (sshd == 0) {
-        // sshd goes when its test or benchmark goes, whatever ends it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int log = open((d + "/sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, 1);
-        dup2(log, 2);
-        execl(sshdPath, sshdPath, "-D", "-e", "-f", (d + "/sshd_config").c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return {};
+    return "sshd found no free port in " + std::to_string(attempts) + " attempts: " + why;
 }
 
 void Site::tearDown() {
@@ -295,6 +360,9 @@ void Site::tearDown() {
             }
         }
         run({"/usr/sbin/userdel", "-f", user});
+    }
+    if (!staff.empty()) {
+        run({"/usr/sbin/groupdel", staff});
     }
     if (!dir.empty()) {
         run({"/bin/rm", "-rf", dir});

@@ -39,6 +39,11 @@ struct Settings {
     std::string maxStartups = "4";
     int clientAliveInterval = 1;
     int clientAliveCountMax = 2;
+    int unusedConnectionTimeout = 10; // seconds a connection may hold no session
+    std::string channelTimeout = "session=30m";
+    // ZORVAPP_DOOR_PER_SOURCE; empty leaves the door's own default. All the
+    // applicants of a test or benchmark come from 127.0.0.1.
+    std::string perSource = "0";
     std::string extraEnvironment;    // more of SetEnv, "NAME=value ..."
     std::vector<std::string> limits; // pam_limits lines without the account
 };
@@ -59,6 +64,9 @@ class Site {
     std::string dir;
     std::string user;
     uid_t uid = 0;
+    // The staff's group, given to the inbox (set-group-ID) and the spool.
+    std::string staff;
+    gid_t staffGid = 0;
     int doorPort = 0;
     int quickIdlePort = 0;
     pid_t sshd = -1;
@@ -71,6 +79,7 @@ class Site {
 
   private:
     std::string config(const Settings& settings) const;
+    std::string startSshd(const Settings& settings);
     std::string limitsFile_;
 };
 

@@ -7,15 +7,20 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,8 +42,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int menuTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
 constexpr int exitTimeoutMs = 30000;
-constexpr int idleSeconds = 5; // the idle port's time-out
-constexpr int maxStartups = 4; // unauthenticated connections sshd lets wait
+constexpr int idleSeconds = 5;   // the idle port's time-out
+constexpr int maxStartups = 4;   // unauthenticated connections sshd lets wait
+constexpr int unusedSeconds = 3; // how long a connection may hold no session
+constexpr int perSource = 3;     // the door's own limit of live connections per address
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
@@ -142,6 +149,63 @@ std::string waitForInbox(const std::string& suffix, std::chrono::milliseconds li
     return {};
 }
 
+// Waits for `done` to hold, checked every 50 ms; whether it did.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// Until the doors and programs of earlier connections have ended.
+bool noDoorsLeft() {
+    return waitUntil(
+        [] {
+            return processesOf(site.uid, "zorvapp-door").empty() &&
+                   processesOf(site.uid, "zorvapp").empty();
+        },
+        20s);
+}
+
+// Every name in a directory, hidden ones too.
+std::vector<std::string> everything(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") {
+                names.emplace_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// cat as nobody, whose only supplementary group is `group` (none when 0).
+Command readAsNobody(const std::string& path, gid_t group) {
+    const std::string groups =
+        group == 0 ? std::string("--clear-groups") : "--groups=" + std::to_string(group);
+    return run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", groups, "/bin/cat", path});
+}
+
+// An inbox file is the staff's to read and nobody else's.
+void expectStaffOnly(const std::string& path, const std::string& content) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_gid, site.staffGid);
+    const Command staff = readAsNobody(path, site.staffGid);
+    EXPECT_EQ(staff.status, 0) << staff.output;
+    EXPECT_EQ(staff.output, content);
+    const Command other = readAsNobody(path, 0);
+    EXPECT_NE(other.status, 0);
+    EXPECT_NE(other.output.find("Permission denied"), std::string::npos) << other.output;
+}
+
 class DoorOverSsh : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -156,23 +220,10 @@ class DoorOverSsh : public ::testing::Test {
         if (!sanitized) {
             settings.limits.push_back("hard as 524288");
         }
+        settings.unusedConnectionTimeout = unusedSeconds;
+        settings.channelTimeout = "session=5m";
+        settings.perSource = ""; // the door's own limit
         skip = site.setUp(settings);
-        if (!skip.empty()) {
-            return;
-        }
-        // Both ports take connections once sshd is up.
-        const auto end = Clock::now() + 10s;
-        for (int port : {site.doorPort, site.quickIdlePort}) {
-            int s;
-            while ((s = connectTo(port)) < 0 && Clock::now() < end) {
-                std::this_thread::sleep_for(20ms);
-            }
-            if (s < 0) {
-                skip = "sshd did not start: " + site.log();
-                return;
-            }
-            close(s);
-        }
     }
     static void TearDownTestSuite() { site.tearDown(); }
 
@@ -247,18 +298,50 @@ TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     EXPECT_EQ(a.exitStatus(), 0);
     EXPECT_EQ(b.exitStatus(), 0);
 
-    ASSERT_NE(waitForInbox("_finished_qz-ZORV.APP", 5s), "");
-    std::this_thread::sleep_for(200ms);
-    const std::vector<std::string> inbox = entries(site.inbox());
-    ASSERT_EQ(inbox.size(), 2u);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return entries(site.inbox()).size() == 2 && everything(site.spool() + "/work").empty();
+        },
+        5s))
+        << entries(site.inbox()).size() << " in the inbox";
     std::set<std::string> contents;
-    for (const std::string& name : inbox) {
+    for (const std::string& name : entries(site.inbox())) {
         EXPECT_TRUE(name.ends_with("_finished_qz-ZORV.APP")) << name;
-        contents.insert(readFile(site.inbox() + "/" + name));
+        const std::string content = readFile(site.inbox() + "/" + name);
+        contents.insert(content);
+        expectStaffOnly(site.inbox() + "/" + name, content);
     }
     EXPECT_EQ(contents, (std::set<std::string>{kryoFile, vexFile}));
-    EXPECT_TRUE(entries(site.spool() + "/work").empty());
     EXPECT_NE(access(site.rcMarker().c_str(), F_OK), 0) << "sshd ran the user's rc";
+}
+
+// The answers of an application in the courier form up to the second
+// reference, as a run broken off there leaves them.
+const std::string abToRefOne = "zorv application: kryo (courier)\r\n"
+                               "phone number: 3035550187\r\n"
+                               "user refs[001]: ref one\r\n"
+                               "         [002]: ";
+
+// Whether a working directory's ab-ZORV.APP holds `content`.
+bool workingFileHolds(const std::string& content) {
+    for (const std::string& dir : entries(site.spool() + "/work")) {
+        if (readFile(site.spool() + "/work/" + dir + "/ab-ZORV.APP") == content) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Into the courier form, then the answers up to the second reference.
+void typeUpToRefTwo(PtySession& s) {
+    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+    s.send("kryo\rab\r3035550187\rref one\r");
+    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "ref one"); }, menuTimeoutMs))
+        << s.screen().screenText();
+    // Until the program has written them (reading its terminal meanwhile).
+    ASSERT_TRUE(s.waitFor([](VtScreen&) { return workingFileHolds(abToRefOne); }, menuTimeoutMs));
 }
 
 // A connection that goes quiet on a still screen is dropped by sshd's client
@@ -277,20 +360,14 @@ TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
         EXPECT_TRUE(processesOf(site.uid, "zorvapp").empty()) << "still running";
     }
     PtySession s(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
-    s.send("\x1b[B\x1b[B\r");
-    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
-    s.send("kryo\rab\r3035550187\rref one\r");
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "ref one"); }, menuTimeoutMs))
-        << s.screen().screenText();
-    s.waitFor([](VtScreen&) { return false; }, 300);
+    typeUpToRefTwo(s);
+    if (HasFatalFailure()) {
+        return;
+    }
     kill(s.pid(), SIGKILL);
     const std::string name = waitForInbox("_broken-hangup_ab-ZORV.APP", 10s);
     ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
-    EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: kryo (courier)\r\n"
-                                                   "phone number: 3035550187\r\n"
-                                                   "user refs[001]: ref one\r\n"
-                                                   "         [002]: ");
+    EXPECT_EQ(readFile(site.inbox() + "/" + name), abToRefOne);
 }
 
 // No key for the idle time: the run ends through the program's exit path, the
@@ -407,6 +484,140 @@ TEST_F(DoorOverSsh, ConnectionsPastTheStartupLimitAreDropped) {
     for (int s : waiting) {
         close(s);
     }
+}
+
+// A door killed outright (SIGKILL, as the OOM killer does) cannot file what
+// its program wrote: its working directory waits, locked by nobody, and the
+// next connection's door files the answers, marked broken-orphaned.
+TEST_F(DoorOverSsh, AKilledDoorsAnswersAreFiledByTheNextConnection) {
+    ASSERT_TRUE(noDoorsLeft());
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        typeUpToRefTwo(s);
+        if (HasFatalFailure()) {
+            return;
+        }
+        const std::vector<pid_t> doors = processesOf(site.uid, "zorvapp-door");
+        ASSERT_EQ(doors.size(), 1u);
+        kill(doors[0], SIGKILL);
+        EXPECT_TRUE(s.waitForExit(exitTimeoutMs));
+    }
+    ASSERT_TRUE(noDoorsLeft());
+    EXPECT_EQ(entries(site.spool() + "/work").size(), 1u);
+    EXPECT_TRUE(entries(site.inbox()).empty());
+
+    PtySession next(sshPath, applicant(site.doorPort));
+    ASSERT_TRUE(next.waitFor(menuUp, menuTimeoutMs)) << next.output();
+    const std::string name = waitForInbox("_broken-orphaned_ab-ZORV.APP", 5s);
+    ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
+    EXPECT_EQ(readFile(site.inbox() + "/" + name), abToRefOne);
+    // Only the new connection's own directory is left.
+    EXPECT_EQ(entries(site.spool() + "/work").size(), 1u);
+}
+
+// A tmpfs mounted over the inbox, filled to the last byte by a hidden file
+// of its own; unmounted when it goes.
+class FullInbox {
+  public:
+    FullInbox() {
+        const std::string options = "size=64k,mode=2750,uid=" + std::to_string(site.uid) +
+                                    ",gid=" + std::to_string(site.staffGid);
+        if (mount("tmpfs", site.inbox().c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            why = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        const int fd = open(filler().c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, "f", 1) > 0) {
+        }
+        close(fd);
+    }
+    ~FullInbox() {
+        if (mounted_) {
+            umount2(site.inbox().c_str(), MNT_DETACH);
+        }
+    }
+    void makeRoom() { unlink(filler().c_str()); }
+
+    std::string why;
+
+  private:
+    static std::string filler() { return site.inbox() + "/.filler"; }
+    bool mounted_ = false;
+};
+
+// The inbox full (on a file system of its own, so the door copies into it):
+// the applicant is told the application did not reach the group, the inbox
+// gets no file, not even an empty one, and the application stays in work/.
+// Once there is room, the next connection files it as it ended: finished.
+TEST_F(DoorOverSsh, AnApplicationTheInboxCannotTakeWaitsForTheNextConnection) {
+    ASSERT_TRUE(noDoorsLeft());
+    FullInbox full;
+    if (!full.why.empty()) {
+        GTEST_SKIP() << full.why;
+    }
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+        s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
+               "you\rline a\rline b\r\r\r\r\r");
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
+        EXPECT_EQ(s.exitStatus(), 0);
+        EXPECT_NE(s.output().find("did not reach the group"), std::string::npos) << s.output();
+    }
+    ASSERT_TRUE(noDoorsLeft());
+    EXPECT_EQ(everything(site.inbox()), std::vector<std::string>{".filler"});
+    const std::vector<std::string> work = entries(site.spool() + "/work");
+    ASSERT_EQ(work.size(), 1u);
+    EXPECT_EQ(readFile(site.spool() + "/work/" + work[0] + "/qz-ZORV.APP"), kryoFile);
+
+    full.makeRoom();
+    PtySession next(sshPath, applicant(site.doorPort));
+    ASSERT_TRUE(next.waitFor(menuUp, menuTimeoutMs)) << next.output();
+    const std::string name = waitForInbox("_finished_qz-ZORV.APP", 5s);
+    ASSERT_NE(name, "");
+    expectStaffOnly(site.inbox() + "/" + name, kryoFile);
+    EXPECT_EQ(entries(site.spool() + "/work").size(), 1u); // the new connection's
+}
+
+// A connection that opens no session (ssh -N) is dropped by sshd.
+TEST_F(DoorOverSsh, AConnectionWithoutASessionIsDropped) {
+    const auto start = Clock::now();
+    const Command held = ssh(site.sshArguments(site.doorPort, {"-N"}));
+    const auto took = Clock::now() - start;
+    EXPECT_NE(held.status, -1) << "still held after 20 s";
+    EXPECT_GE(took, std::chrono::seconds(unusedSeconds) - 500ms);
+    EXPECT_LE(took, std::chrono::seconds(unusedSeconds) + 5s);
+}
+
+// One address holds a few live connections at most; the next is told so at
+// once, and gets in again when one of them has ended.
+TEST_F(DoorOverSsh, OneAddressHoldsAFewConnectionsAtMost) {
+    ASSERT_TRUE(noDoorsLeft());
+    std::vector<std::unique_ptr<PtySession>> open;
+    for (int i = 0; i < perSource; ++i) {
+        open.push_back(std::make_unique<PtySession>(sshPath, applicant(site.doorPort)));
+    }
+    for (const auto& s : open) {
+        ASSERT_TRUE(s->waitFor(menuUp, menuTimeoutMs)) << s->output();
+    }
+    const Command past = ssh(site.sshArguments(site.doorPort, {"-tt"}));
+    EXPECT_EQ(past.status, 1) << past.output;
+    EXPECT_NE(past.output.find("3 connections from your address are open already"),
+              std::string::npos)
+        << past.output;
+    EXPECT_EQ(entries(site.spool() + "/work").size(), static_cast<std::size_t>(perSource));
+
+    open.pop_back();
+    ASSERT_TRUE(waitUntil(
+        [] { return processesOf(site.uid, "zorvapp-door").size() == perSource - 1; }, 20s));
+    PtySession again(sshPath, applicant(site.doorPort));
+    EXPECT_TRUE(again.waitFor(menuUp, menuTimeoutMs)) << again.output();
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 // the frames.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -250,29 +253,57 @@ TEST(FormRun, LineFeedInAnAnswerSplitsItsLine) {
     expectCrLfLines(r.files.at("qz-ZORV.APP"), 16);
 }
 
-// An earlier application of the same name is kept as the backup (an older
-// backup gives way to it) before the new file is made, so a run broken off
-// half-way leaves the earlier complete one there.
-TEST(FormRun, AnEarlierApplicationIsKeptAsTheBackup) {
+// An application of the same name is replaced in place: emptied and written
+// anew, even when it was longer. A .BAK of the user's, another applicant's
+// file and everything else stay as they were, and nothing else is made.
+TEST(FormRun, AnEarlierApplicationIsReplacedAndNothingElseIsTouched) {
     const std::vector<std::pair<std::string, std::string>> before = {
-        {"qz-ZORV.APP", "the earlier application"},
-        {"qz-ZORV.BAK", "an older backup"},
+        {"qz-ZORV.APP", std::string(5000, 'e')},
+        {"qz-ZORV.BAK", "USER BACKUP FILE"},
         {"qy-ZORV.APP", "another applicant"},
     };
+    std::map<std::string, std::string> expected(before.begin(), before.end());
+    expected["qz-ZORV.APP"] = courierExampleFile;
     const WholeRun complete = run(courierExample(), false, before);
     ASSERT_FALSE(complete.scriptExhausted);
-    EXPECT_EQ(complete.files.at("qz-ZORV.APP"), courierExampleFile);
-    EXPECT_EQ(complete.files.at("qz-ZORV.BAK"), "the earlier application");
-    EXPECT_EQ(complete.files.at("qy-ZORV.APP"), "another applicant");
+    EXPECT_EQ(complete.exitStatus, 0);
+    EXPECT_EQ(complete.files, expected);
+}
 
-    Script brokenOff;
-    brokenOff.role(2).answer("plimb").answer("qz").keys("555");
-    brokenOff.line("wait 20\nbreak");
-    const WholeRun aborted = run(brokenOff, false, before);
-    EXPECT_EQ(aborted.exitStatus, 130);
-    EXPECT_EQ(aborted.files.at("qz-ZORV.APP"), "zorv application: plimb (courier)\r\n"
-                                               "phone number: ");
-    EXPECT_EQ(aborted.files.at("qz-ZORV.BAK"), "the earlier application");
+// A file the user may not write is refused as a failed open is: the note
+// says why, the abbreviation is asked again, and the file is unchanged.
+// The run's user is an ordinary one (root may write any file).
+TEST(FormRun, ReadOnlyApplicationIsRefusedAndLeftUnchanged) {
+    Script s;
+    s.role(2).answer("hnd").answer("qz");
+    s.line("wait 300");
+    s.answer("qy");
+    RunOptions options;
+    options.script = s.text();
+    options.mouse = "none";
+    options.asOrdinaryUser = true;
+    options.prepare = [](const std::string& directory) {
+        const std::string name = directory + "/qz-ZORV.APP";
+        if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+            std::fputs("the earlier application", f);
+            std::fclose(f);
+        }
+        chmod(name.c_str(), 0444);
+    };
+    const WholeRun r = runWholeProgram(options);
+    EXPECT_TRUE(r.scriptExhausted);
+    const std::map<std::string, std::string> unchanged = {
+        {"qz-ZORV.APP", "the earlier application"}};
+    EXPECT_EQ(r.files, unchanged);
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot replace qz-ZORV.APP: Permission denied"));
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 25, "Type another abbreviation."));
+    // The directory is the user's no more than the file is: the next name
+    // cannot be made either, and the note says so.
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qy-ZORV.APP: Permission denied"));
+    EXPECT_TRUE(
+        anyFrameRowStartsWith(r, 25, "Another abbreviation will not help here: Ctrl+C leaves."));
+    EXPECT_EQ(r.frames.back().cursorColumn, 24);
+    EXPECT_EQ(r.frames.back().cursorRow, 12);
 }
 
 // A disk with no room left: the note says what happened while the form goes
@@ -453,9 +484,6 @@ TEST(FormRun, AbbreviationWithASlashIsAskedAgain) {
 // A directory the program may not write: the reason is shown under the form,
 // the abbreviation is asked again, and no file appears.
 TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write into a read-only directory";
-    }
     Script s;
     s.role(1).answer("hnd").answer("qz");
     s.line("wait 300");
@@ -463,8 +491,9 @@ TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
     RunOptions options;
     options.script = s.text();
     options.mouse = "none";
-    options.readOnlyDirectory = true;
+    options.asOrdinaryUser = true; // root may write into a read-only directory
     const WholeRun r = runWholeProgram(options);
+    ASSERT_NE(r.exitStatus, 123) << "root's permission overrides could not be dropped";
     EXPECT_TRUE(r.scriptExhausted);
     EXPECT_TRUE(r.files.empty());
     EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP: Permission denied"));
@@ -476,21 +505,99 @@ TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
     EXPECT_EQ(r.frames.back().cursorRow, 12);
 }
 
-// Ctrl+Break in the middle of the form ends the program; every label and
-// answer finished so far is in the file.
-TEST(FormRun, BreakMidFormKeepsTheFinishedAnswers) {
-    Script s;
-    s.role(2).answer("plimb").answer("qz").answer("5551234567").answer("the board");
-    s.keys("half typed");
-    s.line("wait 20\nbreak");
-    const WholeRun r = run(s);
-    EXPECT_NE(r.exitStatus, 0);
-    EXPECT_TRUE(r.timerVectorAsFound);
-    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
-    EXPECT_EQ(r.files.at("qz-ZORV.APP"), "zorv application: plimb (courier)\r\n"
-                                         "phone number: 5551234567\r\n"
-                                         "user refs[001]: the board\r\n"
-                                         "         [002]: ");
+// A run broken off in the middle of a field (Ctrl+Break; the script running
+// out, which ends the run through exit() from the wait as a noted signal
+// does) ends with every finished answer and, after the field's label, what
+// was typed into it so far: Backspace and Tab as the editor left them, the
+// line left open. An empty field leaves its label alone; before the file
+// is named there is no file.
+TEST(FormRun, BreakOffMidFieldWritesWhatWasTypedAsTheAnswer) {
+    const std::string start = "zorv application: plimb (courier)\r\n";
+    const std::string toRefs = start + "phone number: 5551234567\r\nuser refs[001]: the board\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(Script&)> typing;
+        bool breakKey;    // else the script runs out
+        std::string file; // "": no file at all
+    };
+    const Case cases[] = {
+        {"break in a text field",
+         [](Script& s) { s.answer("5551234567").answer("the board").keys("half typedx\b\t"); },
+         true, toRefs + "         [002]: half typedzorv!"},
+        {"break in the phone field", [](Script& s) { s.keys("55x\b5"); }, true,
+         start + "phone number: 555"},
+        {"break at an empty field",
+         [](Script& s) { s.answer("5551234567").answer("the board").keys("ab\b\b"); }, true,
+         toRefs + "         [002]: "},
+        {"script out in a text field",
+         [](Script& s) { s.answer("5551234567").answer("the board").keys("half"); }, false,
+         toRefs + "         [002]: half"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script s;
+        s.role(2).answer("plimb").answer("qz");
+        c.typing(s);
+        if (c.breakKey) {
+            s.line("wait 20\nbreak");
+        }
+        const WholeRun r = run(s);
+        EXPECT_EQ(r.exitStatus, c.breakKey ? 130 : 3);
+        EXPECT_TRUE(r.timerVectorAsFound);
+        const std::map<std::string, std::string> expected = {{"qz-ZORV.APP", c.file}};
+        EXPECT_EQ(r.files, expected);
+    }
+
+    Script handleOnly;
+    handleOnly.role(2).answer("plimb").keys("q");
+    handleOnly.line("wait 20\nbreak");
+    EXPECT_TRUE(run(handleOnly).files.empty());
+}
+
+// Past the file-size limit the disk copy stops; the whole file written again
+// at the end fails the same way, and the file keeps what it had (it is never
+// emptied). The temporary file of the rewrite is gone; one of that name that
+// was there before is someone else's and stays as it was. After the note
+// (mid-form, or at the trailer after the last field) the last editor's
+// attribute is current again, and the scroll-away opens its rows in it.
+TEST(FormRun, ARewriteThatFailsLeavesTheFileAsItWasAndNothingBeside) {
+    struct Case {
+        long limit;
+        bool temporaryThere;
+    };
+    const long atTrailer = static_cast<long>(courierExampleFile.size() - 10);
+    for (const Case c : {Case{200, false}, Case{atTrailer, false}, Case{atTrailer, true}}) {
+        SCOPED_TRACE(c.limit);
+        SCOPED_TRACE(c.temporaryThere);
+        RunOptions options;
+        options.script = courierExample().text();
+        options.mouse = "none";
+        options.fileSizeLimit = c.limit;
+        if (c.temporaryThere) {
+            options.files = {{"qz-ZORV.$$$", "someone's"}};
+        }
+        const WholeRun r = runWholeProgram(options);
+        ASSERT_FALSE(r.scriptExhausted);
+        EXPECT_EQ(r.exitStatus, 1);
+        std::map<std::string, std::string> expected = {
+            {"qz-ZORV.APP", courierExampleFile.substr(0, static_cast<std::size_t>(c.limit))}};
+        if (c.temporaryThere) {
+            expected["qz-ZORV.$$$"] = "someone's";
+        }
+        EXPECT_EQ(r.files, expected);
+        EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot write qz-ZORV.APP: File too large"));
+
+        std::size_t formFrame = r.frames.size();
+        for (std::size_t i = 0; i < r.frames.size(); ++i) {
+            if (rowOf(r.frames[i], 9).rfind("(courier application)", 0) == 0) {
+                formFrame = i;
+            }
+        }
+        ASSERT_LT(formFrame + 1, r.frames.size());
+        const Frame& moved = r.frames[formFrame + 1];
+        ASSERT_EQ(rowOf(moved, 10).substr(0, 22), "(courier application):");
+        EXPECT_EQ(WholeRun::attribute(moved, 1, 1), brightWhite);
+    }
 }
 
 } // namespace

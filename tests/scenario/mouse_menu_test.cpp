@@ -12,7 +12,6 @@ namespace {
 constexpr int menuColumn = 54;
 constexpr int menuFirstRow = 8;
 constexpr int formTitleRow = 9;
-constexpr std::uint8_t highlight = 0x5B;
 constexpr std::uint8_t itemColour = 0x0B;
 
 // The title and menu are up and faded in by then.

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +34,21 @@ std::string slurp(const std::string& path) {
         std::fclose(f);
     }
     return out;
+}
+
+// Root writes into a read-only directory or file all the same: its
+// capabilities override the permission bits. Without them, and out of the
+// bounding set so that exec does not give them back, root is refused as any
+// other owner would be. (Switching to a user such as nobody instead would
+// need every directory down to the program open to that user, which a
+// checkout under /root is not.)
+bool dropFilePermissionOverrides() {
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void spit(const std::string& path, const std::string& bytes) {
@@ -93,14 +111,14 @@ std::string mountSmallFileSystem(const std::string& directory, std::size_t bytes
 
 std::string WholeRun::row(const Frame& frame, int row) {
     std::string out;
-    for (int column = 0; column < 80; ++column) {
-        out += static_cast<char>(frame.cells[((row - 1) * 80 + column) * 2]);
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+        out += static_cast<char>(frame.cells[TextScreen::index(column, row)]);
     }
     return out;
 }
 
 std::uint8_t WholeRun::attribute(const Frame& frame, int column, int row) {
-    return frame.cells[((row - 1) * 80 + (column - 1)) * 2 + 1];
+    return frame.cells[TextScreen::index(column, row) + 1];
 }
 
 WholeRun runWholeProgram(const RunOptions& options) {
@@ -130,8 +148,8 @@ WholeRun runWholeProgram(const RunOptions& options) {
     }
     const std::string report = base + "/report";
     const std::string out = base + "/stdout";
-    if (options.readOnlyDirectory) {
-        chmod(work.c_str(), 0500);
+    if (options.asOrdinaryUser) {
+        chmod(work.c_str(), 0555);
     }
 
     const pid_t pid = fork();
@@ -144,6 +162,16 @@ WholeRun runWholeProgram(const RunOptions& options) {
         }
         if (options.deleteDirectory && rmdir(work.c_str()) != 0) {
             _exit(121);
+        }
+
+        if (options.fileSizeLimit >= 0) {
+            const rlimit size{static_cast<rlim_t>(options.fileSizeLimit), RLIM_INFINITY};
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0) {
+                _exit(122);
+            }
+        }
+        if (options.asOrdinaryUser && geteuid() == 0 && !dropFilePermissionOverrides()) {
+            _exit(123);
         }
 
         setenv("ZORVAPP_SCRIPT", (base + "/script").c_str(), 1);

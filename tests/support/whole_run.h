@@ -37,8 +37,6 @@ struct RunOptions {
     std::uint8_t preinstalledRoutineMask = 0;
     // Files present in the run's directory before it starts: name, bytes.
     std::vector<std::pair<std::string, std::string>> files;
-    // Make the run's directory read-only before starting.
-    bool readOnlyDirectory = false;
     // The run's directory as its own small file system (tmpfs) of this many
     // bytes; 0: a directory of /tmp. See fileSystemUnavailable.
     std::size_t fileSystemBytes = 0;
@@ -46,6 +44,14 @@ struct RunOptions {
     std::function<void(const std::string& directory)> prepare;
     // The directory is deleted under the program as it starts.
     bool deleteDirectory = false;
+    // The largest file the program may write, in bytes (ulimit -f); -1: no
+    // limit. The run's report is written in full all the same.
+    long fileSizeLimit = -1;
+    // Run as an ordinary user in a directory that user cannot write; when
+    // the tests run as root, as root without the capabilities that override
+    // permission bits (exit status 123 when they cannot be dropped). Files
+    // of `files` and `prepare` are made first, with them.
+    bool asOrdinaryUser = false;
     // Write every presented frame as a PNG into this directory, relative to
     // the run's (ZORVAPP_PICTURES; "." brings them back in `files`).
     std::string picturesDirectory;

@@ -14,6 +14,11 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
     -I"$src" \
     "$src/tests/terminal/input_decoder_fuzzer.cpp" \
     "$src/platform/terminal/input_decoder.cpp" \
+    "$src/platform/terminal/input_decoder_events.cpp" \
+    "$src/platform/terminal/control_sequence.cpp" \
+    "$src/platform/terminal/terminal_keys.cpp" \
+    "$src/platform/terminal/mouse_reports.cpp" \
+    "$src/platform/pc/keyboard_layout.cpp" \
     "$src/platform/terminal/cp437.cpp" \
     -o "$work/input_decoder_fuzzer"
 "$work/input_decoder_fuzzer" -max_total_time=5 -max_len=512 -rss_limit_mb=1024 \

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,6 +24,18 @@ namespace {
 // Something of the program is on the screen: the first fade has begun.
 bool anythingDrawn(VtScreen& vt) {
     return vt.screenText().find_first_not_of(" \n") != std::string::npos;
+}
+
+// Polls `holds` (without reading the program's output) until it is true or
+// `timeoutMs` passes.
+bool until(const std::function<bool()>& holds, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 struct EndingSignal {
@@ -84,7 +97,10 @@ TEST(GiveBack, ASlowTerminalGetsEveryByteEvenWithASignalKeyAtTheEnd) {
     for (int i = 0; i < 4; ++i) {
         s.send("\x0c");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The program has taken the keys and at least a whole screen waits unread.
+    ASSERT_TRUE(
+        until([&] { return s.untakenInput() == 0 && s.unreadOutput() >= 80 * 25; }, startTimeoutMs))
+        << s.untakenInput() << " bytes not taken, " << s.unreadOutput() << " not read";
     s.signal(SIGTERM);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(exitTimeoutMs);
     while (!s.ended() && std::chrono::steady_clock::now() < end) {
@@ -105,7 +121,7 @@ TEST(GiveBack, AfterAStopFromOutsideTheTerminalIsTakenAgainAndRedrawn) {
     PtySession s(program, withMouse("none"));
     ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
     s.signal(SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(until([&] { return s.stopped(); }, exitTimeoutMs));
     termios lineMode = s.modesBefore();
     tcsetattr(s.masterFd(), TCSANOW, &lineMode);
     s.screen().feed("\x1b[2J");

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -127,6 +129,31 @@ bool PtySession::readSome(std::size_t maxBytes, int timeoutMs) {
 void PtySession::holdTerminal() {
     if (heldSlave_ < 0)
         heldSlave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+}
+
+std::size_t PtySession::unreadOutput() const {
+    int bytes = 0;
+    return ioctl(master_, FIONREAD, &bytes) == 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
+std::size_t PtySession::untakenInput() const {
+    int bytes = 0;
+    return heldSlave_ >= 0 && ioctl(heldSlave_, FIONREAD, &bytes) == 0
+               ? static_cast<std::size_t>(bytes)
+               : 0;
+}
+
+// The state letter in /proc/<pid>/stat, after the command's name in
+// parentheses: T when stopped.
+bool PtySession::stopped() const {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(child_) + "/stat").c_str(), "r");
+    if (!f)
+        return false;
+    char line[512] = {};
+    const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    const char* close = std::strrchr(line, ')');
+    return n > 0 && close && close[1] == ' ' && close[2] == 'T';
 }
 
 bool PtySession::reap(bool block) {

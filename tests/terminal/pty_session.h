@@ -50,6 +50,13 @@ class PtySession {
     // line discipline (a signal key then flushes output not yet read).
     void holdTerminal();
 
+    // Bytes the program has written that the terminal has not read yet.
+    std::size_t unreadOutput() const;
+    // Bytes sent that the program has not read yet (after holdTerminal()).
+    std::size_t untakenInput() const;
+    // Whether the program is stopped (SIGSTOP, a terminal stop signal).
+    bool stopped() const;
+
     // Reads output into the screen until `done` holds or `timeoutMs` passes.
     bool waitFor(const std::function<bool(VtScreen&)>& done, int timeoutMs);
     // Reads output until the program has ended; false on timeout.

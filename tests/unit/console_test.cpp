@@ -53,13 +53,13 @@ TEST_F(Console, ControlCharactersOnTheConsolePath) {
         {"\b\b\b\b\b\b\b\b\b\b\b\b", 1, 5}, // not past column 1
         {"ab\r", 1, 5},                     // carriage return to column 1
         {"ab\n", 12, 6},                    // line feed: one row down, same column
-        {"%%\b", 10, 5},                    // one per-cent sign, the cursor back on it
+        {"%\b", 10, 5},                     // a printed character, the cursor back on it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         headless::reset();
         consoleGoto(10, 5);
-        consolePrint(c.text);
+        consolePrint("%s", c.text);
         EXPECT_EQ(consoleCursorColumn(), c.column);
         EXPECT_EQ(consoleCursorRow(), c.row);
     }

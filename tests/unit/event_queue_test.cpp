@@ -179,7 +179,7 @@ TEST_F(EventCapture, ClearCurrentKeepsTheTimeAndClearQueueEmpties) {
 TEST_F(EventCapture, SoftCursorFollowsMovementThatTheQueueDoesNotTake) {
     mouse->softCursor = &softCrossHairCursor;
     mouse->softCursorActive = 1;
-    mouse->handler = HandlerSpec(0x7E, driverEventEntry);
+    mouse->handler = HandlerSpec{0x7E, driverEventEntry};
     mouse->recordEvent(MouseMoved, 0, 100, 50, 0, 0);
     mouse->recordEvent(MouseMoved | LeftPressed, LeftButton, 104, 52, 0, 0);
     EXPECT_EQ(softCursorX, 104);
@@ -219,7 +219,7 @@ TEST_F(EventCapture, VisibleSoftCursorIsRedrawnAtTheNewPosition) {
     mouse->softCursor = &softCrossHairCursor;
     mouse->softCursorActive = 1;
     mouse->visible = 1;
-    mouse->handler = HandlerSpec(0x7E, driverEventEntry);
+    mouse->handler = HandlerSpec{0x7E, driverEventEntry};
     // The first movement restores what the last save took: make that the
     // blank screen at the first place.
     softCursorX = 100;

@@ -1,5 +1,6 @@
-// The file services over the host's file system: what a name is, made new
-// only, and a write past the file-size limit as an error, not the end.
+// The file services over the host's file system: what a name is, what may
+// be made or emptied, and a write past the file-size limit as an error, not
+// the end.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/resource.h>
@@ -38,37 +40,70 @@ class FileServices : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(FileServices, NamesAreToldApartAndOnlyANewFileIsMade) {
-    std::ofstream("plain") << "kept";
-    fs::create_symlink("plain", "link");
+std::string contents(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A name is told apart without following a link. Making a new file refuses
+// anything already there; creating one empties a regular file only and
+// leaves whatever else is there (and behind a link) as it was.
+TEST_F(FileServices, NamesAreToldApartAndOnlyARegularFileIsEmptied) {
+    std::ofstream("target") << "kept";
+    fs::create_symlink("target", "link");
     fs::create_symlink(dir_ / "nowhere", "dangling");
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     fs::create_directory("folder");
     struct Case {
         const char* name;
         NameKind kind;
+        int createError; // fileCreate's answer
     };
     const Case cases[] = {
-        {"none", NameKind::nothing},     {"plain", NameKind::file}, {"link", NameKind::link},
-        {"dangling", NameKind::link},    {"fifo", NameKind::fifo},  {"folder", NameKind::directory},
-        {"/dev/null", NameKind::device},
+        {"none", NameKind::nothing, 0},          {"target", NameKind::file, 0},
+        {"link", NameKind::link, ELOOP},         {"dangling", NameKind::link, ELOOP},
+        {"fifo", NameKind::fifo, ENXIO},         {"folder", NameKind::directory, EISDIR},
+        {"/dev/null", NameKind::device, EINVAL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int error = -1;
         EXPECT_EQ(fileNameKind(c.name, error), c.kind);
         EXPECT_EQ(error, 0);
-        if (c.kind == NameKind::nothing) {
-            continue;
-        }
-        // Anything already there is refused, and nothing behind it is touched.
         int handle = -1;
-        EXPECT_EQ(fileCreateNew(c.name, handle), EEXIST);
-        EXPECT_EQ(handle, -1);
+        if (c.kind != NameKind::nothing) {
+            EXPECT_EQ(fileCreateNew(c.name, handle), EEXIST);
+            EXPECT_EQ(handle, -1);
+        }
+        if (c.kind == NameKind::file) {
+            continue; // emptied below, once the links have shown they leave it alone
+        }
+        EXPECT_EQ(fileCreate(c.name, handle), c.createError);
+        EXPECT_EQ(handle >= 0, c.createError == 0);
+        if (handle >= 0) {
+            fileClose(handle);
+        }
     }
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
-    std::ifstream in("plain");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    EXPECT_EQ(contents("target"), "kept");
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+
+    int handle = -1;
+    ASSERT_EQ(fileCreate("target", handle), 0);
+    EXPECT_EQ(contents("target"), "");
+    EXPECT_EQ(fileWrite(handle, "new", 3), 0);
+    EXPECT_EQ(fileClose(handle), 0);
+    EXPECT_EQ(contents("target"), "new");
+
+    // A file the user may not write (root may write any).
+    if (geteuid() != 0) {
+        std::ofstream("read-only") << "theirs";
+        fs::permissions("read-only", fs::perms::owner_read);
+        EXPECT_EQ(fileCreate("read-only", handle), EACCES);
+        EXPECT_EQ(contents("read-only"), "theirs");
+    }
+    EXPECT_EQ(fileDelete("target"), 0);
+    EXPECT_EQ(fileDelete("target"), ENOENT);
 }
 
 TEST_F(FileServices, AWriteThatLosesItsFileOrPassesTheSizeLimitIsAnError) {

@@ -2,6 +2,7 @@
 // and the event call.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -327,15 +328,18 @@ TEST_F(MouseDriver, TextCursorIsComposedAsAndXorWithoutTouchingTextMemory) {
     EXPECT_EQ(headless::pc().compose().cells[i], 0x0F);
 }
 
+// 12h answers FFFFh in AX and takes its hot spot as signed bytes.
 TEST_F(MouseDriver, GraphicsCursorsStandardAndLarge) {
     std::uint16_t masks[2 * 3 * 9] = {};
     MouseRegisters r;
     r.ax = MouseSetLargeGraphicsCursor;
     r.bx = 19 | (3 << 8);
-    r.cx = 4 | (9 << 8);
+    r.cx = 0xFC | (9 << 8); // -4
     r.esDxData = masks;
     int33(r);
+    EXPECT_EQ(r.ax, 0xFFFF);
     EXPECT_EQ(driver().hotX, 19);
+    EXPECT_EQ(driver().hotY, -4);
     EXPECT_EQ(driver().graphicsWordsPerRow, 3);
     EXPECT_EQ(driver().graphicsRows, 9);
     EXPECT_EQ(driver().graphicsMasks.size(), 54u);
@@ -348,6 +352,17 @@ TEST_F(MouseDriver, GraphicsCursorsStandardAndLarge) {
     int33(s);
     EXPECT_EQ(driver().graphicsMasks.size(), 32u);
     EXPECT_EQ(driver().hotY, 2);
+}
+
+// 13h: DX mickeys a second; 0 asks for the default, 64.
+TEST_F(MouseDriver, DoubleSpeedThresholdZeroMeansTheDefault) {
+    for (const auto& [dx, threshold] :
+         {std::pair<std::uint16_t, std::uint16_t>{200, 200}, {0, 64}, {1, 1}}) {
+        SCOPED_TRACE(dx);
+        const MouseRegisters r = call(MouseSetDoubleSpeed, 0, 0, dx);
+        EXPECT_EQ(driver().doubleSpeedThreshold, threshold);
+        EXPECT_EQ(r.ax, MouseSetDoubleSpeed); // nothing is answered
+    }
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST(PcKeystroke, GivesWhatThePcKeyboardGives) {
         {"shifted symbol", {"Digit2", "@", shift}, PcKeystroke{'@', 0x03}},
         {"space", {"Space", " "}, PcKeystroke{' ', 0x39}},
         {"Enter", {"Enter", "Enter"}, PcKeystroke{13, 0x1C}},
-        {"keypad Enter", {"NumpadEnter", "Enter"}, PcKeystroke{13, 0x1C}},
+        {"keypad Enter", {"NumpadEnter", "Enter"}, PcKeystroke{13, 0xE0}},
         {"Ctrl+Enter is a line feed", {"Enter", "Enter", false, true}, PcKeystroke{10, 0x1C}},
         {"Ctrl+J is a line feed", {"KeyJ", "j", false, true}, PcKeystroke{10, 0x24}},
         {"Backspace", {"Backspace", "Backspace"}, PcKeystroke{8, 0x0E}},
@@ -32,11 +32,11 @@ TEST(PcKeystroke, GivesWhatThePcKeyboardGives) {
         {"Shift+Tab", {"Tab", "Tab", shift}, PcKeystroke{0, 0x0F}},
         {"Escape", {"Escape", "Escape"}, PcKeystroke{27, 0x01}},
         {"Ctrl+C is a key, not a break", {"KeyC", "c", false, true}, PcKeystroke{3, 0x2E}},
-        {"Up", {"ArrowUp", "ArrowUp"}, PcKeystroke{0, 72}},
-        {"Page Down", {"PageDown", "PageDown"}, PcKeystroke{0, 81}},
+        {"Up", {"ArrowUp", "ArrowUp"}, PcKeystroke{0xE0, 72}},
+        {"Page Down", {"PageDown", "PageDown"}, PcKeystroke{0xE0, 81}},
         {"keypad 8 without Num Lock", {"Numpad8", "ArrowUp"}, PcKeystroke{0, 72}},
         {"keypad 8 with Num Lock", {"Numpad8", "8"}, PcKeystroke{'8', 0x48}},
-        {"Ctrl+Left", {"ArrowLeft", "ArrowLeft", false, true}, PcKeystroke{0, 0x73}},
+        {"Ctrl+Left", {"ArrowLeft", "ArrowLeft", false, true}, PcKeystroke{0xE0, 0x73}},
         {"F1", {"F1", "F1"}, PcKeystroke{0, 59}},
         {"F10", {"F10", "F10"}, PcKeystroke{0, 68}},
         {"Shift+F1", {"F1", "F1", shift}, PcKeystroke{0, 84}},
@@ -61,6 +61,38 @@ TEST(PcKeystroke, GivesWhatThePcKeyboardGives) {
             EXPECT_EQ(got->ascii, c.expected->ascii);
             EXPECT_EQ(got->scan, c.expected->scan);
         }
+    }
+}
+
+// Ctrl and Alt give what they give on a PC, whatever key they come with; a
+// key without a code (an on-screen keyboard's) goes by its name.
+TEST(PcKeystroke, CtrlAndAltAsThePcGivesThem) {
+    constexpr bool ctrl = true, alt = true;
+    const KeyCase cases[] = {
+        {"Ctrl+Space", {"Space", " ", false, ctrl}, PcKeystroke{' ', 0x39}},
+        {"Ctrl+Tab", {"Tab", "Tab", false, ctrl}, PcKeystroke{0, 0x94}},
+        {"Ctrl+Backspace", {"Backspace", "Backspace", false, ctrl}, PcKeystroke{0x7F, 0x0E}},
+        {"Ctrl+6", {"Digit6", "6", false, ctrl}, PcKeystroke{0x1E, 0x07}},
+        {"Ctrl+keypad 8 without Num Lock",
+         {"Numpad8", "ArrowUp", false, ctrl},
+         PcKeystroke{0, 0x8D}},
+        {"Shift+keypad 8 with Num Lock", {"Numpad8", "ArrowUp", shift}, PcKeystroke{0, 0x48}},
+        {"Alt+minus", {"Minus", "-", false, false, alt}, PcKeystroke{0, 0x82}},
+        {"Alt+Enter", {"Enter", "Enter", false, false, alt}, PcKeystroke{0, 0x1C}},
+        {"Alt+Escape", {"Escape", "Escape", false, false, alt}, PcKeystroke{0, 0x01}},
+        {"Alt+Up", {"ArrowUp", "ArrowUp", false, false, alt}, PcKeystroke{0, 0x98}},
+        {"a French A: Ctrl by what it types", {"KeyQ", "a", false, ctrl}, PcKeystroke{1, 0x10}},
+        {"a French A: Alt by where it lies",
+         {"KeyQ", "a", false, false, alt},
+         PcKeystroke{0, 0x10}},
+        {"on-screen Backspace", {"", "Backspace"}, PcKeystroke{8, 0x0E}},
+        {"on-screen letter", {"", "a"}, PcKeystroke{'a', 0}},
+        {"Ctrl+semicolon gives nothing", {"Semicolon", ";", false, ctrl}, std::nullopt},
+        {"Print Screen alone gives nothing", {"PrintScreen", "PrintScreen"}, std::nullopt},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pcKeystroke(c.key), c.expected);
     }
 }
 

@@ -263,10 +263,12 @@ async function main() {
       }
       if (i === 4) {
         await waitToHear(page, "user ref2: the other board", patience);
-        const form = await shot(page, "form-mid-entry.png");
-        check(cellShows(form, box, 12, 11, Vga.lightCyan) &&
-              cellShows(form, box, 16, 11, Vga.lightCyan),
-              "the typed handle shows in light cyan in its field");
+        const typedShows = await page.waitFor("the typed handle", async () => {
+          const form = await shot(page, "form-mid-entry.png");
+          return cellShows(form, box, 12, 11, Vga.lightCyan) &&
+                 cellShows(form, box, 16, 11, Vga.lightCyan);
+        }, patience).catch(() => false);
+        check(typedShows, "the typed handle shows in light cyan in its field");
         // What is answered so far is already in the browser's storage.
         const runs = await keptRuns(page);
         check(runs.length === 1 && runs[0].name === fileName && runs[0].finished === false &&

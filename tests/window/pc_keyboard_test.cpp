@@ -73,6 +73,22 @@ TEST(PcKeyboard, KeysThatStoreNothing) {
     EXPECT_EQ(keypadDigit(SDL_SCANCODE_6), -1);
 }
 
+// Each of the PC's keys lies at one SDL scan code, and no two SDL codes name
+// the same key.
+TEST(PcKeyboard, EveryPcKeyHasOneSdlKey) {
+    int found[pcKeyCount] = {};
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        if (const auto key = pcKeyOf(static_cast<SDL_Scancode>(code))) {
+            ++found[static_cast<int>(*key)];
+        }
+    }
+    for (int key = 0; key < pcKeyCount; ++key) {
+        SCOPED_TRACE(testing::Message()
+                     << "key " << key << " scan " << int(pcKeyRow(static_cast<PcKey>(key)).scan));
+        EXPECT_EQ(found[key], 1);
+    }
+}
+
 TEST(PcKeyboard, ShiftFlagsFromTheModifiers) {
     EXPECT_EQ(pcShiftFlags(KMOD_NONE, false), 0);
     EXPECT_EQ(pcShiftFlags(static_cast<SDL_Keymod>(KMOD_LSHIFT | KMOD_RCTRL), false),

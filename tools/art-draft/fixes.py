@@ -4,7 +4,6 @@
     tools/art-draft/fixes.py <dir-with-drafted-bins>
 
 Each fix is (column, row, character, attribute) at 1-based screen positions.
-The title's planet and ring are finished in their drawing (title.PLANET).
 """
 import os
 import sys
@@ -13,14 +12,7 @@ from cells import Bin, FULL, UPPER
 
 FIXES = {
     'title.bin': [],
-    'header.bin': [],
-    'closing.bin': [
-        # Frond tips joined to their fronds.
-        (6, 5, UPPER, 0x01),
-        (8, 7, UPPER, 0x05),
-        # No sliver of frond inside the sun.
-        (22, 8, FULL, 0x0E),
-    ],
+    'closing.bin': [],
 }
 
 

@@ -1,0 +1,313 @@
+#include "door/spool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace door {
+
+namespace {
+
+constexpr std::size_t connectionLength = 16;
+constexpr int nameAttempts = 8;
+// Enough of a lock file for its two short lines.
+constexpr std::size_t lockContentMax = 512;
+constexpr std::string_view sourceKey = "source=";
+constexpr std::string_view endKey = "end=";
+
+// Lower-case letters and digits from the kernel's random source: the
+// connection's name, for its working directory and its inbox names.
+std::string randomConnectionName() {
+    constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[connectionLength];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {};
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    std::string name;
+    for (const unsigned char b : bytes) {
+        // 252 of 256 values map evenly; the bias of the rest is negligible
+        // for a name that only has to be hard to guess.
+        name += alphabet[b % alphabet.size()];
+    }
+    return name;
+}
+
+std::vector<std::string> namesIn(int dirFd) {
+    std::vector<std::string> names;
+    // A descriptor of its own: a dup() would share (and leave at the end)
+    // the position of `dirFd` in the directory.
+    const int own = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) {
+        return names;
+    }
+    if (DIR* dir = fdopendir(own)) {
+        while (const dirent* e = readdir(dir)) {
+            const std::string_view name = e->d_name;
+            if (name != "." && name != "..") {
+                names.emplace_back(name);
+            }
+        }
+        closedir(dir);
+    } else {
+        ::close(own);
+    }
+    return names;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// What a lock file says: where the connection came from, how its run ended.
+struct LockContent {
+    std::string source;
+    bool ended = false;
+    RunEnd run;
+};
+
+LockContent readLock(int lockFd) {
+    char buffer[lockContentMax];
+    const ssize_t n = pread(lockFd, buffer, sizeof buffer, 0);
+    LockContent content;
+    std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.starts_with(sourceKey)) {
+            content.source = line.substr(sourceKey.size());
+        } else if (line.starts_with(endKey)) {
+            const std::string values(line.substr(endKey.size()));
+            int hangUp = 0;
+            int timedOut = 0;
+            if (std::sscanf(values.c_str(), "%d %d %d", &content.run.status, &hangUp, &timedOut) ==
+                3) {
+                content.ended = true;
+                content.run.hangUp = hangUp != 0;
+                content.run.timedOut = timedOut != 0;
+            }
+        }
+    }
+    return content;
+}
+
+// Whether the lock file open as `lockFd` is still the one named in `dirFd`
+// (a collector removes it, and the directory, while holding the lock).
+bool stillNamed(int dirFd, int lockFd) {
+    struct stat opened {
+    }, named{};
+    return fstat(lockFd, &opened) == 0 && opened.st_nlink > 0 &&
+           fstatat(dirFd, lockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool endsWithTrailerOnDisk(int dirFd, const std::string& name) {
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    char tail[64];
+    ssize_t n = 0;
+    if (fstat(fd, &st) == 0) {
+        const off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof tail));
+        n = pread(fd, tail, sizeof tail, from);
+    }
+    ::close(fd);
+    return n > 0 && endsWithTrailer(std::string_view(tail, static_cast<std::size_t>(n)));
+}
+
+// Moves the applications of a working directory whose lock the caller holds,
+// judged by `run` (none: orphaned), then removes the directory when nothing
+// had to stay.
+Collected collectLocked(int workFd, const std::string& connection, int dirFd, int inboxFd,
+                        const RunEnd* run, const std::string& host) {
+    Collected done;
+    for (const std::string& name : namesIn(dirFd)) {
+        if (name == lockFileName) {
+            continue;
+        }
+        struct stat st {};
+        // Only a plain file the program made; never through a link.
+        const bool application = isApplicationName(name) &&
+                                 fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 S_ISREG(st.st_mode);
+        if (application && st.st_size == 0) {
+            // Nothing the applicant typed reached the disk: there is nothing
+            // to file, and an empty file is no application.
+            ++done.empty;
+            syslog(LOG_ERR, "%s: %s is empty, not filed", connection.c_str(), name.c_str());
+        } else if (application) {
+            InboxEntry entry;
+            entry.when = std::time(nullptr);
+            entry.host = host;
+            entry.connection = connection;
+            entry.ending =
+                run == nullptr ? Ending::orphaned : judge(*run, endsWithTrailerOnDisk(dirFd, name));
+            entry.applicationName = name;
+            const std::string used = moveIntoInbox(dirFd, name, inboxFd, entry);
+            if (used.empty()) {
+                ++done.left;
+                syslog(LOG_ERR, "%s: %s stays in work/, the inbox cannot take it: %s",
+                       connection.c_str(), name.c_str(), std::strerror(errno));
+                continue;
+            }
+            ++done.moved;
+            syslog(LOG_INFO, "%s: %s", connection.c_str(), used.c_str());
+        }
+        // The program makes nothing else; whatever is left goes.
+        unlinkat(dirFd, name.c_str(), 0);
+    }
+    if (done.left > 0) {
+        return done;
+    }
+    unlinkat(dirFd, lockFileName, 0);
+    if (unlinkat(workFd, connection.c_str(), AT_REMOVEDIR) == 0) {
+        ++done.directories;
+    } else if (errno != ENOENT && errno != ENOTEMPTY) {
+        // (ENOENT, ENOTEMPTY: another collector, or a new door, got there.)
+        syslog(LOG_ERR, "%s: working directory left behind: %s", connection.c_str(),
+               std::strerror(errno));
+    }
+    return done;
+}
+
+void add(Collected& total, const Collected& one) {
+    total.directories += one.directories;
+    total.moved += one.moved;
+    total.left += one.left;
+    total.empty += one.empty;
+}
+
+} // namespace
+
+bool makeWorkingDirectory(int workFd, const std::string& source, WorkingDirectory& made) {
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        const std::string name = randomConnectionName();
+        if (name.empty() || mkdirat(workFd, name.c_str(), 0700) != 0) {
+            continue;
+        }
+        const int dirFd = openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int lockFd = dirFd < 0 ? -1
+                                     : openat(dirFd, lockFileName,
+                                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // A collector that came between mkdir and the lock may have taken
+        // the empty directory away: then the lock is not the named one.
+        if (lockFd >= 0 && flock(lockFd, LOCK_EX) == 0 && stillNamed(dirFd, lockFd) &&
+            writeAll(lockFd, std::string(sourceKey) + source + "\n")) {
+            made.name = name;
+            made.dirFd = dirFd;
+            made.lockFd = lockFd;
+            return true;
+        }
+        const int saved = errno;
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
+        if (dirFd >= 0) {
+            ::close(dirFd);
+        }
+        errno = saved;
+    }
+    return false;
+}
+
+void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.*s%d %d %d\n", static_cast<int>(endKey.size()),
+                  endKey.data(), run.status, run.hangUp ? 1 : 0, run.timedOut ? 1 : 0);
+    if (lseek(directory.lockFd, 0, SEEK_END) < 0 || !writeAll(directory.lockFd, line)) {
+        syslog(LOG_WARNING, "%s: the run's end is not recorded: %s", directory.name.c_str(),
+               std::strerror(errno));
+    }
+}
+
+Collected collectOwn(int workFd, WorkingDirectory& directory, int inboxFd, const RunEnd& run,
+                     const std::string& host) {
+    const Collected done =
+        collectLocked(workFd, directory.name, directory.dirFd, inboxFd, &run, host);
+    ::close(directory.dirFd);
+    ::close(directory.lockFd);
+    directory.dirFd = -1;
+    directory.lockFd = -1;
+    return done;
+}
+
+Collected collectOrphans(int workFd, int inboxFd, const std::string& host) {
+    Collected total;
+    for (const std::string& name : namesIn(workFd)) {
+        const int dirFd =
+            openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirFd < 0) {
+            continue;
+        }
+        // Made when missing: a door that has just made its directory takes
+        // this one, or finds its directory gone and makes another.
+        const int lockFd =
+            openat(dirFd, lockFileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) == 0 && stillNamed(dirFd, lockFd)) {
+            const LockContent content = readLock(lockFd);
+            syslog(LOG_NOTICE, "%s: collecting, its door is gone", name.c_str());
+            add(total, collectLocked(workFd, name, dirFd, inboxFd,
+                                     content.ended ? &content.run : nullptr, host));
+        }
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
+        ::close(dirFd);
+    }
+    return total;
+}
+
+int liveFrom(int workFd, const std::string& source) {
+    int live = 0;
+    for (const std::string& name : namesIn(workFd)) {
+        const int dirFd =
+            openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirFd < 0) {
+            continue;
+        }
+        const int lockFd = openat(dirFd, lockFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lockFd >= 0 && readLock(lockFd).source == source &&
+            flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ++live;
+        }
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
+        ::close(dirFd);
+    }
+    return live;
+}
+
+} // namespace door

@@ -1,0 +1,57 @@
+// The machine's clock where the machine runs in real time (the terminal, the
+// window and the web machines; the headless machine keeps a virtual clock).
+// Machine time is real time since the start, plus the time the machine owes:
+// the bus cycles of its port I/O, which the back end pays off by sleeping
+// (or resting) once enough has gathered. The clock never lags the work the
+// machine has done, so time owed and not yet paid already counts.
+#pragma once
+
+#include <cstdint>
+
+#include <time.h>
+
+namespace real_time {
+
+constexpr std::uint64_t nsPerMs = 1'000'000;
+constexpr std::uint64_t nsPerSecond = 1'000'000'000;
+
+// CLOCK_MONOTONIC in nanoseconds.
+std::uint64_t monotonicNs();
+timespec toTimespec(std::uint64_t ns);
+// Sleeps to an absolute monotonic time, which keeps oversleeping from adding
+// up; a signal does not cut it short.
+void sleepUntil(std::uint64_t realNs);
+
+} // namespace real_time
+
+class RealTimeClock {
+  public:
+    // Port-access time is slept off once this much is owed, so a fade's 256
+    // steps of about 1 ms each pass at their own pace without a sleep per
+    // write.
+    static constexpr std::uint64_t spendChunkNs = 2 * real_time::nsPerMs;
+
+    RealTimeClock();
+
+    // Machine time: nanoseconds since the start, time owed included.
+    std::uint64_t now() const;
+    // The real (monotonic) time at which machine time reaches `machineNs`.
+    std::uint64_t realAt(std::uint64_t machineNs) const { return startNs_ + machineNs; }
+    // Real time from now until machine time `deadline` (UINT64_MAX: no
+    // limit); 0 once it has come.
+    std::uint64_t realTimeUntil(std::uint64_t deadline) const;
+
+    // The machine spent `ns` on its own work: owed from now, or from what was
+    // owed already. Returns the time now owed.
+    std::uint64_t owe(std::uint64_t ns);
+    // The machine has run ahead to machine time `machineNs`: owed up to there.
+    void oweUntil(std::uint64_t machineNs);
+    // The real time up to which the machine's time is owed.
+    std::uint64_t payUntilNs() const { return payUntilNs_; }
+    // Sleeps off what is owed.
+    void pay() const { real_time::sleepUntil(payUntilNs_); }
+
+  private:
+    std::uint64_t startNs_;
+    std::uint64_t payUntilNs_;
+};

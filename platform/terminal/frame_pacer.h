@@ -1,0 +1,58 @@
+// Presentation on the terminal: the machine's frames through the renderer,
+// no closer than the display interval in real time. A frame that comes
+// sooner is held until then, and a later one takes its place; the first
+// after a quiet spell goes out at once.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host/real_time_clock.h"
+#include "platform/pc/frame.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_link.h"
+
+class FramePacer {
+  public:
+    FramePacer(TerminalLink& link, const RealTimeClock& clock)
+        : link_(link), clock_(clock), renderer_(ColourDepth::Ansi16) {}
+
+    Renderer& renderer() { return renderer_; }
+    // The colours the terminal was found to show (set once at start).
+    TerminalColours& colours() { return colours_; }
+
+    // The machine's latest frame; hold() marks it not yet on the terminal.
+    void take(const Frame& frame) {
+        lastFrame_ = frame;
+        haveFrame_ = true;
+    }
+    void hold() { frameHeld_ = true; }
+    bool haveFrame() const { return haveFrame_; }
+    const Frame& lastFrame() const { return lastFrame_; }
+
+    // Real time at which the held frame goes out (0: at once; UINT64_MAX:
+    // none is held).
+    std::uint64_t heldFrameDue() const;
+    void writeHeldFrameWhenDue();
+    void writeHeldFrame();
+
+    // The terminal lost its picture (resize, resume, Ctrl+L): drawn again at
+    // once.
+    void redraw();
+
+    // In palette mode the picture's colours live in the terminal's palette,
+    // which is about to be given back: the picture is drawn once more in
+    // colours of its own, so that what stays on the terminal keeps them.
+    void drawClosingColours();
+
+  private:
+    TerminalLink& link_;
+    const RealTimeClock& clock_;
+    Renderer renderer_;
+    TerminalColours colours_;
+    Frame lastFrame_{};
+    bool haveFrame_ = false;
+    bool frameHeld_ = false; // lastFrame_ is not yet on the terminal
+    bool frameWritten_ = false;
+    std::uint64_t lastFrameWriteNs_ = 0; // real time
+};

@@ -1,0 +1,25 @@
+// The terminal's size against the screen's: below 80x25 the picture cannot
+// be shown, and the terminal says so instead, in words that fit it.
+#pragma once
+
+#include <string>
+
+#include "platform/pc/text_screen.h"
+
+namespace size_check {
+
+constexpr int minimumColumns = TextScreen::columns;
+constexpr int minimumRows = TextScreen::rows;
+
+// Whether the terminal on `fd` is smaller than the screen. A terminal that
+// reports no size is taken to be large enough.
+bool tooSmall(int fd);
+
+// The words of the size message, wrapped to the terminal's width (the
+// machine's modes have autowrap off) with CR LF between the lines.
+std::string tooSmallText(int columns, int rows);
+
+// The bytes that clear the terminal on `fd` and show the message.
+std::string tooSmallScreen(int fd);
+
+} // namespace size_check

@@ -1,0 +1,58 @@
+// The terminal machine: the emulated PC on the real terminal the program was
+// started from. The clock is real time, input is what the terminal sends,
+// and each presented frame becomes the bytes that bring the terminal up to
+// date. The back end ties its parts together: the start (start_up.h),
+// reading (input_reading.h), presentation (frame_pacer.h), and suspend,
+// resume and the size check (suspend_resume.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host/real_time_clock.h"
+#include "platform/pc/backend.h"
+#include "platform/terminal/frame_pacer.h"
+#include "platform/terminal/input_reading.h"
+#include "platform/terminal/suspend_resume.h"
+#include "platform/terminal/terminal_link.h"
+
+class TerminalBackend final : public Backend {
+  public:
+    // Nothing here touches the terminal: the command line is answered and
+    // the machine's configuration read first (configure() starts the rest).
+    TerminalBackend();
+
+    static TerminalBackend& terminal();
+
+    std::uint64_t now() override { return clock_.now(); }
+    void spend(std::uint64_t ns) override;
+    void wait(std::uint64_t deadline) override;
+    bool takeInput(HostInput& input) override;
+    void present(const Frame& frame) override;
+    bool stdoutIsConsole() override { return stdoutIsConsole_; }
+    void writeRedirectedStdout(const char* bytes, std::size_t count) override;
+    void bell() override { link_.write("\a"); }
+    void atSafePoint() override;
+    void configure(MachineConfig& config) override;
+    void shutdown() override { finish(); }
+
+    // Gives the terminal back as it was found. Runs at exit.
+    void finish();
+
+  private:
+    bool runAheadTo(std::uint64_t deadline);
+    void start();
+
+    RealTimeClock clock_;
+    TerminalLink link_;
+    TerminalReader reader_{link_};
+    FramePacer pacer_{link_, clock_};
+    SuspendResume signals_{link_, pacer_, reader_};
+    // Input ended the last wait: the next may run further ahead.
+    bool inputArrived_ = false;
+    int startColumn_ = 1;
+    int startRow_ = 1;
+    bool interrupted_ = false;
+    bool stdoutIsConsole_ = false;
+    bool started_ = false;
+};

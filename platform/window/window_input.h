@@ -1,0 +1,48 @@
+// The window's keyboard and mouse as the PC's: keys as BIOS keystrokes with
+// their shift flags (Insert's toggle kept here, as the BIOS keeps it) and
+// Alt+keypad character codes, the mouse as a PS/2 mouse (relative motion in
+// mickeys, while the machine has a mouse driver). What the machine takes
+// waits in a queue.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/pc/backend.h"
+
+class WindowInput {
+  public:
+    // What a key means besides the PC's keystrokes.
+    enum class KeyAction : std::uint8_t {
+        None,
+        ToggleFullScreen, // Alt+Enter
+        Break,            // Ctrl+Break, Ctrl+C
+    };
+
+    KeyAction keyDown(const SDL_Keysym& key);
+    void keyUp(const SDL_Keysym& key);
+    void mouseMotion(std::int32_t dx, std::int32_t dy) { mouseReport(dx, dy); }
+    void mouseButton(const SDL_MouseButtonEvent& button);
+
+    // Whether mouse reports go to the machine (it has a driver).
+    void setMouse(bool on) { mouse_ = on; }
+    bool mouse() const { return mouse_; }
+
+    bool empty() const { return queue_.empty(); }
+    bool take(HostInput& input);
+
+  private:
+    void mouseReport(std::int32_t dx, std::int32_t dy);
+    void noteShiftFlags(SDL_Keymod modifiers);
+    void key(std::uint8_t ascii, std::uint8_t scan);
+
+    std::deque<HostInput> queue_;
+    bool mouse_ = false;
+    std::uint8_t shiftFlags_ = 0;
+    bool insertOn_ = false;
+    std::uint8_t buttons_ = 0;
+    int altCode_ = 0;
+    bool altDigits_ = false;
+};

@@ -1,0 +1,211 @@
+// The working directories in process: a locked one is left alone, a free one
+// is filed (as its recorded end says, or as orphaned), an inbox that cannot
+// take a file leaves it for the next collection, an empty file is never
+// filed, and live directories are counted by their source.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "door/limits.h"
+#include "door/spool.h"
+
+namespace {
+
+constexpr const char* trailer = "\n---> code plimb zorv productions <---\r\n";
+
+class Spool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/zorvspool-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        root_ = dir;
+        mkdir((root_ + "/work").c_str(), 0700);
+        mkdir((root_ + "/inbox").c_str(), 0750);
+        work_ = open((root_ + "/work").c_str(), O_RDONLY | O_DIRECTORY);
+        inbox_ = open((root_ + "/inbox").c_str(), O_RDONLY | O_DIRECTORY);
+    }
+    void TearDown() override {
+        close(work_);
+        close(inbox_);
+        std::system(("rm -rf " + root_).c_str());
+    }
+
+    // A working directory holding one application with `content`.
+    door::WorkingDirectory withApplication(const std::string& content,
+                                           const std::string& source = "192.0.2.7") {
+        door::WorkingDirectory d;
+        EXPECT_TRUE(door::makeWorkingDirectory(work_, source, d));
+        std::ofstream(root_ + "/work/" + d.name + "/qz-ZORV.APP", std::ios::binary) << content;
+        return d;
+    }
+    static void release(door::WorkingDirectory& d) {
+        close(d.lockFd);
+        close(d.dirFd);
+    }
+    static std::vector<std::string> names(const std::string& path) {
+        std::vector<std::string> found;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..") {
+                    found.push_back(name);
+                }
+            }
+            closedir(dir);
+        }
+        return found;
+    }
+    std::vector<std::string> inbox() const { return names(root_ + "/inbox"); }
+    std::vector<std::string> work() const { return names(root_ + "/work"); }
+    std::string read(const std::string& path) const {
+        std::ifstream in(root_ + "/" + path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string root_;
+    int work_ = -1;
+    int inbox_ = -1;
+};
+
+TEST_F(Spool, ADirectoryIsCollectedOnlyOnceItsLockIsFree) {
+    door::WorkingDirectory d = withApplication("zorv application: kryo (courier)\r\n");
+    door::Collected c = door::collectOrphans(work_, inbox_, "gate");
+    EXPECT_EQ(c.moved, 0);
+    EXPECT_EQ(work(), std::vector<std::string>{d.name});
+
+    release(d); // the door and its program are gone
+    c = door::collectOrphans(work_, inbox_, "gate");
+    EXPECT_EQ(c.moved, 1);
+    EXPECT_EQ(c.directories, 1);
+    EXPECT_TRUE(work().empty());
+    ASSERT_EQ(inbox().size(), 1u);
+    EXPECT_NE(inbox()[0].find("_gate_" + d.name + "_broken-orphaned_qz-ZORV.APP"),
+              std::string::npos)
+        << inbox()[0];
+    EXPECT_EQ(read("inbox/" + inbox()[0]), "zorv application: kryo (courier)\r\n");
+}
+
+// A door that recorded its run's end and then could not file: the later
+// collection marks the application as the door would have.
+TEST_F(Spool, ARecordedEndKeepsItsMark) {
+    struct Case {
+        door::RunEnd run;
+        const char* content;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {{0, false, false}, trailer, "_finished_"},
+        {{129, true, false}, "answers", "_broken-hangup_"},
+        {{143, false, true}, "answers", "_broken-timeout_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        door::WorkingDirectory d = withApplication(c.content);
+        door::recordRunEnd(d, c.run);
+        release(d);
+        EXPECT_EQ(door::collectOrphans(work_, inbox_, "gate").moved, 1);
+        ASSERT_EQ(inbox().size(), 1u);
+        EXPECT_NE(inbox()[0].find(c.mark), std::string::npos) << inbox()[0];
+        unlinkat(inbox_, inbox()[0].c_str(), 0);
+    }
+}
+
+// The inbox gone from under the door (the same as one that cannot take a
+// file): the application stays where it is, the directory and its lock with
+// it, and the next collection files it into a working inbox.
+TEST_F(Spool, AnInboxThatCannotTakeTheFileLeavesItForTheNextCollection) {
+    const std::string content = std::string("zorv application: vex (courier)") + trailer;
+    door::WorkingDirectory d = withApplication(content);
+    const std::string name = d.name;
+    door::RunEnd run;
+    door::recordRunEnd(d, run);
+    rmdir((root_ + "/inbox").c_str());
+    const door::Collected c = door::collectOwn(work_, d, inbox_, run, "gate");
+    EXPECT_EQ(c.left, 1);
+    EXPECT_FALSE(c.complete());
+    EXPECT_EQ(read("work/" + name + "/qz-ZORV.APP"), content);
+
+    mkdir((root_ + "/inbox").c_str(), 0750);
+    close(inbox_);
+    inbox_ = open((root_ + "/inbox").c_str(), O_RDONLY | O_DIRECTORY);
+    const door::Collected later = door::collectOrphans(work_, inbox_, "gate");
+    EXPECT_TRUE(later.complete());
+    EXPECT_EQ(later.moved, 1);
+    ASSERT_EQ(inbox().size(), 1u);
+    EXPECT_NE(inbox()[0].find("_" + name + "_finished_qz-ZORV.APP"), std::string::npos);
+    EXPECT_EQ(read("inbox/" + inbox()[0]), content);
+    EXPECT_TRUE(work().empty());
+}
+
+TEST_F(Spool, AnEmptyApplicationIsNeverFiled) {
+    door::WorkingDirectory d = withApplication("");
+    const door::Collected c = door::collectOwn(work_, d, inbox_, door::RunEnd{}, "gate");
+    EXPECT_EQ(c.empty, 1);
+    EXPECT_EQ(c.moved, 0);
+    EXPECT_FALSE(c.complete());
+    EXPECT_TRUE(inbox().empty());
+    EXPECT_TRUE(work().empty());
+}
+
+// Only directories whose door lives count, and only those from the address.
+TEST_F(Spool, LiveDirectoriesAreCountedBySource) {
+    std::vector<door::WorkingDirectory> held;
+    for (const char* source : {"192.0.2.7", "192.0.2.7", "2001:db8::1", "192.0.2.7"}) {
+        held.push_back(withApplication("x", source));
+    }
+    release(held.back()); // gone, not yet collected
+    EXPECT_EQ(door::liveFrom(work_, "192.0.2.7"), 2);
+    EXPECT_EQ(door::liveFrom(work_, "2001:db8::1"), 1);
+    EXPECT_EQ(door::liveFrom(work_, "192.0.2.70"), 0);
+    for (std::size_t i = 0; i + 1 < held.size(); ++i) {
+        release(held[i]);
+    }
+}
+
+TEST(Settings, SizesCountsAndSources) {
+    struct Size {
+        const char* text;
+        bool ok;
+        std::uint64_t bytes;
+    };
+    const Size sizes[] = {
+        {nullptr, true, 7},       {"", true, 7},
+        {"4096", true, 4096},     {"8M", true, 8u << 20},
+        {"2G", true, 2ull << 30}, {"1K", true, 1024},
+        {"-1", false, 7},         {"8MB", false, 7},
+        {" 8M", false, 7},        {"99999999999G", false, 7},
+    };
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(s.text == nullptr ? "(unset)" : s.text);
+        std::uint64_t bytes = 7;
+        EXPECT_EQ(door::readSize(s.text, bytes), s.ok);
+        EXPECT_EQ(bytes, s.bytes);
+    }
+    long count = 3;
+    EXPECT_TRUE(door::readCount("0", count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(door::readCount("three", count));
+    EXPECT_FALSE(door::readCount("-3", count));
+
+    setenv("SSH_CONNECTION", "2001:db8::1 50122 2001:db8::2 22", 1);
+    setenv("SSH_CLIENT", "192.0.2.9 50122 22", 1);
+    EXPECT_EQ(door::sourceAddress(), "2001:db8::1");
+    unsetenv("SSH_CONNECTION");
+    EXPECT_EQ(door::sourceAddress(), "192.0.2.9");
+    unsetenv("SSH_CLIENT");
+    EXPECT_EQ(door::sourceAddress(), "");
+}
+
+} // namespace
