@@ -196,8 +196,27 @@ bool validRect(int left, int top, int right, int bottom) {
     return onScreen(left, top) && onScreen(right, bottom) && left <= right && top <= bottom;
 }
 
-// One key as INT 16h gives it: ASCII in the low byte, scan code above.
+bool keystrokeWaiting() {
+    DosRegisters r;
+    r.ax = KeystrokeWaiting;
+    interruptCall<KeyboardBios>(r);
+    return !r.zero;
+}
+
+// Until the next interrupt: the timer's within 55 ms, the keyboard's at once.
+void waitForInterrupt() {
+    asm volatile("sti\n\thlt" : : : "memory");
+}
+
+// One key as INT 16h gives it: ASCII in the low byte, scan code above. The
+// wait is the program's own, not the BIOS's: a BIOS that puts no key in the
+// buffer for Ctrl+Break (DOSBox's) would keep its INT 16h waiting after one,
+// and Ctrl+Break ends the program at once.
 int takeKeystroke() {
+    while (!keystrokeWaiting()) {
+        checkBreak();
+        waitForInterrupt();
+    }
     DosRegisters r;
     r.ax = ReadKeystroke;
     interruptCall<KeyboardBios>(r);
@@ -330,10 +349,7 @@ int keyReady() {
     if (pendingScan >= 0) {
         return 1;
     }
-    DosRegisters r;
-    r.ax = KeystrokeWaiting;
-    interruptCall<KeyboardBios>(r);
-    return r.zero ? 0 : 1;
+    return keystrokeWaiting() ? 1 : 0;
 }
 
 std::uint8_t consoleAttr() {

@@ -15,6 +15,29 @@
     .section .text.entry, "ax"
     .globl _start
 _start:
+    // A 386 first: every instruction the compiler wrote after this point
+    // uses its 32-bit registers. On an 8086 or 80186 bits 12-15 of FLAGS
+    // always read set; on a 286 in real mode bits 12-14 always read clear.
+    // The flags are put back as found after the test.
+    pushfw
+    pushfw
+    popw %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je .LnotA386Flags
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    popfw
+    testw $0x7000, %ax
+    jz .LnotA386
     // DOS gave us all the memory it could; the program needs its whole
     // 64 KB segment (PSP:0002 is the first paragraph past our block).
     movw 2, %bx
@@ -35,8 +58,14 @@ _start:
     xorl %ebp, %ebp
     calll dosMain
 .LtooLittleMemory:
-    movb $0x09, %ah
     movw $noMemoryText, %dx
+    jmp .LcannotRun
+.LnotA386Flags:
+    popfw
+.LnotA386:
+    movw $no386Text, %dx
+.LcannotRun:
+    movb $0x09, %ah
     int $0x21
     movw $0x4C08, %ax
     int $0x21
@@ -147,6 +176,8 @@ criticalErrorStub:
     .data
 noMemoryText:
     .ascii "Not enough memory: the program needs 64 KB.\r\n$"
+no386Text:
+    .ascii "This program needs a 386 or later.\r\n$"
 
     .globl timerTickRoutine, foreignTimerVector
     .balign 4

@@ -9,7 +9,7 @@ xdotool:
   headless machine draws of it;
 - a click on "coder" through the emulator's mouse driver chooses that role,
   and Ctrl+C then leaves by the normal way out, with the answers so far on
-  disk and DOS back at its prompt.
+  disk, status 130 and DOS back at its prompt (a finished run: status 0).
 
 usage: dos_emulator_test.py <ZORVAPP.COM> <zorvapp-headless>
 Exits 77 (skipped) with the reason when the emulator cannot run here."""
@@ -123,6 +123,8 @@ pcspeaker=false
 mount c {self.drive}
 c:
 ZORVAPP.COM
+IF ERRORLEVEL 130 ECHO broken off >> STATUS.TXT
+IF NOT ERRORLEVEL 1 ECHO ended >> STATUS.TXT
 exit
 """)
         # The pointer off the window, so the driver's cursor stays where its
@@ -183,6 +185,12 @@ exit
 
     def wait_for_file(self, name, contents, seconds):
         return wait_for(lambda: self.file(name) == contents, seconds)
+
+    def status(self):
+        """How the program ended, as the autoexec's ERRORLEVEL tests wrote
+        it: "ended" for 0, "broken off" for 130."""
+        text = self.file("STATUS.TXT")
+        return text.decode("ascii", "replace").strip() if text is not None else None
 
     def ended(self, seconds):
         try:
@@ -265,7 +273,7 @@ def courier_run(x, com, expected):
                 dos.type(answer)
             dos.keys("Return")
         written = dos.wait_for_file("QZ-ZORV.APP", expected, 30)
-        ended = dos.ended(30)
+        ended = dos.ended(30) and dos.status() == "ended"
         return written, ended, dos.file("QZ-ZORV.APP")
     finally:
         dos.close()
@@ -294,7 +302,7 @@ def main():
         check(written, "the courier example writes the Linux program's QZ-ZORV.APP bytes")
         if not written:
             print(f"  Linux: {expected!r}\n  DOS:   {got!r}")
-        check(ended, "the program ends and DOSBox with it")
+        check(ended, "the program ends with status 0, and DOSBox with it")
 
         title = headless_title(headless, os.path.join(tempfile.gettempdir(),
                                                       f"zorv-title-{os.getpid()}.png"))
@@ -329,7 +337,8 @@ def main():
             # file is closed, and it closes it as the program ends.
             time.sleep(2)
             dos.keys("ctrl+c")
-            check(dos.ended(20), "Ctrl+C ends the program and DOS goes on")
+            check(dos.ended(20) and dos.status() == "broken off",
+                  "Ctrl+C ends the program with status 130 and DOS goes on")
             so_far = b"zorv application: kryo (coder)\r\nphone number: "
             got = dos.file("QZ-ZORV.APP")
             check(got == so_far, "a click on coder through the emulator's mouse chooses that "
