@@ -38,8 +38,9 @@ test_packages="$test_packages $web_packages chromium"
 test_packages="$test_packages binutils dosbox"
 
 # The Debian packages (make deb): debhelper and dpkg-dev build them, lintian
-# checks them; the window is in them, so its packages too.
-deb_packages="debhelper dpkg-dev lintian"
+# checks them (dpkg-buildpackage wants build-essential); the window is in
+# them, so its packages too.
+deb_packages="build-essential debhelper dpkg-dev lintian"
 
 case "$1" in
 program) packages="$program_packages" ;;
