@@ -132,7 +132,11 @@ int show(int inboxFd, const char* name) {
             std::string(name) + ": " +
             (errno == ELOOP || errno == EINVAL ? "not a plain file" : std::strerror(errno)));
     }
-    const std::string text = door::shownText(content);
+    std::string text = door::shownText(content);
+    // A run broken off mid-line: the next prompt still starts on a line of its own.
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : failedStatus;
 }
