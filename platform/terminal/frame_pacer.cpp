@@ -1,14 +1,23 @@
 #include "platform/terminal/frame_pacer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/pc/machine.h"
 #include "platform/terminal/tty.h"
 
+// A display interval after the last frame, and no sooner than a display
+// interval before real time reaches the frame's own time (a frame further
+// ahead would show the machine early). The wait for it is a ppoll, which
+// input ends.
 std::uint64_t FramePacer::heldFrameDue() const {
     if (!frameHeld_)
         return UINT64_MAX;
-    return frameWritten_ ? lastFrameWriteNs_ + Machine::displayIntervalNs : 0;
+    const std::uint64_t frameAt = clock_.realAt(lastFrame_.timeNs);
+    const std::uint64_t shown =
+        frameAt > Machine::displayIntervalNs ? frameAt - Machine::displayIntervalNs : 0;
+    const std::uint64_t paced = frameWritten_ ? lastFrameWriteNs_ + Machine::displayIntervalNs : 0;
+    return std::max(shown, paced);
 }
 
 void FramePacer::writeHeldFrameWhenDue() {
@@ -16,7 +25,7 @@ void FramePacer::writeHeldFrameWhenDue() {
         writeHeldFrame();
 }
 
-void FramePacer::writeHeldFrame() {
+void FramePacer::writeHeldFrame(Lead lead) {
     if (!frameHeld_)
         return;
     frameHeld_ = false;
@@ -27,7 +36,7 @@ void FramePacer::writeHeldFrame() {
     // it goes out as it is (no one sees a frame that early); beyond that the
     // difference is paid in real time first.
     const std::uint64_t frameAt = clock_.realAt(lastFrame_.timeNs);
-    if (frameAt > real_time::monotonicNs() + Machine::displayIntervalNs)
+    if (lead == Lead::Paid && frameAt > real_time::monotonicNs() + Machine::displayIntervalNs)
         real_time::sleepUntil(frameAt - Machine::displayIntervalNs);
     std::string bytes = renderer_.render(lastFrame_);
     if (link_.finished)

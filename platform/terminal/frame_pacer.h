@@ -34,7 +34,10 @@ class FramePacer {
     // none is held).
     std::uint64_t heldFrameDue() const;
     void writeHeldFrameWhenDue();
-    void writeHeldFrame();
+    // A frame ahead of real time by more than a display interval waits for
+    // it (Paid), or goes out as it is (Shown: an answer to input).
+    enum class Lead { Paid, Shown };
+    void writeHeldFrame(Lead lead = Lead::Paid);
 
     // The terminal lost its picture (resize, resume, Ctrl+L): drawn again at
     // once.
