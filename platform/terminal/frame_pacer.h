@@ -1,7 +1,8 @@
 // Presentation on the terminal: the machine's frames through the renderer,
-// no closer than the display interval in real time. A frame that comes
-// sooner is held until then, and a later one takes its place; the first
-// after a quiet spell goes out at once.
+// one a display interval in real time, on the display's beat. A frame that
+// comes sooner is held until its slot, and a later one takes its place; the
+// first after a quiet spell, and the machine's answer to input, go out at
+// once.
 #pragma once
 
 #include <cstdint>
@@ -57,5 +58,5 @@ class FramePacer {
     bool haveFrame_ = false;
     bool frameHeld_ = false; // lastFrame_ is not yet on the terminal
     bool frameWritten_ = false;
-    std::uint64_t lastFrameWriteNs_ = 0; // real time
+    std::uint64_t nextSlotNs_ = 0; // real time the next frame may go out
 };
