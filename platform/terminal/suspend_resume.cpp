@@ -79,7 +79,7 @@ void SuspendResume::checkSize() {
     while (link_.tooSmall && !link_.gone) {
         reader_.poll(UINT64_MAX);
         readTerminal();
-        if (tty::pendingTermination() != 0 || reader_.decoder().breakQueued())
+        if (tty::pendingTermination() != 0 || reader_.breakQueued())
             return; // the run ends; the terminal is given back on the way out
         if (tty::takeSuspend())
             stopUntilContinued();

@@ -129,13 +129,16 @@ void TerminalBackend::writeRedirectedStdout(const char* bytes, std::size_t count
 }
 
 void TerminalBackend::atSafePoint() {
+    // Read on while the machine has no room: a Ctrl+C may be behind.
+    if (!machine().acceptsInput() && reader_.readDue(real_time::monotonicNs()))
+        signals_.readTerminal();
     if (const int sig = tty::pendingTermination(); sig != 0) {
         interrupted_ = true;
         machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
     }
     // Ctrl+C typed behind keys the machine has no room for yet still ends
     // the run now, as Ctrl+Break does on a PC with a full buffer.
-    if (!machine().acceptsInput() && reader_.decoder().breakQueued()) {
+    if ((!machine().acceptsInput() && reader_.breakQueued()) || reader_.breakHeld()) {
         interrupted_ = true;
         machine().requestExit(breakStatus);
     }
@@ -214,6 +217,8 @@ void TerminalBackend::start() {
     colours = askTerminalColours(asker, answers.cursor ? answers.answerTimeoutMs : 0);
     pacer_.renderer().tieDefaultColours(colours.defaultColours);
     reader_.feedTypeahead(asker.takeTypeahead());
+    for (int n = 0; n < asker.unansweredCursorQuestions; ++n)
+        reader_.decoder().expectLateCursorReport();
     const start_up::StartCursor cursor =
         start_up::keepShellScreen(link_, pacer_.renderer(), answers.cursor);
     startColumn_ = cursor.column;
