@@ -30,6 +30,7 @@ void FramePacer::writeHeldFrame() {
     if (frameAt > real_time::monotonicNs() + Machine::displayIntervalNs)
         real_time::sleepUntil(frameAt - Machine::displayIntervalNs);
     std::string bytes = renderer_.render(lastFrame_);
+    tty::setViewTop(renderer_.viewTop());
     if (link_.finished)
         bytes += tty::leaveSequence();
     link_.write(bytes);

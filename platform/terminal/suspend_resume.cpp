@@ -69,6 +69,8 @@ void SuspendResume::checkSize() {
         return;
     const bool wasSmall = link_.tooSmall;
     link_.tooSmall = size_check::tooSmall(link_.fd);
+    const tty::Size size = tty::size(link_.fd);
+    pacer_.renderer().setTerminalSize(size.columns, size.rows);
     if (!link_.tooSmall) {
         pacer_.renderer().invalidate();
         if (wasSmall || pacer_.haveFrame())
@@ -90,6 +92,8 @@ void SuspendResume::checkSize() {
         if (link_.tooSmall)
             showTooSmall();
     }
+    const tty::Size now = tty::size(link_.fd);
+    pacer_.renderer().setTerminalSize(now.columns, now.rows);
     pacer_.renderer().invalidate();
     pacer_.redraw();
 }
