@@ -6,7 +6,7 @@ SANITIZE ?= OFF
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run run-window test tidy deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures
+.PHONY: all run run-window test tidy deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures dos
 
 all: build
 
@@ -64,6 +64,12 @@ web: deps-web configure
 serve: web
 	@echo "serving $(BUILD)/web on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops)"
 	@cd $(BUILD)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The program for DOS: $(BUILD)/dos/ZORVAPP.COM, built with clang's 16-bit
+# output and binutils' ld (Debian's clang and binutils), apart from the
+# build above.
+dos:
+	@tools/build-dos.sh $(BUILD)
 
 # Pictures to look at: the screen art, the cursor shapes, the demonstration.
 art-png: build

@@ -19,7 +19,7 @@
 namespace {
 
 enum FormAttribute : std::uint8_t {
-    LightGreyOnBlack = 0x07,
+    LightGreyOnBlack = defaultAttribute,
 };
 
 constexpr int headerTop = 1;

@@ -8,7 +8,7 @@
 namespace {
 
 enum NoteAttribute : std::uint8_t {
-    LightGreyOnBlack = 0x07,
+    LightGreyOnBlack = defaultAttribute,
 };
 
 // The rows under each form are blank; the artist form is one row shorter.

@@ -15,7 +15,7 @@
 namespace {
 
 enum ScreenAttribute : std::uint8_t {
-    LightGreyOnBlack = 0x07,
+    LightGreyOnBlack = defaultAttribute,
 };
 
 constexpr std::uint8_t greyLevel = 188; // DAC level 47 of 63 for every component

@@ -19,7 +19,7 @@ Frame titleFrame() {
     f.palette = biosDefaultPalette;
     f.dac = biosDefaultDac;
     std::memcpy(f.cells.data(), titleImage, f.cells.size());
-    f.cells[1] |= attributeBlinkBit;
+    f.cells[1] |= TextAttribute::blinkBit;
     f.cursorVisible = true;
     f.cursorColumn = 40;
     f.cursorRow = 12;

@@ -101,7 +101,7 @@ bool copyInto(int in, int dirFd, const std::string& name) {
 std::string linkUnderFreeName(int fromDir, const std::string& from, int inboxFd,
                               const InboxEntry& entry) {
     for (int copy = 1; copy <= maxCopies; ++copy) {
-        const std::string name = inboxName(entry, copy);
+        std::string name = inboxName(entry, copy);
         // link(2) never replaces an existing name, unlike rename(2).
         if (linkat(fromDir, from.c_str(), inboxFd, name.c_str(), 0) == 0) {
             return name;

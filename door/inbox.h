@@ -25,7 +25,7 @@ std::string_view endingMark(Ending ending);
 
 // A run is finished when the program ended with status 0 and the file ends
 // with the trailer line; anything else broke it off, and the mark says how.
-Ending judge(const RunEnd& run, bool endsWithTrailer);
+Ending judge(const RunEnd& run, bool trailerPresent);
 
 // Whether the bytes end with the program's trailer line (CR LF and all).
 bool endsWithTrailer(std::string_view content);

@@ -12,8 +12,7 @@ constexpr std::uint8_t buttonPressBit[3] = {LeftPressed, RightPressed, MiddlePre
 constexpr std::uint8_t buttonReleaseBit[3] = {LeftReleased, RightReleased, MiddleReleased};
 constexpr std::uint16_t anyPressBits = LeftPressed | RightPressed | MiddlePressed;
 
-// Time stamps count milliseconds as 55 per BIOS tick, kept to 32 bits.
-constexpr std::uint32_t msPerTick = 55;
+// Time stamps count milliseconds as msPerTick per BIOS tick, kept to 32 bits.
 inline std::uint32_t eventTimeStamp() {
     return msPerTick * biosTickCount();
 }

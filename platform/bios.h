@@ -6,6 +6,8 @@
 #include <cstdint>
 
 constexpr std::uint32_t ticksPerDay = 0x1800B0; // 1,573,040: the count wraps here
+// A tick (54.9 ms) in the whole milliseconds programs count it as.
+constexpr std::uint32_t msPerTick = 55;
 
 // 0040:0017, the keyboard shift flags.
 enum ShiftFlag : std::uint8_t {

@@ -13,6 +13,29 @@ constexpr int screenColumns = 80;
 constexpr int screenRows = 25;
 constexpr int bytesPerCell = 2; // character (code page 437), then attribute
 
+// A text cell's attribute byte: bits 0-3 the foreground colour, bits 4-6 the
+// background, bit 7 blink. With blinking off (the attribute controller's mode
+// control) bit 7 is the background's fourth bit instead: 16 backgrounds.
+struct TextAttribute {
+    static constexpr std::uint8_t foregroundMask = 0x0F;
+    static constexpr int backgroundShift = 4;
+    static constexpr std::uint8_t backgroundMask = 0x07; // bits 4-6, shifted down
+    static constexpr std::uint8_t blinkBit = 0x80;
+
+    std::uint8_t byte;
+
+    constexpr int foreground() const { return byte & foregroundMask; }
+    constexpr bool blinkBitSet() const { return (byte & blinkBit) != 0; }
+    // The background colour: 0-7 while bit 7 blinks, 0-15 when it does not.
+    constexpr int background(bool blinkEnabled) const {
+        return blinkEnabled ? (byte >> backgroundShift) & backgroundMask : byte >> backgroundShift;
+    }
+};
+
+// Light grey on black: what the BIOS clears the screen with and the console
+// writes in until the program sets another.
+constexpr std::uint8_t defaultAttribute = 0x07;
+
 // A row-major array of text cells, 80 per row, each cell character then
 // attribute. Images are arrays of bytes; a pointer to their first byte is
 // what the rectangle operations take.

@@ -97,12 +97,11 @@ int fileCreate(const char* name, int& handle) {
         return lastError();
     }
     struct stat st {};
-    int error = 0;
-    if (fstat(fd, &st) != 0) {
-        error = lastError();
-    } else if (!S_ISREG(st.st_mode)) {
+    int error = fstat(fd, &st) != 0 ? lastError() : 0;
+    if (error == 0 && !S_ISREG(st.st_mode)) {
         error = EINVAL;
-    } else if (::ftruncate(fd, 0) != 0) {
+    }
+    if (error == 0 && ::ftruncate(fd, 0) != 0) {
         error = lastError();
     }
     if (error != 0) {

@@ -10,7 +10,7 @@ void setVideoMode(std::uint8_t mode) {
     m.noteDisplayWrite();
     m.vga.setMode(mode);
     if (mode == TextMode80x25) {
-        m.text.currentAttribute = TextScreen::blankAttribute;
+        m.text.currentAttribute = defaultAttribute;
         m.text.clear();
     }
 }

@@ -8,8 +8,9 @@
 #   tools/install-deps.sh test      all that, and everything the tests and benchmarks use
 set -e
 
-# The program itself: a C++20 compiler and the build tools.
-program_packages="g++ make cmake ninja-build"
+# The program itself: a C++20 compiler and the build tools, and ncurses'
+# libtinfo with term.h for the terminal's terminfo entry.
+program_packages="g++ make cmake ninja-build libncurses-dev"
 
 # The tests and benchmarks: GoogleTest and Benchmark, libvterm for the
 # real-terminal runs, clang with its sanitizer and fuzzer runtimes for the
@@ -32,6 +33,8 @@ test_packages="$test_packages openssh-server openssh-client"
 # `make serve`; Chromium for the page's test in a browser.
 web_packages="emscripten node-acorn console-data zlib1g-dev python3"
 test_packages="$test_packages $web_packages chromium"
+# The DOS program's test: clang and binutils build it, DOSBox runs it.
+test_packages="$test_packages binutils dosbox"
 
 case "$1" in
 program) packages="$program_packages" ;;

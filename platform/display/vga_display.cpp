@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/console.h"
 #include "platform/display/vga_font.h"
 #include "platform/video.h"
 
@@ -12,14 +13,12 @@ constexpr int textColumns = TextScreen::columns;
 constexpr int textRows = TextScreen::rows;
 constexpr int cellWidth = 9;
 constexpr int cellHeight = glyphRows;
-constexpr int backgroundShift = 4;
-constexpr std::uint8_t backgroundWithBlink = 0x07; // bit 7 blinks instead
 // With line graphics on, these characters carry their eighth dot into the
 // ninth column so that box lines join; every other character has a blank
 // ninth column.
 constexpr std::uint8_t firstLineGraphic = 0xC0;
 constexpr std::uint8_t lastLineGraphic = 0xDF;
-constexpr std::uint8_t colourBits = attributeForegroundMask;
+constexpr std::uint8_t colourBits = TextAttribute::foregroundMask;
 
 using Colours = std::array<std::uint32_t, 16>;
 
@@ -54,12 +53,10 @@ void drawText(const Frame& frame, std::uint64_t refresh, const Colours& colours,
         for (int column = 0; column < textColumns; ++column) {
             const int cell = (row * textColumns + column) * 2;
             const std::uint8_t ch = frame.cells[cell];
-            const std::uint8_t attr = frame.cells[cell + 1];
-            const std::uint32_t fg = colours[attr & attributeForegroundMask];
-            const std::uint32_t bg =
-                colours[frame.blinkEnabled ? (attr >> backgroundShift) & backgroundWithBlink
-                                           : attr >> backgroundShift];
-            const bool hidden = frame.blinkEnabled && (attr & attributeBlinkBit) && !blinkingShown;
+            const TextAttribute attr{frame.cells[cell + 1]};
+            const std::uint32_t fg = colours[attr.foreground()];
+            const std::uint32_t bg = colours[attr.background(frame.blinkEnabled)];
+            const bool hidden = frame.blinkEnabled && attr.blinkBitSet() && !blinkingShown;
             const bool ninthRepeats =
                 frame.lineGraphics && ch >= firstLineGraphic && ch <= lastLineGraphic;
             const bool cursorHere = frame.cursorVisible && cursorOn &&

@@ -6,10 +6,7 @@
 #include <array>
 #include <cstdint>
 
-// A text cell's attribute byte: bits 0-3 foreground, 4-6 background, bit 7
-// blink (a bright background when the mode control turns blinking off).
-constexpr std::uint8_t attributeForegroundMask = 0x0F;
-constexpr std::uint8_t attributeBlinkBit = 0x80;
+// The attribute byte of a text cell: TextAttribute (console.h).
 
 // A palette register holds six bits: the DAC register its colour shows.
 constexpr std::uint8_t paletteRegisterMask = 0x3F;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pc/attribute_controller.h"
+#include "platform/pc/dac.h"
 #include "platform/pc/text_screen.h"
 #include "platform/video.h"
 
@@ -33,7 +34,7 @@ struct Frame {
     std::uint8_t videoMode = TextMode80x25; // or EgaMode640x350
     // Text memory with the driver's text cursor composed over it (AND/XOR of
     // the cell under it); character then attribute per cell.
-    std::array<std::uint8_t, TextScreen::columns * TextScreen::rows * 2> cells{};
+    std::array<std::uint8_t, TextScreen::columns * TextScreen::rows * bytesPerCell> cells{};
     // Attribute controller palette: text colour n shows DAC register palette[n].
     std::array<std::uint8_t, 16> palette{};
     std::array<std::uint8_t, 256 * 3> dac{}; // 6-bit red, green, blue
@@ -44,8 +45,8 @@ struct Frame {
     std::uint8_t cursorRow = 1;
     bool cursorVisible = true;
     // The hardware cursor's first and last scan line in the 16-line cell.
-    std::uint8_t cursorStart = 13;
-    std::uint8_t cursorEnd = 14;
+    std::uint8_t cursorStart = TextScreen::underlineStart;
+    std::uint8_t cursorEnd = TextScreen::underlineEnd;
     // Mode 10h only: the planes as they were when the frame was composed
     // (frames share one copy while the planes do not change), and the
     // driver's graphics cursor over them.
@@ -54,7 +55,7 @@ struct Frame {
     // Lines the text screen has scrolled up since the machine started, and
     // the cells nothing has written yet (the previous program's show there).
     std::uint32_t scrolledLines = 0;
-    std::bitset<80 * 25> shellCells;
+    std::bitset<TextScreen::columns * TextScreen::rows> shellCells;
 
     // Equal frames show the same picture; the time is not part of it (the
     // blink phases follow from the time, and the display works them out).
@@ -85,9 +86,22 @@ struct Rgb {
     std::uint8_t r, g, b;
     bool operator==(const Rgb&) const = default;
 };
+// DAC register `index` of `dac` as a 24-bit colour.
+inline Rgb dacColour(const std::array<std::uint8_t, 256 * 3>& dac, int index) {
+    return {dacLevelTo8Bit(dac[index * 3]), dacLevelTo8Bit(dac[index * 3 + 1]),
+            dacLevelTo8Bit(dac[index * 3 + 2])};
+}
 inline Rgb frameColour(const Frame& frame, int colour) {
     const int index =
-        (frame.palette[colour & attributeForegroundMask] & paletteRegisterMask) & frame.pixelMask;
-    return {dacLevelTo8Bit(frame.dac[index * 3]), dacLevelTo8Bit(frame.dac[index * 3 + 1]),
-            dacLevelTo8Bit(frame.dac[index * 3 + 2])};
+        (frame.palette[colour & TextAttribute::foregroundMask] & paletteRegisterMask) &
+        frame.pixelMask;
+    return dacColour(frame.dac, index);
+}
+
+// The colour text colour `colour` (0..15) shows after power-on or a mode
+// set: the BIOS's palette registers and DAC. A terminal's 16 ANSI colours
+// stand for these.
+inline Rgb powerOnTextColour(int colour) {
+    return dacColour(biosDefaultDac, biosDefaultPalette[colour & TextAttribute::foregroundMask] &
+                                         paletteRegisterMask);
 }

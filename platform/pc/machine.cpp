@@ -360,7 +360,7 @@ void Machine::waitForKey() {
     beforeWait();
     while (!keyboard.ready()) {
         backend().waitingForKey();
-        backend().wait(nextTimerEvent());
+        backend().waitIdle(nextTimerEvent());
         service(true);
         presentIfDue();
     }
@@ -391,7 +391,7 @@ void Machine::pollFoundNothing() {
         ++passesSinceInput_;
         backend().wait(backend().now() + passRestNs);
     } else {
-        backend().wait(nextTimerEvent());
+        backend().waitIdle(nextTimerEvent());
     }
     service(true);
     presentIfDue();

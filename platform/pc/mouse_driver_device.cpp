@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/console.h"
 #include "platform/pc/text_screen.h"
 
 namespace {
@@ -38,6 +39,16 @@ constexpr std::uint16_t functionDone = 0xFFFF;
 // 13h with DX = 0 asks for the threshold a driver starts with, in mickeys
 // a second.
 constexpr std::uint16_t defaultDoubleSpeedThreshold = 64;
+// 0Fh: the ratio a driver starts with, mickeys per 8 pixels across and down.
+constexpr std::uint16_t defaultMickeysPer8X = 8;
+constexpr std::uint16_t defaultMickeysPer8Y = 16;
+// 0Ah: the software text cursor a driver starts with keeps the character and
+// the colours' top bits and inverts the rest of the colours.
+constexpr std::uint16_t defaultScreenMask = 0x77FF;
+constexpr std::uint16_t defaultCursorMask = 0x7700;
+// 09h: the arrow it starts with, one word (16 pixels) by 16 rows.
+constexpr std::uint8_t defaultArrowWordsPerRow = 1;
+constexpr std::uint8_t defaultArrowRows = 16;
 // A register's low byte taken as a signed byte (two's complement).
 constexpr std::int16_t signedLowByte(std::uint16_t reg) {
     return static_cast<std::int16_t>(((reg & 0xFF) ^ 0x80) - 0x80);
@@ -59,6 +70,10 @@ std::int32_t mickeysOf(std::int32_t pixels, std::uint16_t mickeysPer8, std::int3
 } // namespace
 
 void residentMouseRoutine(const MouseRegisters&) {}
+
+MouseDriverDevice::MouseDriverDevice() {
+    configure(true, Ps2Mouse, 3);
+}
 
 void MouseDriverDevice::configure(bool isLoaded, std::uint8_t mouseType, std::uint8_t buttons) {
     loaded = isLoaded;
@@ -93,17 +108,17 @@ void MouseDriverDevice::resetState(std::uint8_t videoMode) {
     lastMickeyX = lastMickeyY = 0;
     fractionX_ = fractionY_ = 0;
     placedX_ = placedY_ = -1;
-    mickeysPer8X = 8;
-    mickeysPer8Y = 16;
+    mickeysPer8X = defaultMickeysPer8X;
+    mickeysPer8Y = defaultMickeysPer8Y;
     doubleSpeedThreshold = defaultDoubleSpeedThreshold;
     sensitivityX = sensitivityY = sensitivityDoubleSpeed = defaultSensitivity;
     page = 0;
     textCursorType = 0;
-    screenMask = 0x77FF;
-    cursorMask = 0x7700;
+    screenMask = defaultScreenMask;
+    cursorMask = defaultCursorMask;
     hotX = hotY = 0;
-    graphicsWordsPerRow = 1;
-    graphicsRows = 16;
+    graphicsWordsPerRow = defaultArrowWordsPerRow;
+    graphicsRows = defaultArrowRows;
     graphicsMasks.assign(std::begin(defaultArrow), std::end(defaultArrow));
     eventMask = 0;
     routine = nullptr;
@@ -484,8 +499,13 @@ void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
     } else {
         // The hardware cursor type blinks scan lines in the cell; a composed
         // frame shows the cell with its colours swapped in its place.
-        const std::uint8_t attr = cell[1];
-        word = static_cast<std::uint16_t>(cell[0] | ((attr >> 4) | ((attr & 0x07) << 4)) << 8);
+        // The background (with bit 7) becomes the foreground, the
+        // foreground's low three bits the background.
+        const TextAttribute attr{cell[1]};
+        const int swapped = attr.byte >> TextAttribute::backgroundShift |
+                            (attr.foreground() & TextAttribute::backgroundMask)
+                                << TextAttribute::backgroundShift;
+        word = static_cast<std::uint16_t>(cell[0] | swapped << 8);
     }
     cell[0] = word & 0xFF;
     cell[1] = word >> 8;

@@ -18,7 +18,10 @@ class MouseDriverDevice {
         std::uint16_t lastReleaseX = 0, lastReleaseY = 0;
     };
 
-    // Power-on: loaded or not, which type, how many buttons.
+    // A loaded PS/2 driver with three buttons, as configure() leaves it.
+    MouseDriverDevice();
+    // Power-on: loaded or not, which type, how many buttons; then the state
+    // of function 00h in text mode.
     void configure(bool loaded, std::uint8_t type, std::uint8_t buttons);
     // Function 00h's work, also done at power-on.
     void resetState(std::uint8_t videoMode);
@@ -48,32 +51,33 @@ class MouseDriverDevice {
     GraphicsCursorImage graphicsCursorImage() const;
     bool cursorShown() const { return loaded && hideCounter == 0; }
 
-    bool loaded = true;
-    std::uint8_t type = Ps2Mouse;
-    std::uint8_t buttonCount = 3;
-    std::uint8_t versionMajor = 8;
+    // Set by configure() and resetState(), the one place of their defaults.
+    bool loaded = false;
+    std::uint8_t type = 0;
+    std::uint8_t buttonCount = 0;
+    std::uint8_t versionMajor = 8; // the driver's version, 8.20
     std::uint8_t versionMinor = 0x20;
-    std::uint8_t irq = 12;
+    std::uint8_t irq = 0;
 
-    int hideCounter = 1; // 0: shown; the driver shows the cursor only at 0
+    int hideCounter = 0; // 0: shown; the driver shows the cursor only at 0
     std::int32_t x = 0, y = 0;
-    std::int32_t minX = 0, maxX = 639, minY = 0, maxY = 199;
+    std::int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
     std::uint8_t buttonsDown = 0;
     std::array<ButtonCounter, 3> counters{};
     std::int32_t mickeyX = 0, mickeyY = 0;               // counters read and cleared by 0Bh
     std::int32_t mickeyEighthsX = 0, mickeyEighthsY = 0; // a mickey's part carried to the next move
     std::int32_t lastMickeyX = 0, lastMickeyY = 0;       // the last event's motion (DI, SI)
-    std::uint16_t mickeysPer8X = 8, mickeysPer8Y = 16;
-    std::uint16_t doubleSpeedThreshold = 64;
-    std::uint16_t sensitivityX = 50, sensitivityY = 50, sensitivityDoubleSpeed = 50; // 1Ah/1Bh
+    std::uint16_t mickeysPer8X = 0, mickeysPer8Y = 0;
+    std::uint16_t doubleSpeedThreshold = 0;
+    std::uint16_t sensitivityX = 0, sensitivityY = 0, sensitivityDoubleSpeed = 0; // 1Ah/1Bh
     std::uint16_t page = 0;
     // Text cursor: type 0 software (AND/XOR), 1 hardware (scan lines).
     std::uint16_t textCursorType = 0;
-    std::uint16_t screenMask = 0x77FF;
-    std::uint16_t cursorMask = 0x7700;
+    std::uint16_t screenMask = 0;
+    std::uint16_t cursorMask = 0;
     // Graphics cursor: hot spot, size, the masks (screen mask then cursor mask).
     std::int16_t hotX = 0, hotY = 0;
-    std::uint8_t graphicsWordsPerRow = 1, graphicsRows = 16;
+    std::uint8_t graphicsWordsPerRow = 0, graphicsRows = 0;
     std::vector<std::uint16_t> graphicsMasks;
     // Event routine and its mask.
     std::uint16_t eventMask = 0;
@@ -121,7 +125,7 @@ class MouseDriverDevice {
     // Relative motion: the pointer's place before text mode's snap to
     // cells, the pixel fractions carried between reports, the last report.
     std::int32_t pointerX_ = 0, pointerY_ = 0;
-    std::int32_t placedX_ = -1, placedY_ = -1; // x, y when the pointer was last moved by a report
+    std::int32_t placedX_ = 0, placedY_ = 0; // x, y when the pointer was last moved by a report
     std::int32_t fractionX_ = 0, fractionY_ = 0;
     std::uint64_t lastReportNs_ = 0;
 

@@ -5,11 +5,11 @@
 void TextScreen::reset() {
     for (int i = 0; i < columns * rows; ++i) {
         cells[i * 2] = ' ';
-        cells[i * 2 + 1] = blankAttribute;
+        cells[i * 2 + 1] = defaultAttribute;
     }
     cursorColumn = 1;
     cursorRow = 1;
-    currentAttribute = blankAttribute;
+    currentAttribute = defaultAttribute;
     cursorVisible = true;
     cursorStart = underlineStart;
     cursorEnd = underlineEnd;

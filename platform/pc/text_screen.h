@@ -6,17 +6,20 @@
 #include <bitset>
 #include <cstdint>
 
+#include "platform/console.h"
+
 class TextScreen {
   public:
-    static constexpr int columns = 80;
-    static constexpr int rows = 25;
-    static constexpr std::uint8_t blankAttribute = 0x07;
+    static constexpr int columns = screenColumns;
+    static constexpr int rows = screenRows;
 
     void reset();
 
     std::uint8_t character(int column, int row) const { return cells[index(column, row)]; }
     std::uint8_t attribute(int column, int row) const { return cells[index(column, row) + 1]; }
-    static int index(int column, int row) { return ((row - 1) * columns + (column - 1)) * 2; }
+    static int index(int column, int row) {
+        return ((row - 1) * columns + (column - 1)) * bytesPerCell;
+    }
 
     // The console path: character and current attribute. BS, CR, LF and BEL
     // are controls; everything else is a glyph. Returns true for BEL.
@@ -26,10 +29,10 @@ class TextScreen {
     bool ttyWrite(std::uint8_t ch) { return write(ch, true); }
     void clear();
 
-    std::array<std::uint8_t, columns * rows * 2> cells{};
+    std::array<std::uint8_t, columns * rows * bytesPerCell> cells{};
     int cursorColumn = 1;
     int cursorRow = 1;
-    std::uint8_t currentAttribute = blankAttribute;
+    std::uint8_t currentAttribute = defaultAttribute;
     bool cursorVisible = true;
     // The hardware cursor's scan lines in the 16-line cell of mode 3: the
     // BIOS's underline (its 6-7 of an 8-line cell, scaled as a VGA BIOS does).
@@ -43,7 +46,7 @@ class TextScreen {
     // Cells nothing has written since reset: there a back end on a real
     // terminal keeps what the previous program (the shell) left.
     std::bitset<columns * rows> shellCells;
-    void written(int column, int row) { shellCells.reset(index(column, row) / 2); }
+    void written(int column, int row) { shellCells.reset(index(column, row) / bytesPerCell); }
 
   private:
     bool write(std::uint8_t ch, bool teletype);

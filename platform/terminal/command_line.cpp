@@ -9,13 +9,15 @@
 #include <unistd.h>
 
 #include "platform/pc/process_arguments.h"
+#include "platform/pc/text_screen.h"
 
 namespace command_line {
 namespace {
 
 constexpr int usageErrorStatus = 2;
 
-constexpr char usageText[] =
+// The usage text before and after the line that names the screen's size.
+constexpr char usageBefore[] =
     "Usage: zorvapp [--help | --version]\n"
     "\n"
     "A membership application generator. It fades in the group's title, lets you\n"
@@ -31,10 +33,8 @@ constexpr char usageText[] =
     "mouse; in the form Enter ends a field, Backspace takes back a character, Tab\n"
     "types the group's word. Ctrl+C leaves at any time (what was answered stays in\n"
     "the file, the field being typed too), Ctrl+Z suspends.\n"
-    "\n"
-    "It needs a UTF-8 terminal of at least 80 columns and 24 rows. The screen has\n"
-    "25 rows: a terminal of 24 shows rows 1-24, and rows 2-25 while something is\n"
-    "on the last row (a note under the form, the closing screen scrolling in).\n"
+    "\n";
+constexpr char usageAfter[] =
     "\n"
     "Environment:\n"
     "  ZORVAPP_MOUSE=none|bus|serial|inport|ps2|hp|<number 0-255>\n"
@@ -50,7 +50,18 @@ constexpr char usageText[] =
 } // namespace
 
 const char* usage() {
-    return usageText;
+    // Made on first use, which may come while static objects are built.
+    static const std::string text =
+        std::string(usageBefore) + "It needs a UTF-8 terminal of at least " +
+        std::to_string(TextScreen::columns) + " columns and " +
+        std::to_string(TextScreen::rows - 1) + " rows. The screen has " +
+        std::to_string(TextScreen::rows) + " rows: a terminal of\n" +
+        std::to_string(TextScreen::rows - 1) +
+        " shows rows 1-24, and rows 2-25 while something is on the "
+        "last row\n(a note under the form, the closing screen "
+        "scrolling in).\n" +
+        usageAfter;
+    return text.c_str();
 }
 
 void handle() {
@@ -58,7 +69,7 @@ void handle() {
     if (args.empty())
         return;
     if (args.size() == 1 && args[0] == "--help") {
-        std::fputs(usageText, stdout);
+        std::fputs(usage(), stdout);
         leave(0);
     }
     if (args.size() == 1 && args[0] == "--version") {
@@ -67,7 +78,7 @@ void handle() {
     }
     // The first argument that is not understood alone.
     const std::string& wrong = args[0] == "--help" || args[0] == "--version" ? args[1] : args[0];
-    std::fprintf(stderr, "zorvapp: unknown argument '%s'\n\n%s", wrong.c_str(), usageText);
+    std::fprintf(stderr, "zorvapp: unknown argument '%s'\n\n%s", wrong.c_str(), usage());
     leave(usageErrorStatus);
 }
 

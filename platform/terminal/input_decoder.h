@@ -91,7 +91,7 @@ class InputDecoder {
     void codePoint(char32_t c);
 
     void press(std::optional<TerminalKey> key);
-    void press(std::optional<PcKey> key, std::uint8_t shiftFlags);
+    void press(std::optional<PcKey> pc, std::uint8_t shiftFlags);
     void key(std::uint8_t ascii, std::uint8_t scan);
     void push(const DecodedInput& input);
 

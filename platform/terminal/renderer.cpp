@@ -6,18 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/attribute_controller.h"
-#include "platform/terminal/control_sequences.h"
+#include "platform/console.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/sequence_output.h"
 #include "platform/video.h"
 
-using control_sequences::appendNumber;
-using control_sequences::csi;
+using sequence_output::appendNumber;
+using sequence_output::csi;
 
 namespace {
 
-constexpr std::uint8_t backgroundMask = 0x07; // with blink on, bit 7 is not colour
-constexpr int backgroundShift = 4;
 constexpr std::uint8_t nulByte = 0x00;
 constexpr std::uint8_t blankHighByte = 0xFF;
 constexpr std::uint8_t spaceByte = 0x20;
@@ -74,13 +72,10 @@ Renderer::Cell Renderer::resolveCell(const Frame& frame, const Colours& colours,
     const std::uint8_t attr = text ? frame.cells[2 * static_cast<std::size_t>(i) + 1] : 0;
     Cell cell;
     cell.glyph = (ch == nulByte || ch == blankHighByte) ? spaceByte : ch;
-    cell.foreground = colours[attr & attributeForegroundMask];
-    if (frame.blinkEnabled) {
-        cell.blink = (attr & attributeBlinkBit) != 0;
-        cell.background = colours[(attr >> backgroundShift) & backgroundMask];
-    } else {
-        cell.background = colours[attr >> backgroundShift];
-    }
+    const TextAttribute attribute{attr};
+    cell.foreground = colours[attribute.foreground()];
+    cell.blink = frame.blinkEnabled && attribute.blinkBitSet();
+    cell.background = colours[attribute.background(frame.blinkEnabled)];
     // A full block is drawn as a space on its colour: a font's block glyph
     // can leave a seam between rows, a cell's background cannot.
     if (cell.glyph == fullBlock && !cell.blink) {
@@ -342,15 +337,13 @@ std::string renderNaive(const Frame& frame, ColourDepth depth) {
             out += 'H';
             const int i = (row - 1) * Renderer::columns + (column - 1);
             const std::uint8_t* raw = &frame.cells[2 * static_cast<std::size_t>(i)];
-            const std::uint8_t attr = raw[1];
+            const TextAttribute attribute{raw[1]};
             out += "\x1b[0;";
-            if (frame.blinkEnabled && (attr & attributeBlinkBit))
+            if (frame.blinkEnabled && attribute.blinkBitSet())
                 out += "5;";
-            const int background = frame.blinkEnabled ? (attr >> backgroundShift) & backgroundMask
-                                                      : attr >> backgroundShift;
-            appendSgrColour(out, colours[attr & attributeForegroundMask], false, depth);
+            appendSgrColour(out, colours[attribute.foreground()], false, depth);
             out += ';';
-            appendSgrColour(out, colours[background], true, depth);
+            appendSgrColour(out, colours[attribute.background(frame.blinkEnabled)], true, depth);
             out += 'm';
             out += cp437::toUtf8(raw[0]);
         }

@@ -2,12 +2,12 @@
 // shortest taken.
 #include "platform/terminal/renderer.h"
 
-#include "platform/terminal/control_sequences.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/sequence_output.h"
 
-using control_sequences::appendMotion;
-using control_sequences::appendNumber;
-using control_sequences::csi;
+using sequence_output::appendMotion;
+using sequence_output::appendNumber;
+using sequence_output::csi;
 
 // CUP: always possible.
 std::string Renderer::absoluteMotion(int column, int row) const {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequence_output.h"
 
-using control_sequences::appendMotion;
-using control_sequences::appendNumber;
-using control_sequences::csi;
-using control_sequences::resetPen;
-using control_sequences::wholeScreenRegion;
+using sequence_output::appendMotion;
+using sequence_output::appendNumber;
+using sequence_output::csi;
+using sequence_output::resetPen;
+using sequence_output::wholeScreenRegion;
 
 // The text screen scrolled up: the terminal's rows (and what the shell left
 // in them) move with it, and the rows that come in are the shell's blank.

@@ -1,21 +1,25 @@
 #include "platform/terminal/sgr_colour.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequence_output.h"
+#include "platform/terminal/terminal_palette.h"
 
-using control_sequences::appendNumber;
+using sequence_output::appendNumber;
 
 namespace {
 
-// The 16 ANSI colours as a VGA shows its own 16, in ANSI order (red before
-// blue): the default text palette maps onto them exactly.
-constexpr Rgb ansiReference[16] = {
-    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
-    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
-};
+// The 16 ANSI colours as a VGA shows its own 16 at power-on, in ANSI order
+// (red before blue): the default text palette maps onto them exactly.
+const std::array<Rgb, terminal_palette::entries> ansiReference = [] {
+    std::array<Rgb, terminal_palette::entries> colours{};
+    for (int colour = 0; colour < terminal_palette::entries; ++colour) {
+        colours[terminal_palette::entryFor(colour)] = powerOnTextColour(colour);
+    }
+    return colours;
+}();
 
 // The xterm 256-colour palette beyond the first 16 (whose look each user's
 // theme decides): a 6x6x6 cube and 24 greys.

@@ -15,8 +15,9 @@ bool tooSmall(int fd) {
 
 std::string tooSmallText(int columns, int rows) {
     const std::string text =
-        "zorvapp needs a terminal of at least 80 columns and 24 rows; this one has " +
-        std::to_string(columns) + " columns and " + std::to_string(rows) +
+        "zorvapp needs a terminal of at least " + std::to_string(minimumColumns) + " columns and " +
+        std::to_string(minimumRows) + " rows; this one has " + std::to_string(columns) +
+        " columns and " + std::to_string(rows) +
         " rows. Make it larger and the program goes on by itself. Ctrl+C leaves.";
     const std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : text.size();
     std::string out;

@@ -26,7 +26,7 @@ bool knownNotToShowItsPalette(const ColourEvidence& e) {
 // sets every entry anyway.
 bool paletteTakesColours(terminal_query::Asker& asker, int timeoutMs) {
     constexpr int entry = 1;
-    constexpr Rgb vgaRed{170, 0, 0};
+    const Rgb vgaRed = powerOnTextColour(terminal_palette::entryFor(entry));
     std::string request = terminal_palette::setEntry(entry, vgaRed);
     request += terminal_palette::queryEntry(entry);
     request += deviceAttributesQuery;

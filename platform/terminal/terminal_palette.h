@@ -26,8 +26,8 @@ constexpr int entryFor(int colour) {
 
 // The attribute colours that the terminal's default foreground and
 // background stand for: light grey on black, as DOS leaves the screen.
-constexpr int defaultForegroundColour = 7;
-constexpr int defaultBackgroundColour = 0;
+constexpr int defaultForegroundColour = TextAttribute{defaultAttribute}.foreground();
+constexpr int defaultBackgroundColour = TextAttribute{defaultAttribute}.background(true);
 
 // What the terminal answered at start: each colour as it wrote it
 // ("rgb:ffff/0000/0000"), to be written back unchanged. Some terminals

@@ -1,9 +1,9 @@
-// What the terminal's terminfo entry says it can do, read straight from the
-// compiled entry (no curses library): only what the machine needs to know
-// before it takes the terminal over.
+// What the terminal's terminfo entry says it can do, looked up through
+// ncurses' libtinfo (its search: TERMINFO, ~/.terminfo, TERMINFO_DIRS, the
+// system's folders, and whatever database forms the library was built for):
+// only what the machine needs to know before it takes the terminal over.
+// The lookup never touches the terminal's modes.
 #pragma once
-
-#include <string>
 
 namespace terminfo {
 
@@ -19,9 +19,6 @@ enum class Answer {
 // looked up: it would name a file outside the terminfo folders.
 Answer canAddressCursor(const char* term);
 
-// The same question on a compiled entry's bytes.
-Answer canAddressCursorIn(const std::string& entry);
-
 // What the entry says of colours: "colors" (-1 when not given or no entry)
 // and whether it draws 24-bit colour (ncurses' RGB flag, or tmux's Tc).
 struct Colours {
@@ -29,6 +26,5 @@ struct Colours {
     bool direct = false;
 };
 Colours colours(const char* term);
-Colours coloursIn(const std::string& entry);
 
 } // namespace terminfo

@@ -1,6 +1,6 @@
 #include "platform/window/window_presenter.h"
 
-#include "platform/pc/attribute_controller.h"
+#include "platform/console.h"
 #include "platform/video.h"
 
 namespace {
@@ -29,7 +29,7 @@ bool blinks(const Frame& frame) {
         return false;
     }
     for (std::size_t i = 1; i < frame.cells.size(); i += 2) {
-        if (frame.cells[i] & attributeBlinkBit) {
+        if (TextAttribute{frame.cells[i]}.blinkBitSet()) {
             return true;
         }
     }

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,21 @@ TEST_F(DoorRun, ASpoolBelowItsReserveTurnsApplicantsAway) {
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_NE(unreadable.output.find("ZORVAPP_DOOR_RESERVE is not a size"), std::string::npos)
         << unreadable.output;
+}
+
+// Space enough but few inodes left (a tmpfs of 200 mounted over the spool,
+// as root): refused the same way.
+TEST_F(DoorRun, ASpoolShortOfInodesTurnsApplicantsAway) {
+    if (mount("tmpfs", spool_.c_str(), "tmpfs", 0, "size=64m,nr_inodes=200") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    }
+    const Ran ran = runDoor({}, {{"ZORVAPP_DOOR_SPOOL", spool_}, {"TERM", "xterm"}}, true);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.output.find("the server has no room for applications just now"),
+              std::string::npos)
+        << ran.output;
+    EXPECT_TRUE(names("work").empty());
+    umount2(spool_.c_str(), MNT_DETACH);
 }
 
 // The operator's collection files what gone doors left and leaves a live

@@ -292,6 +292,8 @@ std::string Site::startSshd(const Settings& settings) {
         if (check.status != 0) {
             return "sshd refuses the configuration: " + check.output;
         }
+        // Not the last attempt's words.
+        unlink((d + "/sshd.log").c_str());
         sshd = fork();
         if (sshd == 0) {
             // sshd goes when its test or benchmark goes, whatever ends it.

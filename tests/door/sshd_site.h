@@ -39,7 +39,7 @@ struct Settings {
     std::string maxStartups = "4";
     int clientAliveInterval = 1;
     int clientAliveCountMax = 2;
-    int unusedConnectionTimeout = 5; // seconds a connection may hold no session
+    int unusedConnectionTimeout = 10; // seconds a connection may hold no session
     std::string channelTimeout = "session=30m";
     // ZORVAPP_DOOR_PER_SOURCE; empty leaves the door's own default. All the
     // applicants of a test or benchmark come from 127.0.0.1.

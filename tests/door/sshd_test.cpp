@@ -315,6 +315,35 @@ TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     EXPECT_NE(access(site.rcMarker().c_str(), F_OK), 0) << "sshd ran the user's rc";
 }
 
+// The answers of an application in the courier form up to the second
+// reference, as a run broken off there leaves them.
+const std::string abToRefOne = "zorv application: kryo (courier)\r\n"
+                               "phone number: 3035550187\r\n"
+                               "user refs[001]: ref one\r\n"
+                               "         [002]: ";
+
+// Whether a working directory's ab-ZORV.APP holds `content`.
+bool workingFileHolds(const std::string& content) {
+    for (const std::string& dir : entries(site.spool() + "/work")) {
+        if (readFile(site.spool() + "/work/" + dir + "/ab-ZORV.APP") == content) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Into the courier form, then the answers up to the second reference.
+void typeUpToRefTwo(PtySession& s) {
+    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+    s.send("kryo\rab\r3035550187\rref one\r");
+    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "ref one"); }, menuTimeoutMs))
+        << s.screen().screenText();
+    // Until the program has written them (reading its terminal meanwhile).
+    ASSERT_TRUE(s.waitFor([](VtScreen&) { return workingFileHolds(abToRefOne); }, menuTimeoutMs));
+}
+
 // A connection that goes quiet on a still screen is dropped by sshd's client
 // alive checks, and the door ends with it; a client gone mid-form leaves the
 // answers finished so far in the inbox, marked as broken off by a hang-up.
@@ -331,20 +360,14 @@ TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
         EXPECT_TRUE(processesOf(site.uid, "zorvapp").empty()) << "still running";
     }
     PtySession s(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
-    s.send("\x1b[B\x1b[B\r");
-    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
-    s.send("kryo\rab\r3035550187\rref one\r");
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "ref one"); }, menuTimeoutMs))
-        << s.screen().screenText();
-    s.waitFor([](VtScreen&) { return false; }, 300);
+    typeUpToRefTwo(s);
+    if (HasFatalFailure()) {
+        return;
+    }
     kill(s.pid(), SIGKILL);
     const std::string name = waitForInbox("_broken-hangup_ab-ZORV.APP", 10s);
     ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
-    EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: kryo (courier)\r\n"
-                                                   "phone number: 3035550187\r\n"
-                                                   "user refs[001]: ref one\r\n"
-                                                   "         [002]: ");
+    EXPECT_EQ(readFile(site.inbox() + "/" + name), abToRefOne);
 }
 
 // No key for the idle time: the run ends through the program's exit path, the
@@ -461,24 +484,6 @@ TEST_F(DoorOverSsh, ConnectionsPastTheStartupLimitAreDropped) {
     for (int s : waiting) {
         close(s);
     }
-}
-
-// The answers of an application in the courier form up to the second
-// reference, as a run broken off there leaves them.
-const std::string abToRefOne = "zorv application: kryo (courier)\r\n"
-                               "phone number: 3035550187\r\n"
-                               "user refs[001]: ref one\r\n"
-                               "         [002]: ";
-
-// Into the courier form, then the answers up to the second reference.
-void typeUpToRefTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
-    s.send("\x1b[B\x1b[B\r");
-    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
-    s.send("kryo\rab\r3035550187\rref one\r");
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "ref one"); }, menuTimeoutMs))
-        << s.screen().screenText();
-    s.waitFor([](VtScreen&) { return false; }, 300);
 }
 
 // A door killed outright (SIGKILL, as the OOM killer does) cannot file what

@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
-#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -111,14 +111,14 @@ std::string mountSmallFileSystem(const std::string& directory, std::size_t bytes
 
 std::string WholeRun::row(const Frame& frame, int row) {
     std::string out;
-    for (int column = 0; column < 80; ++column) {
-        out += static_cast<char>(frame.cells[((row - 1) * 80 + column) * 2]);
+    for (int column = 1; column <= TextScreen::columns; ++column) {
+        out += static_cast<char>(frame.cells[TextScreen::index(column, row)]);
     }
     return out;
 }
 
 std::uint8_t WholeRun::attribute(const Frame& frame, int column, int row) {
-    return frame.cells[((row - 1) * 80 + (column - 1)) * 2 + 1];
+    return frame.cells[TextScreen::index(column, row) + 1];
 }
 
 WholeRun runWholeProgram(const RunOptions& options) {

@@ -4,8 +4,6 @@
 // application typed in; closing the window as Ctrl+Break.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -25,6 +23,11 @@
 #include "tests/support/whole_run.h"
 #include "tests/window/xvfb.h"
 #include "tools/png_file.h"
+
+// Xlib last: its macros (CursorShape, None, Status) would rename the
+// machine's own names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 

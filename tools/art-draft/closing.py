@@ -23,6 +23,8 @@ HORIZON = 20.0
 SKY_ROWS = [c(BLUE), c(BLUE), light(MAGENTA, BLUE), light(BLUE, MAGENTA), c(MAGENTA),
             light(RED, MAGENTA), light(MAGENTA, RED), c(RED), c(RED), c(RED)]
 # The sea by row of cells: the sky's light near the horizon, dark in front.
+# The plain colour each row of sky mostly shows.
+SKY_BEHIND = [BLUE, BLUE, BLUE, MAGENTA, MAGENTA, MAGENTA, RED, RED, RED, RED]
 SEA_ROWS = [c(MAGENTA), light(BLUE, MAGENTA), light(MAGENTA, BLUE), c(BLUE), c(BLUE),
             light(BLACK, BLUE)]
 
@@ -35,19 +37,45 @@ def sky(x, y):
     return SKY_ROWS[min(int(y) // 2, len(SKY_ROWS) - 1)]
 
 
+def sun_cover(col, y):
+    """How much of the pixel at cell column col, half row y, the disc covers."""
+    n = 0
+    for sx in range(8):
+        for sy in range(4):
+            px, py = col + (sx + 0.5) / 8, y + (sy + 0.5) / 4
+            n += (px - SX) ** 2 + (py - HORIZON) ** 2 <= SR * SR
+    return n / 32
+
+
 def sun(x, y):
-    if y >= HORIZON or (x - SX) ** 2 + ((y - HORIZON) * 1.0) ** 2 > SR * SR:
+    """The sun's look, or None. Its rim is decided a cell at a time: where a
+    cell is partly covered and its two halves alike, it takes a shade of
+    the sun over the sky, light or dark by how much is covered; elsewhere
+    each half is sun or sky, a half block."""
+    if y >= HORIZON:
         return None
-    if int(y) in SUN_GAPS:
+    col, half = math.floor(x), math.floor(y)
+    top = half - half % 2
+
+    def cover(h):
+        return 0.0 if h in SUN_GAPS or h >= HORIZON else sun_cover(col, h)
+
+    here, other = cover(half), cover(top + 1 if half == top else top)
+    colour = YELLOW if top < 16 else LRED
+    mean = (here + other) / 2
+    if 0.12 < mean < 0.88 and abs(here - other) < 0.6:
+        behind = SKY_BEHIND[min(top // 2, len(SKY_BEHIND) - 1)]
+        return dark(colour, behind) if mean > 0.55 else light(colour, behind)
+    if here < 0.5:
         return None
-    return c(YELLOW) if y < 16 else c(LRED)
+    return c(YELLOW if half < 16 else LRED)
 
 
 # The reflection: streaks under the sun, one a half row, narrowing and
 # cooling toward the viewer, each broken once.
 STREAKS = [  # half row, centre, half width, colour, gap centre, gap half width
-    (20, 23.0, 8.0, YELLOW, 26.0, 0.8), (22, 22.5, 6.5, YELLOW, 20.0, 0.7),
-    (24, 23.5, 5.0, LRED, 25.0, 0.6), (26, 22.5, 3.8, LRED, 21.5, 0.5),
+    (20, 23.0, 8.0, YELLOW, 26.5, 0.5), (22, 22.5, 6.5, YELLOW, 19.5, 0.5),
+    (24, 23.5, 5.0, LRED, 25.5, 0.5), (26, 22.5, 3.8, LRED, 21.5, 0.5),
     (28, 23.0, 2.6, RED, 40.0, 0.0), (30, 23.0, 1.5, RED, 40.0, 0.0),
 ]
 
@@ -64,8 +92,8 @@ def sea(x, y):
 CROWN = (12.0, 7.0)
 TRUNK = ((5.0, 29.0), (6.0, 16.0), CROWN)
 FRONDS = [  # control point and tip
-    ((5.5, 1.0), (0.5, 9.5)), ((9.5, 0.0), (4.5, 0.5)), ((16.5, 0.0), (23.5, 2.5)),
-    ((22.5, 4.0), (28.5, 12.5)), ((8.5, 10.0), (6.0, 15.5)), ((17.0, 7.0), (20.5, 13.5)),
+    ((6.0, -0.5), (0.5, 8.5)), ((16.5, 0.0), (23.5, 2.5)), ((22.5, 4.0), (28.5, 12.5)),
+    ((8.5, 10.0), (6.0, 15.5)), ((17.0, 7.0), (20.5, 13.5)),
 ]
 
 
@@ -115,12 +143,8 @@ def frond(x, y):
     return (int(math.floor(x)), int(math.floor(y))) in CROWN_PIXELS
 
 
-def trunk(x, y):
-    """The trunk's look at (x, y), or None: dark on its shaded left, brown,
-    ringed every two half rows, one lit edge on the right."""
-    if y < CROWN[1] or y > 30:
-        return None
-    # Where the trunk's axis crosses this height.
+def trunk_axis(y):
+    """Where the trunk's axis crosses half row y, and its half width."""
     lo, hi = 0.0, 1.0
     for _ in range(24):
         mid = (lo + hi) / 2
@@ -129,14 +153,25 @@ def trunk(x, y):
         else:
             hi = mid
     t = (lo + hi) / 2
-    ax, _ = bezier(*TRUNK, t)
-    half = 1.5 - 0.6 * t
-    d = x - ax
-    if abs(d) > half:
+    return bezier(*TRUNK, t)[0], 1.5 - 0.6 * t
+
+
+def trunk(x, y):
+    """The trunk's look at (x, y), or None. Its edges are set a row of cells
+    at a time on half cells, so the lit edge on the right is one clean half
+    cell wide the whole way up; the body is brown, ringed in black every
+    other row of cells."""
+    if y < CROWN[1] or y > 30:
         return None
-    if d > half - 0.55:
+    row = math.floor(y) // 2
+    ax, half = trunk_axis(row * 2 + 1.0)
+    left = round((ax - half) * 2) / 2
+    right = round((ax + half) * 2) / 2
+    if not left <= x < right:
+        return None
+    if x >= right - 0.5:
         return c(YELLOW)
-    if int(y) % 4 == 0:
+    if row % 2 == 0 and math.floor(y) % 2 == 0:
         return c(BLACK)
     return c(BROWN)
 
@@ -159,3 +194,8 @@ def paint(x, y):
     if s is not None:
         return s
     return sky(x, y)
+
+
+# Stars in the blue at the top: (column, row) within the picture, character,
+# attribute; only where the sky is plain blue.
+STARS = [(26, 0, '.', 0x17), (31, 1, '.', 0x1F), (21, 0, '.', 0x17), (33, 0, '+', 0x17)]

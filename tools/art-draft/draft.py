@@ -33,6 +33,9 @@ def draw_title(out):
 def draw_closing(out):
     b = cells.Bin(os.path.join(ART, 'closing.bin'))
     b.blit(4, 2, raster.draw(closing.paint, closing.WIDTH, closing.HEIGHT, closing.COLOURS))
+    for x, y, ch, attr in closing.STARS:
+        if b.get(4 + x, 2 + y) == (ord(' '), 0x11):
+            b.put(4 + x, 2 + y, ch, attr)
     b.save(os.path.join(out, 'closing.bin'))
 
 

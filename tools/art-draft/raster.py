@@ -94,9 +94,9 @@ SOLIDS = set(PALETTE)
 def field(f, looks, x, y, spread=0.6):
     """The look of a smooth field f(x, y) in [0, 1] along a ramp, decided
     once for each cell (a shade fills its cell) and dithered from cell to
-    cell; where the cell's two halves fall on two plain colours of the
-    ramp, each half takes its own, so a boundary between plain colours
-    runs at half-block resolution."""
+    cell; where the cell's quarters fall on plain colours of the ramp, each
+    quarter takes its own, so a boundary between plain colours runs at
+    half-block resolution."""
     col, row = int(math.floor(x)), int(math.floor(y)) // 2
     n = len(looks)
     d = (bayer(col, row) - 0.5) * spread
@@ -105,7 +105,7 @@ def field(f, looks, x, y, spread=0.6):
         return min(max(int(math.floor(v * (n - 1) + d + 0.5)), 0), n - 1)
 
     ic = index(f(col + 0.5, row * 2 + 1.0))
-    ih = index(f(col + 0.5, math.floor(y) + 0.5))
+    ih = index(f(math.floor(x * 2) / 2 + 0.25, math.floor(y) + 0.5))
     if ih != ic and is_solid(looks[ih]) and is_solid(looks[ic]):
         return looks[ih]
     return looks[ic]
@@ -244,3 +244,44 @@ def steps(*pairs):
     for look, n in pairs:
         out.extend([look] * n)
     return out
+
+
+def coverage(inside, col, y, nx=8, ny=4):
+    """The part of the pixel at cell column col, half row y, where inside()."""
+    n = 0
+    for sx in range(nx):
+        for sy in range(ny):
+            n += bool(inside(col + (sx + 0.5) / nx, y + (sy + 0.5) / ny))
+    return n / (nx * ny)
+
+
+def main_colour(look):
+    """The palette colour a look mostly shows."""
+    made = MADE_OF[key(look)]
+    if len(made) == 1:
+        return made[0]
+    fg, bg = made
+    return bg if key(look) == key(light(fg, bg)) else fg
+
+
+def rim(inside, look_of, behind, x, y):
+    """A shape's look at (x, y) with its rim shaded a cell at a time: a cell
+    the shape only partly covers, its two halves alike, takes a shade of the
+    shape's colour and the colour behind (a palette colour, or a function
+    giving the look behind at a point), light or dark by how much of the
+    cell the shape covers; elsewhere the shape's own look where inside(),
+    else None."""
+    col, half = math.floor(x), math.floor(y)
+    top = half - half % 2
+    here = coverage(inside, col, half)
+    other = coverage(inside, col, top + 1 if half == top else top)
+    mean = (here + other) / 2
+    if 0.12 < mean < 0.88 and abs(here - other) < 0.6:
+        a = main_colour(look_of(col + 0.5, top + 1.0))
+        b = behind if isinstance(behind, int) else main_colour(behind(col + 0.5, top + 1.0))
+        if a != b:
+            if b < 8:
+                return dark(a, b) if mean > 0.55 else light(a, b)
+            if a < 8:
+                return light(b, a) if mean > 0.55 else dark(b, a)
+    return look_of(x, y) if inside(x, y) else None

@@ -12,7 +12,7 @@ import math
 
 from cells import (BLACK, BLUE, CYAN, MAGENTA, BROWN, LGREY, DGREY, LBLUE, LCYAN, LMAGENTA,
                    YELLOW, WHITE, RED)
-from raster import c, light, dark, mix, ramp, field, steps, smoothstep, clamp
+from raster import c, light, dark, mix, ramp, field, rim, steps, smoothstep, clamp
 
 WIDTH, HEIGHT = 47, 21
 COLOURS = [BLACK, BLUE, CYAN, MAGENTA, BROWN, LGREY, DGREY, LBLUE, LCYAN, LMAGENTA, YELLOW,
@@ -30,7 +30,7 @@ def glow(x, y):
     """Brightest on the horizon behind the hills, falling off upward: a band
     of light the width of the picture, domed over its centre."""
     d = math.hypot((x - GX) / GRX, (y - GY) / GRY)
-    band = 0.64 - (GY - y) * 0.032
+    band = 0.68 - (GY - y) * 0.032 * (1.0 + 0.4 * ((x - GX) / GRX) ** 2)
     return clamp(band + 0.62 * clamp(1.0 - d))
 
 
@@ -43,8 +43,7 @@ def sky(x, y):
 PX, PY, PR = 15.0, 8.0, 5.0
 # Light on the planet: from the right, a little below, toward the viewer.
 PL = (0.78, 0.28, 0.56)
-PLANET = steps((c(BLUE), 3), (light(CYAN, BLUE), 1), (light(BLUE, CYAN), 1), (c(CYAN), 3),
-               (light(LCYAN, CYAN), 1), (dark(LCYAN, CYAN), 1), (c(LCYAN), 3), (c(WHITE), 1))
+PLANET = steps((c(BLUE), 3), (light(CYAN, BLUE), 1), (c(CYAN), 3), (c(LCYAN), 3), (c(WHITE), 1))
 
 # The ring: tilted ellipse about the planet's centre, right end up.
 RA, RB, TILT = 14.0, 3.6, math.radians(-11)
@@ -62,11 +61,23 @@ def ring_pixels():
         x, y = PX + u * ct - v * st, PY + u * st + v * ct
         p = (int(math.floor(x)), int(math.floor(y)))
         (near if v > 0 else far)[p] = u
+    for side in (near, far):
+        # One pixel thin: a corner pixel whose neighbours already meet
+        # diagonally goes.
+        for (x, y) in sorted(side):
+            for dx, dy in ((1, 1), (1, -1), (-1, 1), (-1, -1)):
+                if (x + dx, y) in side and (x, y + dy) in side and (x + dx, y + dy) not in side:
+                    del side[(x, y)]
+                    break
+    # At each diagonal step of the near side, the longer run goes on by a
+    # pixel of the darker colour.
     aa = {}
     for (x, y), u in near.items():
-        for dy in (-1, 1):
-            if (x + 1, y + dy) in near and (x + 1, y) not in near and (x, y + dy) not in near:
-                aa[(x + 1, y) if dy < 0 else (x, y + dy)] = u
+        for dx, dy in ((1, 1), (1, -1)):
+            q = (x + dx, y + dy)
+            if q in near and (x + dx, y) not in near and (x, y + dy) not in near:
+                run_here = (x - 1, y) in near
+                aa[(x + dx, y) if run_here else (x, y + dy)] = u
     return near, far, aa
 
 
@@ -95,10 +106,14 @@ def planet_light(x, y):
     return clamp(lam ** 1.3 + band)
 
 
+def in_planet(x, y):
+    return (x - PX) ** 2 + (y - PY) ** 2 <= PR * PR
+
+
 def planet(x, y):
-    if (x - PX) ** 2 + (y - PY) ** 2 > PR * PR:
+    if (x - PX) ** 2 + (y - PY) ** 2 > (PR + 1.5) ** 2:
         return None
-    return field(planet_light, PLANET, x, y, 0.0)
+    return rim(in_planet, lambda px, py: field(planet_light, PLANET, px, py, 0.0), BLACK, x, y)
 
 
 # ------------------------------------------------------------------- hills
@@ -109,7 +124,7 @@ def bumps(x, base, peaks):
 
 
 def far_ridge(x):
-    return bumps(x, 30.0, [(2, 7, 6), (11, 9, 6), (19, 5, 4), (27, 3.5, 5), (36, 8, 5),
+    return bumps(x, 30.0, [(1, 4.5, 6), (11, 8, 6), (19, 5, 4), (27, 3.5, 5), (36, 8, 5),
                            (46, 6.5, 6)])
 
 
@@ -117,22 +132,31 @@ def mid_ridge(x):
     return bumps(x, 34.0, [(-2, 7, 8), (9, 4, 6), (19, 6, 7), (31, 3, 6), (42, 5.5, 6)])
 
 
+def far_look(x, y):
+    """The far range: blue, hazed toward its foot, its ridge caught by the
+    glow where the glow behind it is bright."""
+    far = far_ridge(x)
+    if y - far < 0.75 and glow(x, far - 1) > 0.7:
+        return c(MAGENTA)
+    return field(lambda px, py: clamp((py - far_ridge(px)) / 7.0), FAR, x, y, 0.5)
+
+
+def in_far(x, y):
+    return y >= far_ridge(x)
+
+
 def hills(x, y):
-    """Both ranges are silhouettes against the glow: the far one blue, hazed
-    toward its foot, the near one almost black; each has a rim of light
-    along its ridge where the glow behind it is bright."""
+    """Both ranges are silhouettes against the glow: the far one blue with
+    its ridge shaded into the sky, the near one black under a blue ridge."""
     mid = mid_ridge(x)
     if y >= mid:
-        g = glow(x, mid - 1)
         if y - mid < 0.7:
             return c(BLUE)
         return field(lambda px, py: clamp((py - mid_ridge(px)) / 6.0), MID, x, y, 0.5)
-    far = far_ridge(x)
-    if y >= far:
-        g = glow(x, far - 1)
-        if y - far < 0.75 and g > 0.7:
-            return c(MAGENTA)
-        return field(lambda px, py: clamp((py - far_ridge(px)) / 7.0), FAR, x, y, 0.5)
+    if abs(y - far_ridge(x)) < 3.0:
+        return rim(in_far, far_look, sky, x, y)
+    if y >= far_ridge(x):
+        return far_look(x, y)
     return None
 
 
@@ -143,9 +167,9 @@ MID = [c(BLACK)]
 # ------------------------------------------------------------------- rocks
 
 # Light on the rocks: from the right and above, toward the viewer.
-RL = (0.62, -0.45, 0.64)
-ROCK = steps((c(BLACK), 2), (light(DGREY, BLACK), 1), (c(DGREY), 3), (dark(DGREY, LGREY), 1),
-             (light(DGREY, LGREY), 1), (c(LGREY), 3), (light(WHITE, LGREY), 1), (c(WHITE), 2))
+RL = (0.55, -0.62, 0.56)
+ROCK = steps((c(BLACK), 2), (light(DGREY, BLACK), 1), (c(DGREY), 4), (dark(DGREY, LGREY), 1),
+             (c(LGREY), 4), (light(WHITE, LGREY), 1), (c(WHITE), 3))
 
 # Each boulder: centre and radii; a lumpy ellipsoid, its bottom in the
 # ground.
@@ -161,20 +185,26 @@ def lump(x, y, cx, cy, rx, ry):
     return nx / edge, ny / edge
 
 
-def rock(x, y):
+def rock_light(x, y):
+    """The light on the boulder under (x, y): the lumpy ellipsoid's normal
+    against the light, darker toward its foot."""
     for cx, cy, rx, ry in ROCKS:
         nx, ny = lump(x, y, cx, cy, rx, ry)
         r2 = nx * nx + ny * ny
-        if r2 >= 1:
+        if r2 >= 1.0:
             continue
         nz = math.sqrt(1 - r2)
         lam = max(0.0, nx * RL[0] + ny * RL[1] + nz * RL[2])
-        # Facets: the light taken in steps around the rock, as chipped stone.
-        a = math.atan2(ny, nx)
-        lam *= 0.9 + 0.1 * math.cos(round(a / (math.pi / 4)) * 2.3 + cx)
-        # Darker at the foot, in the rock's own shadow.
         foot = smoothstep(0.45, 0.95, ny) * 0.25
-        return ramp(clamp(0.08 + 0.95 * lam ** 1.5 - foot), ROCK)
+        return clamp(0.02 + 0.9 * lam ** 1.6 - foot)
+    return 0.0
+
+
+def rock(x, y):
+    for cx, cy, rx, ry in ROCKS:
+        nx, ny = lump(x, y, cx, cy, rx, ry)
+        if nx * nx + ny * ny < 1:
+            return field(rock_light, ROCK, x, y, 0.0)
     return None
 
 
@@ -187,9 +217,14 @@ def shadow(x, y):
     return False
 
 
+def ground_top(x):
+    """Where the plain in front meets the foot of the near hills."""
+    return 35.6 + 0.9 * math.sin(x * 0.31 + 1.0)
+
+
 def ground_light(x, y):
     # Lit from behind: a little light where the ground meets the hills.
-    return clamp(1.0 - (y - 36.5) / 6.0)
+    return clamp(1.0 - (y - ground_top(x) - 0.8) / 6.0)
 
 
 GROUND = steps((c(BLACK), 1), (light(DGREY, BLACK), 1), (dark(DGREY, BLACK), 1), (c(DGREY), 2))
@@ -207,7 +242,7 @@ def paint(x, y):
         return r
     h = hills(x, y)
     if h is not None:
-        if y > 35.5:
+        if y > ground_top(x):
             return ground(x, y)
         return h
     # The ring in front of the planet, the planet, the ring behind.

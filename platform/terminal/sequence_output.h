@@ -1,11 +1,12 @@
-// The pieces of the terminal's control sequences that the renderer writes:
-// the CSI introducer, numbers in decimal, and the motions that take a count.
+// The pieces of the control sequences that the renderer writes (reading
+// them is control_sequence.h): the CSI introducer, numbers in decimal, and
+// the motions that take a count.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace control_sequences {
+namespace sequence_output {
 
 constexpr std::string_view csi = "\x1b[";
 constexpr std::string_view resetPen = "\x1b[0m";
@@ -30,4 +31,4 @@ inline void appendMotion(std::string& out, int n, char final) {
     out += final;
 }
 
-} // namespace control_sequences
+} // namespace sequence_output

@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""The DOS build of the program (ZORVAPP.COM) run in DOSBox, an emulator we
+did not write, under Xvfb, driven through the emulator's window with
+xdotool:
+
+- with no mouse driver loaded, the title, captured by the emulator itself
+  (Ctrl+F5), is the picture the headless machine draws of it without one,
+  and the courier example typed in writes the same QZ-ZORV.APP bytes as the
+  Linux program given the same keys (the headless machine's run);
+- with DOSBox's own driver, the captured title is the headless one with
+  the mouse cursor where the driver's reset put it;
+- a click on "coder" through the emulator's mouse driver chooses that role,
+  and Ctrl+C then leaves by the normal way out, with the answers so far on
+  disk, status 130 and DOS back at its prompt (a finished run: status 0).
+
+usage: dos_emulator_test.py <ZORVAPP.COM> <zorvapp-headless>
+Exits 77 (skipped) with the reason when the emulator cannot run here."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_pixels import read_png  # noqa: E402
+
+SKIP = 77
+
+# The keys the window machine's test types for the courier example: the
+# menu by keys, the handle with Tab, then every answer and Enter.
+COURIER_ANSWERS = ["qz", "3035550187", "ref one", "ref two", "kryo@zorv", "", "", "see you",
+                   "line a", "line b", "", "", "", ""]
+
+# DOSBox takes a key at a time from its window; slower than a person types
+# is slow enough for it even on a busy machine.
+KEY_DELAY_MS = "120"
+
+# DOSBox always has its own mouse driver. This .COM takes it away as a PC
+# without one is: INT 33h set to 0000:0000 (INT 21h AH=25h), as DOS leaves
+# it when no driver was loaded.
+NO_MOUSE_DRIVER = bytes([
+    0xB8, 0x33, 0x25,  # mov ax, 2533h
+    0x31, 0xD2,        # xor dx, dx
+    0x8E, 0xDA,        # mov ds, dx
+    0xCD, 0x21,        # int 21h
+    0xCD, 0x20,        # int 20h
+])
+
+failures = []
+
+
+passes = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    (passes if ok else failures).append(what)
+    return ok
+
+
+def skip(reason):
+    print(f"skipped: {reason}")
+    sys.exit(SKIP)
+
+
+def wait_for(predicate, seconds, step=0.2):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Xvfb:
+    """An X server of the test's own, on the first free display."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-noreset", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            self.process.kill()
+            skip("Xvfb did not start")
+        self.display = ":" + number
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Dosbox:
+    """One DOSBox whose C: is a fresh directory holding the program; its
+    autoexec runs the program and DOSBox ends when the program does."""
+
+    def __init__(self, x, com, mouse_driver=True):
+        self.x = x
+        self.dir = tempfile.mkdtemp(prefix="zorv-dos-")
+        self.drive = os.path.join(self.dir, "c")
+        self.captures = os.path.join(self.dir, "capture")
+        os.mkdir(self.drive)
+        os.mkdir(self.captures)
+        shutil.copy(com, os.path.join(self.drive, "ZORVAPP.COM"))
+        with open(os.path.join(self.drive, "NOMOUSE.COM"), "wb") as f:
+            f.write(NO_MOUSE_DRIVER)
+        conf = os.path.join(self.dir, "dosbox.conf")
+        with open(conf, "w") as f:
+            # vgaonly: text mode in 9-dot cells, 720x400, as a VGA card
+            # shows it. The mouse is not locked, so the window's pointer
+            # position is the driver's. Keys by their symbols, which
+            # xdotool's are.
+            f.write(f"""[sdl]
+fullscreen=false
+output=surface
+autolock=false
+usescancodes=false
+[dosbox]
+machine=vgaonly
+captures={self.captures}
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[cpu]
+core=normal
+cputype=386
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c {self.drive}
+c:
+{"" if mouse_driver else "NOMOUSE.COM"}
+ZORVAPP.COM
+IF ERRORLEVEL 130 ECHO broken off >> STATUS.TXT
+IF NOT ERRORLEVEL 1 ECHO ended >> STATUS.TXT
+exit
+""")
+        # The pointer off the window, so the driver's cursor stays where its
+        # reset put it until the test moves it.
+        self.xdotool("mousemove", "1000", "700")
+        env = dict(os.environ, DISPLAY=x.display, SDL_VIDEODRIVER="x11", HOME=self.dir,
+                   SDL_AUDIODRIVER="dummy")
+        self.log = open(os.path.join(self.dir, "dosbox.log"), "w")
+        self.process = subprocess.Popen(["dosbox", "-conf", conf], env=env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_for(self._find_window, 20)
+        if not self.window:
+            self.log.flush()
+            with open(self.log.name) as f:
+                print(f.read())
+            self.close()
+            skip("DOSBox did not open its window")
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.x.display),
+                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _find_window(self):
+        out = subprocess.run(["xdotool", "search", "--name", "DOSBox"],
+                             env=dict(os.environ, DISPLAY=self.x.display),
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+
+    def focus(self):
+        self.xdotool("windowfocus", self.window)
+        self.xdotool("mousemove", "--window", self.window, "700", "390")
+
+    def keys(self, *names):
+        self.xdotool("key", "--delay", KEY_DELAY_MS, *names)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", KEY_DELAY_MS, text)
+
+    def capture(self):
+        """The emulator's own capture of its screen (Ctrl+F5), or None."""
+        before = set(os.listdir(self.captures))
+        self.xdotool("key", "--window", self.window, "ctrl+F5")
+        fresh = wait_for(lambda: set(os.listdir(self.captures)) - before, 10)
+        if not fresh:
+            return None
+        path = os.path.join(self.captures, sorted(fresh)[0])
+        # Written by the time its size stops changing.
+        wait_for(lambda: os.path.getsize(path) > 0, 5)
+        time.sleep(0.3)
+        return path
+
+    def file(self, name):
+        try:
+            with open(os.path.join(self.drive, name), "rb") as f:
+                return f.read()
+        except OSError:
+            return None
+
+    def wait_for_file(self, name, contents, seconds):
+        return wait_for(lambda: self.file(name) == contents, seconds)
+
+    def status(self):
+        """How the program ended, as the autoexec's ERRORLEVEL tests wrote
+        it: "ended" for 0, "broken off" for 130."""
+        text = self.file("STATUS.TXT")
+        return text.decode("ascii", "replace").strip() if text is not None else None
+
+    def ended(self, seconds):
+        try:
+            self.process.wait(seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def headless_run(headless, script, mouse):
+    """The Linux program on the headless machine, in a directory of its own:
+    that directory and the run's exit status."""
+    work = tempfile.mkdtemp(prefix="zorv-linux-")
+    path = os.path.join(work, "script")
+    with open(path, "w") as f:
+        f.write(script)
+    env = dict(os.environ, ZORVAPP_SCRIPT=path, ZORVAPP_MOUSE=mouse)
+    status = subprocess.run([headless], cwd=work, env=env, stdout=subprocess.DEVNULL).returncode
+    return work, status
+
+
+def linux_courier_file(headless):
+    script = "wait 3000\next 80\next 80\nenter\ntext kryo\nkey 9\ntext x\nenter\n"
+    for answer in COURIER_ANSWERS:
+        if answer:
+            script += f"text {answer}\n"
+        script += "enter\n"
+    script += "wait 3000\n"
+    work, _ = headless_run(headless, script, "none")
+    with open(os.path.join(work, "qz-ZORV.APP"), "rb") as f:
+        contents = f.read()
+    shutil.rmtree(work, ignore_errors=True)
+    return contents
+
+
+def headless_title(headless, out, mouse):
+    work, _ = headless_run(headless, f"wait 2500\npicture {out}\nbreak\n", mouse)
+    shutil.rmtree(work, ignore_errors=True)
+    return read_png(out)
+
+
+def same_picture(a, b):
+    """Whether two pictures are equal, compared in 16-bit colour (5-6-5):
+    DOSBox's capture comes from its 16-bit surface (170 is 173 there, 85 is
+    82 in red and blue)."""
+    if a[0] != b[0] or a[1] != b[1]:
+        return False, f"{a[0]}x{a[1]} against {b[0]}x{b[1]}"
+
+    def rgb565(p):
+        return (p[0] >> 3, p[1] >> 2, p[2] >> 3)
+
+    differing = 0
+    for row_a, row_b in zip(a[2], b[2]):
+        for p, q in zip(row_a, row_b):
+            if rgb565(p) != rgb565(q):
+                differing += 1
+    return differing == 0, f"{differing} pixels differ"
+
+
+def title_shown(dos, title):
+    """Captures until one shows the title (until then they show the fade):
+    whether one did, and how the last one compared."""
+    verdict = (False, "no capture")
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        shot = dos.capture()
+        if shot:
+            verdict = same_picture(read_png(shot), title)
+            if verdict[0]:
+                break
+        time.sleep(0.5)
+    return verdict
+
+
+def courier_run(x, com, expected, title):
+    """The courier example typed with no mouse driver: whether the file
+    came out as expected, whether the run ended with status 0, the file,
+    and how the title compared (no mouse cursor on it)."""
+    dos = Dosbox(x, com, mouse_driver=False)
+    try:
+        # The menu takes keys once the title has faded in.
+        verdict = title_shown(dos, title)
+        dos.focus()
+        dos.keys("Down", "Down", "Return")
+        time.sleep(1)
+        dos.type("kryo")
+        dos.keys("Tab")
+        dos.type("x")
+        dos.keys("Return")
+        for answer in COURIER_ANSWERS:
+            if answer:
+                dos.type(answer)
+            dos.keys("Return")
+        written = dos.wait_for_file("QZ-ZORV.APP", expected, 30)
+        ended = dos.ended(30) and dos.status() == "ended"
+        return written, ended, dos.file("QZ-ZORV.APP"), verdict
+    finally:
+        dos.close()
+
+
+CODER_SO_FAR = b"zorv application: kryo (coder)\r\nphone number: "
+
+
+def mouse_run(x, com, title):
+    """The title captured, "coder" clicked, the handle and the abbreviation
+    typed, Ctrl+C: what the capture showed, the file, and whether the run
+    ended with status 130."""
+    dos = Dosbox(x, com)
+    try:
+        verdict = title_shown(dos, title)
+        # "coder", the second item: its row's middle, in the window's
+        # 720x400 (9x16 cells).
+        dos.xdotool("mousemove", "--window", dos.window, str(9 * 60), str(16 * 8 + 8))
+        time.sleep(0.5)
+        dos.xdotool("click", "1")
+        time.sleep(1)
+        dos.focus()
+        dos.type("kryo")
+        dos.keys("Return")
+        dos.type("qz")
+        dos.keys("Return")
+        # DOS keeps what the program writes in its buffers until the file is
+        # closed, and it closes it as the program ends.
+        time.sleep(2)
+        dos.keys("ctrl+c")
+        status = dos.ended(20) and dos.status() == "broken off"
+        return verdict, dos.file("QZ-ZORV.APP"), status
+    finally:
+        dos.close()
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    com, headless = sys.argv[1], sys.argv[2]
+    for tool in ("dosbox", "Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            skip(f"{tool} is not installed (make test installs it as root)")
+    if not os.path.exists(com):
+        skip(f"{com} is not built (make dos)")
+    x = Xvfb()
+    try:
+        expected = linux_courier_file(headless)
+
+        pictures = tempfile.mkdtemp(prefix="zorv-titles-")
+        title_none = headless_title(headless, os.path.join(pictures, "none.png"), "none")
+        title = headless_title(headless, os.path.join(pictures, "ps2.png"), "ps2")
+        shutil.rmtree(pictures, ignore_errors=True)
+
+        # The whole courier example. Keys typed into an emulator's window
+        # can be lost when the machine is very busy: one more run then.
+        written, ended, got, verdict = courier_run(x, com, expected, title_none)
+        if not written:
+            print("the first run's file differed; running once more", flush=True)
+            written, ended, got, verdict = courier_run(x, com, expected, title_none)
+        check(verdict[0], "with no mouse driver the title is the headless title without one "
+                          f"(no cursor: {verdict[1]})")
+        check(written, "the courier example, typed with no mouse driver loaded, writes the "
+                       "Linux program's QZ-ZORV.APP bytes")
+        if not written:
+            print(f"  Linux: {expected!r}\n  DOS:   {got!r}")
+        check(ended, "the program ends with status 0, and DOSBox with it")
+
+        outcome = mouse_run(x, com, title)
+        if outcome[1] != CODER_SO_FAR:
+            print("the click's run chose no coder; running once more", flush=True)
+            outcome = mouse_run(x, com, title)
+        verdict, got, status = outcome
+        check(verdict[0], f"the emulator's capture of the title is the headless title "
+                          f"({verdict[1]})")
+        check(got == CODER_SO_FAR, "a click on coder through the emulator's mouse chooses that "
+                                   "role, and the answers given are on disk after Ctrl+C")
+        if got != CODER_SO_FAR:
+            print(f"  expected {CODER_SO_FAR!r}\n  got      {got!r}")
+        check(status, "Ctrl+C ends the program with status 130 and DOS goes on")
+    finally:
+        x.close()
+    print(f"{len(passes)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
