@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/terminal/control_sequences.h"
+#include "platform/terminal/sequence_output.h"
 #include "platform/terminal/renderer.h"
 
-using control_sequences::appendNumber;
-using control_sequences::csi;
-using control_sequences::resetPen;
+using sequence_output::appendNumber;
+using sequence_output::csi;
+using sequence_output::resetPen;
 
 namespace {
 
