@@ -25,7 +25,11 @@ export function cellPoint(box, column, row, dx = 4, dy = 8) {
 // (character, attribute) and the console cursor.
 export const screen = (page) => page.evaluate("window.zorvPage.screen()");
 export const attributeAt = (s, column, row) => s.cells[((row - 1) * 80 + column - 1) * 2 + 1];
-export const said = (page) => page.evaluate("document.getElementById('said').textContent");
+// (What the document is, when it is not the page.)
+export const said = (page) => page.evaluate(`(() => {
+  const e = document.getElementById("said");
+  return e ? e.textContent : "[not the page: " + location.href + ", " + document.readyState + "]";
+})()`);
 
 // The menu takes clicks once the program has given the mouse driver its
 // event routine and shown the cursor; a click before that is lost, as on
