@@ -124,6 +124,13 @@ void TerminalBackend::present(const Frame& frame) {
         pacer_.writeHeldFrameWhenDue();
 }
 
+// The answer goes out in the wakeup that read the input, as the machine
+// has it: its lead over real time (a run ahead) is not waited for.
+void TerminalBackend::answerInput() {
+    if (!link_.finished)
+        pacer_.writeHeldFrame(FramePacer::Lead::Shown);
+}
+
 void TerminalBackend::writeRedirectedStdout(const char* bytes, std::size_t count) {
     tty::writeAll(STDOUT_FILENO, bytes, count);
 }
@@ -177,7 +184,7 @@ void TerminalBackend::finish() {
 // is due, once an interval instead of once a wait, and the frame then shows
 // the machine as far as it has run. Input that arrives ends that sleep; the
 // wait it came in is then let run ahead one interval further, so the program
-// takes the input at once and its echo goes out with the next frame.
+// takes the input at once and its echo goes out in the same wakeup.
 bool TerminalBackend::runAheadTo(std::uint64_t deadline) {
     if (deadline == UINT64_MAX || !reader_.decoder().empty())
         return false;

@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/real_time_clock.h"
+
 namespace tty {
 namespace {
 
@@ -183,11 +185,8 @@ void useSignalStack() {
     sigaltstack(&stack, nullptr);
 }
 
-int elapsedMs(const timespec& since) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int>((now.tv_sec - since.tv_sec) * 1000 +
-                            (now.tv_nsec - since.tv_nsec) / 1'000'000);
+int elapsedMs(std::uint64_t sinceNs) {
+    return static_cast<int>((real_time::monotonicNs() - sinceNs) / real_time::nsPerMs);
 }
 
 // Reads the terminal until its answer to statusQuery ("ESC [ digits n")
@@ -195,8 +194,7 @@ int elapsedMs(const timespec& since) {
 // program is leaving, and in raw mode a signal key is only a byte.
 // Async-signal-safe.
 void awaitStatusAnswer() {
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::uint64_t start = real_time::monotonicNs();
     int matched = 0; // 0 nothing, 1 ESC, 2 ESC [, 3 ESC [ and digits
     for (;;) {
         const int left = answerTimeoutMs - elapsedMs(start);
