@@ -51,6 +51,10 @@ class Backend {
     virtual bool takeInput(HostInput& input) = 0;
 
     virtual void present(const Frame& frame) = 0;
+    // The frames presented since input came answer it (an echo, a menu
+    // move): one held back for the display interval goes out now. Frames
+    // made by time alone keep their pace.
+    virtual void answerInput() {}
 
     // Standard output of the program: the console or a redirection target.
     virtual bool stdoutIsConsole() = 0;
