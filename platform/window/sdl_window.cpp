@@ -177,13 +177,17 @@ void SdlWindow::layOut(const SDL_Surface* surface, DisplaySize size) {
     surfaceSize_ = Area{surface->w, surface->h};
     pictureSize_ = size;
     placement_ = fitPicture(surfaceSize_, aspect(size));
+    // Each pixel shows the dot under its centre.
+    const auto dotUnder = [](int pixel, int placed, int dots) {
+        return static_cast<int>((2LL * pixel + 1) * dots / (2LL * placed));
+    };
     dotColumn_.resize(static_cast<std::size_t>(placement_.width));
     for (int x = 0; x < placement_.width; ++x) {
-        dotColumn_[x] = x * size.width / placement_.width;
+        dotColumn_[x] = dotUnder(x, placement_.width, size.width);
     }
     dotRow_.resize(static_cast<std::size_t>(placement_.height));
     for (int y = 0; y < placement_.height; ++y) {
-        dotRow_[y] = y * size.height / placement_.height;
+        dotRow_[y] = dotUnder(y, placement_.height, size.height);
     }
     rowBuffer_.resize(static_cast<std::size_t>(placement_.width));
 }
@@ -193,14 +197,14 @@ void SdlWindow::layOut(const SDL_Surface* surface, DisplaySize size) {
 SDL_Rect SdlWindow::scale(const SDL_Surface* surface, const std::uint32_t* pixels, DisplaySize size,
                           const SDL_Rect& dots) {
     const Placement& p = placement_;
-    // The pixels x whose dot (x * width / placed width) lies in the dots.
-    const auto firstPixel = [](int dot, int placed, int total) {
-        return (dot * placed + total - 1) / total;
+    // The pixels whose dots lie in the rectangle (the maps only grow).
+    const auto firstPixel = [](const std::vector<int>& map, int dot) {
+        return static_cast<int>(std::lower_bound(map.begin(), map.end(), dot) - map.begin());
     };
-    const int x0 = firstPixel(dots.x, p.width, size.width);
-    const int x1 = firstPixel(dots.x + dots.w, p.width, size.width);
-    const int y0 = firstPixel(dots.y, p.height, size.height);
-    const int y1 = firstPixel(dots.y + dots.h, p.height, size.height);
+    const int x0 = firstPixel(dotColumn_, dots.x);
+    const int x1 = firstPixel(dotColumn_, dots.x + dots.w);
+    const int y0 = firstPixel(dotRow_, dots.y);
+    const int y1 = firstPixel(dotRow_, dots.y + dots.h);
     const bool direct = takesXrgb(surface);
     const std::uint32_t opaque =
         surface->format->format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000 : 0;
