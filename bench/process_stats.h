@@ -1,7 +1,7 @@
 // What Linux tells of a running process, for the benchmarks that watch the
 // built program from outside: time on a CPU (/proc/PID/schedstat), voluntary
-// context switches (/proc/PID/status: each is a wakeup after a block) and
-// memory (/proc/PID/smaps_rollup).
+// context switches (/proc/PID/status: each is a wakeup after a block), write
+// calls (/proc/PID/io) and memory (/proc/PID/smaps_rollup).
 #pragma once
 
 #include <algorithm>
@@ -36,6 +36,13 @@ inline std::uint64_t fieldOf(pid_t pid, const char* file, const std::string& key
     return 0;
 }
 
+// write(2) calls the process has made (/proc/PID/io syscw; root or the same
+// user): for the terminal machine, the frames it has presented, one write
+// each.
+inline std::uint64_t writeCalls(pid_t pid) {
+    return fieldOf(pid, "io", "syscw:");
+}
+
 inline Sample sample(pid_t pid) {
     Sample s;
     std::ifstream schedstat(procPath(pid, "schedstat"));
@@ -56,15 +63,15 @@ inline Memory memory(pid_t pid) {
 }
 
 struct Spread {
-    double min = 0, median = 0, p90 = 0, max = 0;
+    double min = 0, p10 = 0, median = 0, p90 = 0, max = 0;
 };
 
 inline Spread spread(std::vector<double> values) {
     if (values.empty())
         return {};
     std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values[values.size() * 9 / 10],
-            values.back()};
+    return {values.front(), values[values.size() / 10], values[values.size() / 2],
+            values[values.size() * 9 / 10], values.back()};
 }
 
 inline void printLatency(const char* what, const std::vector<double>& ms) {

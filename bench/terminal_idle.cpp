@@ -4,8 +4,12 @@
 // over a window: the share of a core it takes (/proc/PID/schedstat) and its
 // wakeups (voluntary context switches); then the time from a key written to
 // the pty until libvterm shows its effect; and the gaps between the frames
-// that reach the terminal (the fade at start, the spinner).
-// Usage: terminal_idle [path to zorvapp] [window s, 10]
+// that reach the terminal (the fade at start, the spinner). Beside it, in the
+// same run: `dialog --inputbox` typed into the same way (key to echo), and
+// this machine's floor, a process that only waits (a ppoll every 5 ms and
+// every 55 ms) and one that waits and writes a 4-byte frame to a pty every
+// display interval, as the form field's spinner does.
+// Usage: terminal_idle [path to zorvapp] [window s, 10] [path to dialog, /usr/bin/dialog]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <csignal>
 
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -91,15 +96,24 @@ class FrameTimes {
     std::vector<double> gaps_;
 };
 
+// Share of a core, wakeups a second and the time on a CPU per wakeup.
+void printUse(const char* what, const process_stats::Sample& before,
+              const process_stats::Sample& after, double wall) {
+    const double share = static_cast<double>(after.runNs - before.runNs) / 1e9 / wall;
+    const double wakeups = static_cast<double>(after.wakeups - before.wakeups) / wall;
+    std::printf("%s: %.3f %% of a core, %.1f wakeups/s, %.1f us each\n", what, share * 100, wakeups,
+                wakeups > 0 ? share * 1e6 / wakeups : 0.0);
+}
+
 void reportIdle(const char* state, PtySession& s, double windowSeconds) {
     const process_stats::Sample before = process_stats::sample(s.pid());
     const auto wallBefore = Clock::now();
     pause(s, static_cast<int>(windowSeconds * 1000));
     const process_stats::Sample after = process_stats::sample(s.pid());
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    std::printf("%s, left alone %.1f s: %.3f %% of a core, %.1f wakeups/s\n", state, wall,
-                static_cast<double>(after.runNs - before.runNs) / 1e7 / wall,
-                static_cast<double>(after.wakeups - before.wakeups) / wall);
+    char what[128];
+    std::snprintf(what, sizeof what, "%s, left alone %.1f s", state, wall);
+    printUse(what, before, after, wall);
 }
 
 // Down moves the highlight one row (wrapping at quit). The menu redraws the
@@ -131,23 +145,46 @@ bool menuLatency(PtySession& s, const char* name, bool bothChanges) {
     return true;
 }
 
-bool fieldLatency(PtySession& s) {
+// A letter, then Backspace, 40 keys: the time until the cell at (column,
+// row) shows the letter and then no longer does. Empty when it never did.
+std::vector<double> typingLatencies(PtySession& s, int column, int row) {
     std::vector<double> ms;
     for (int i = 0; i < 40; ++i) {
         const bool typing = i % 2 == 0;
         const auto sent = Clock::now();
         s.send(typing ? "x" : "\x7f");
-        if (!s.waitFor(
-                [typing](VtScreen& vt) {
-                    return (vt.cell(fieldColumn, fieldRow).ch == U'x') == typing;
-                },
-                2000))
-            return false;
+        if (!s.waitFor([=](VtScreen& vt) { return (vt.cell(column, row).ch == U'x') == typing; },
+                       2000))
+            return {};
         ms.push_back(msSince(sent));
         pause(s, 20 + (i * 7) % 17);
     }
-    process_stats::printLatency("  key to screen, form field (a letter, Backspace)", ms);
-    return true;
+    return ms;
+}
+
+// `dialog --inputbox` on a pty of the same size, typed into the same way:
+// the peer for key to echo. Its cursor waits in the input field.
+std::vector<double> dialogLatencies(const std::string& dialog) {
+    if (access(dialog.c_str(), X_OK) != 0) {
+        std::printf("dialog --inputbox: %s not found (apt-get install dialog)\n", dialog.c_str());
+        return {};
+    }
+    PtySession::Options options;
+    options.environment = {{"TERM", "xterm-256color"}};
+    options.arguments = {"--inputbox", "Handle", "8", "40"};
+    PtySession s(dialog, options);
+    if (!s.waitFor([](VtScreen& vt) { return vt.screenText().find("Handle") != std::string::npos; },
+                   5000)) {
+        std::printf("dialog --inputbox: its box did not come up\n");
+        return {};
+    }
+    pause(s, 300);
+    const int column = s.screen().cursorColumn(), row = s.screen().cursorRow();
+    std::vector<double> ms = typingLatencies(s, column, row);
+    if (ms.empty())
+        std::printf("dialog --inputbox: the typed letter did not show\n");
+    s.signal(SIGKILL);
+    return ms;
 }
 
 // What a wakeup costs on this machine before the program does anything: a
@@ -181,11 +218,53 @@ void reportFloor(int intervalMs, double windowSeconds) {
         intervalMs, share * 100, wakeups, wakeups > 0 ? share * 1e6 / wakeups : 0.0);
 }
 
+// The floor of a frame a display interval: a ppoll with the interval as its
+// timeout, then a 4-byte write to a pty (the size of a spinner step), read
+// here as a terminal would. What the form field does can cost no less.
+void reportFrameFloor(double windowSeconds) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        const timespec interval{0, 16'666'667L};
+        pollfd p{slave, POLLIN, 0};
+        for (;;) {
+            ppoll(&p, 1, &interval, nullptr);
+            if (write(slave, "\x1b[D|", 4) < 0)
+                _exit(1);
+        }
+    }
+    close(slave);
+    const auto drainFor = [master](double seconds) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        char buffer[4096];
+        while (Clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0 && read(master, buffer, sizeof buffer) < 0)
+                return;
+        }
+    };
+    drainFor(0.2);
+    const process_stats::Sample before = process_stats::sample(child);
+    const auto wallBefore = Clock::now();
+    drainFor(windowSeconds);
+    const process_stats::Sample after = process_stats::sample(child);
+    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(master);
+    printUse("floor, a ppoll and a 4-byte pty write every 16.7 ms", before, after, wall);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : "./zorvapp";
     const double window = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const std::string dialog = argc > 3 ? argv[3] : "/usr/bin/dialog";
+    std::vector<double> fieldMs;
     PtySession::Options options;
     options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
     FrameTimes frames;
@@ -221,10 +300,12 @@ int main(int argc, char** argv) {
         reportIdle("form field, spinner turning", s, window);
         frames.detach(s);
         frames.report("the spinner");
-        if (!fieldLatency(s)) {
+        fieldMs = typingLatencies(s, fieldColumn, fieldRow);
+        if (fieldMs.empty()) {
             std::fprintf(stderr, "the typed letter did not show\n");
             return 1;
         }
+        process_stats::printLatency("  key to screen, form field (a letter, Backspace)", fieldMs);
         s.send("\x03");
         s.waitForExit(5000);
     }
@@ -240,7 +321,15 @@ int main(int argc, char** argv) {
         s.send("\x03");
         s.waitForExit(5000);
     }
+    const std::vector<double> dialogMs = dialogLatencies(dialog);
+    if (!dialogMs.empty()) {
+        process_stats::printLatency("dialog --inputbox, key to screen (a letter, Backspace)",
+                                    dialogMs);
+        std::printf("  form field's median over dialog's: %.1f times\n",
+                    process_stats::spread(fieldMs).median / process_stats::spread(dialogMs).median);
+    }
     reportFloor(5, window);
     reportFloor(55, window);
+    reportFrameFloor(window);
     return 0;
 }

@@ -1,10 +1,11 @@
 // Bytes the terminal renderer writes per frame, against the naive encoding
 // (every cell with its own position and full colours), on the title screen.
-// Each benchmark reports bytes_per_frame, naive_bytes and ratio (ours over
-// naive) as counters.
+// Each benchmark reports the time to render one frame (Time, CPU), and
+// bytes_per_frame, naive_bytes and ratio (ours over naive) as counters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "app/art/art.h"
@@ -24,17 +25,23 @@ Frame titleFrame() {
     return f;
 }
 
-// Renders `before`, then measures presenting `after` on top of it.
+// Renders `before`, then measures presenting `after` on top of it. The
+// renderer that has drawn `before` is kept and copied for each iteration,
+// outside the measured time: only the render of `after` is timed (manual
+// timing, as pausing the timer costs more than a small frame's render).
 void measure(benchmark::State& state, const Frame& before, const Frame& after, ColourDepth depth) {
+    using Clock = std::chrono::steady_clock;
+    Renderer drawn(depth);
+    drawn.render(before);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Renderer renderer(depth);
-        renderer.render(before);
-        state.ResumeTiming();
+        Renderer renderer = drawn;
+        const auto start = Clock::now();
         std::string out = renderer.render(after);
+        const auto end = Clock::now();
         bytes = out.size();
         benchmark::DoNotOptimize(out);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     const std::size_t naive = renderNaive(after, depth).size();
     state.counters["bytes_per_frame"] = static_cast<double>(bytes);
@@ -126,12 +133,16 @@ constexpr int terminalPalette = static_cast<int>(ColourDepth::TerminalPalette);
 
 } // namespace
 
-BENCHMARK(OneFadeStep)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
-BENCHMARK(FullScreenPaletteChange)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256);
-BENCHMARK(SingleChangedCell)->Arg(trueColour)->Arg(palette256);
-BENCHMARK(SingleCellBothColoursNew)->Arg(trueColour)->Arg(palette256);
-BENCHMARK(ScrollAwayPass)->Arg(trueColour)->Arg(palette256);
-BENCHMARK(ScrollInPass)->Arg(trueColour)->Arg(palette256);
+BENCHMARK(OneFadeStep)->Arg(terminalPalette)->Arg(trueColour)->Arg(palette256)->UseManualTime();
+BENCHMARK(FullScreenPaletteChange)
+    ->Arg(terminalPalette)
+    ->Arg(trueColour)
+    ->Arg(palette256)
+    ->UseManualTime();
+BENCHMARK(SingleChangedCell)->Arg(trueColour)->Arg(palette256)->UseManualTime();
+BENCHMARK(SingleCellBothColoursNew)->Arg(trueColour)->Arg(palette256)->UseManualTime();
+BENCHMARK(ScrollAwayPass)->Arg(trueColour)->Arg(palette256)->UseManualTime();
+BENCHMARK(ScrollInPass)->Arg(trueColour)->Arg(palette256)->UseManualTime();
 BENCHMARK(FirstFullDraw)->Arg(trueColour)->Arg(palette256);
 
 BENCHMARK_MAIN();

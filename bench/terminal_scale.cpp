@@ -6,7 +6,15 @@
 // key-to-screen time of one more instance, the probe, read through libvterm
 // while the others run.
 //
-// Usage: terminal_scale [--sshd] [path to zorvapp] [instances, 1000] [window s, 5]
+// Usage: terminal_scale [--sshd] [--cores LIST] [path to zorvapp] [instances, 1000] [window s, 5]
+//
+// With --cores LIST (as 0,1 or 0-3,8) the instances and the probe run on
+// those CPUs only (sched_setaffinity) and this harness on every other one, so
+// the figures are what that many cores can carry. For each state it also
+// prints the frames each instance presented a second (its write calls, one a
+// frame) against the frames it should have: 60 a second while the spinner
+// turns (it steps every 15 ms, so every display interval has a new
+// picture), none in the menu at rest.
 //
 // With --sshd (as root) every instance is an applicant connecting with
 // ssh -tt through a local sshd to zorvapp-door (beside zorvapp), on a site
@@ -17,11 +25,13 @@
 // Every instance is started here and ended here by its PID (SIGKILL, then
 // reaped); they also die with this process (PR_SET_PDEATHSIG), and the whole
 // run is bounded by an alarm that ends them all.
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -52,6 +62,8 @@ constexpr int quietForMenuMs = 500;    // no output this long: the menu sits sti
 constexpr int startToMenuMinMs = 2500; // two fades and the pause take about 0.9 s
 constexpr int formSettleMs = 1500;
 constexpr int probeKeys = 40;
+// One frame each display interval (16.7 ms): the spinner steps every 15 ms.
+constexpr double spinnerFramesShould = 60;
 
 // Handlers read these: every PID this run started, to end them from anywhere.
 constexpr int maxInstances = 20000;
@@ -74,6 +86,61 @@ extern "C" void onFatalSignal(int sig) {
     const char message[] = "terminal_scale: stopped; every instance it started was killed\n";
     [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     _exit(128 + sig);
+}
+
+// The CPUs the instances run on (--cores), and whether the option was given.
+cpu_set_t instanceCpus;
+bool pinned = false;
+// Through sshd the server's side is pinned (sshd and all it starts), and the
+// ssh clients, the applicants' own machines, stay with the harness.
+bool pinFleet = false;
+
+// "0,1" or "0-3,8" into `set`; false on anything else.
+bool parseCpuList(const std::string& list, cpu_set_t& set) {
+    CPU_ZERO(&set);
+    std::size_t at = 0;
+    while (at < list.size()) {
+        char* end = nullptr;
+        const long first = std::strtol(list.c_str() + at, &end, 10);
+        long last = first;
+        if (end == list.c_str() + at)
+            return false;
+        if (*end == '-') {
+            const char* from = end + 1;
+            last = std::strtol(from, &end, 10);
+            if (end == from)
+                return false;
+        }
+        if (first < 0 || last < first || last >= CPU_SETSIZE)
+            return false;
+        for (long cpu = first; cpu <= last; ++cpu)
+            CPU_SET(static_cast<int>(cpu), &set);
+        at = static_cast<std::size_t>(end - list.c_str());
+        if (at < list.size() && list[at] != ',')
+            return false;
+        if (at < list.size())
+            ++at;
+    }
+    return CPU_COUNT(&set) > 0;
+}
+
+// The harness leaves the instances' CPUs to them.
+bool pinHarnessElsewhere() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    cpu_set_t elsewhere;
+    CPU_ZERO(&elsewhere);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed) && !CPU_ISSET(cpu, &instanceCpus))
+            CPU_SET(cpu, &elsewhere);
+    }
+    return CPU_COUNT(&elsewhere) > 0 && sched_setaffinity(0, sizeof elsewhere, &elsewhere) == 0;
+}
+
+void pinInstance(pid_t pid) {
+    if (pinned && sched_setaffinity(pid, sizeof instanceCpus, &instanceCpus) != 0)
+        std::perror("sched_setaffinity");
 }
 
 struct Instance {
@@ -100,6 +167,8 @@ class Fleet {
             return false;
         if (in.pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (pinFleet)
+                pinInstance(0);
             if (chdir(directory_.c_str()) != 0)
                 _exit(126);
             setenv("TERM", "xterm-256color", 1);
@@ -181,10 +250,21 @@ class Fleet {
         }
     }
 
-    std::vector<process_stats::Sample> sampleAll() const {
-        std::vector<process_stats::Sample> all;
-        for (const Instance& in : instances_)
-            all.push_back(process_stats::sample(in.pid));
+    // Reading a thousand processes takes a while: each sample has its time.
+    struct Timed {
+        process_stats::Sample sample;
+        std::uint64_t writes = 0;
+        Clock::time_point at;
+    };
+    std::vector<Timed> sampleAll() const {
+        std::vector<Timed> all;
+        for (const Instance& in : instances_) {
+            Timed t;
+            t.sample = process_stats::sample(in.pid);
+            t.writes = process_stats::writeCalls(in.pid);
+            t.at = Clock::now();
+            all.push_back(t);
+        }
         return all;
     }
 
@@ -254,31 +334,52 @@ void pass(Fleet& fleet, PtySession& probe, int ms) {
     }
 }
 
-void reportState(const char* state, Fleet& fleet, PtySession& probe, double windowSeconds) {
+// `framesShould`: the frames a second each instance should present in this
+// state.
+void reportState(const char* state, Fleet& fleet, PtySession& probe, double windowSeconds,
+                 double framesShould) {
     const auto before = fleet.sampleAll();
     const auto wallBefore = Clock::now();
     pass(fleet, probe, static_cast<int>(windowSeconds * 1000));
     const auto after = fleet.sampleAll();
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    std::uint64_t runNs = 0, wakeups = 0;
+    double cores = 0, wakeups = 0;
     int alive = 0;
-    std::vector<double> perInstance;
+    std::vector<double> perInstance, frames;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!before[i].alive || !after[i].alive)
+        const process_stats::Sample& b = before[i].sample;
+        const process_stats::Sample& a = after[i].sample;
+        if (!b.alive || !a.alive)
             continue;
         ++alive;
-        runNs += after[i].runNs - before[i].runNs;
-        wakeups += after[i].wakeups - before[i].wakeups;
-        perInstance.push_back(static_cast<double>(after[i].runNs - before[i].runNs) / 1e9 / wall);
+        const double seconds = std::chrono::duration<double>(after[i].at - before[i].at).count();
+        const double share = static_cast<double>(a.runNs - b.runNs) / 1e9 / seconds;
+        cores += share;
+        wakeups += static_cast<double>(a.wakeups - b.wakeups) / seconds;
+        perInstance.push_back(share);
+        frames.push_back(static_cast<double>(after[i].writes - before[i].writes) / seconds);
     }
     int counted = 0;
     const process_stats::Memory memory = fleet.memoryTotal(counted);
     const process_stats::Spread cpu = process_stats::spread(perInstance);
+    const process_stats::Spread shown = process_stats::spread(frames);
+    // Frames come a display interval after the end of the last write, so a
+    // few hundredths of a frame a second short of the rate is on time.
+    const double onTime = framesShould - 1;
+    const long full =
+        std::count_if(frames.begin(), frames.end(), [&](double f) { return f >= onTime; });
     std::printf("%s, %d of %d instances alive, over %.1f s:\n", state, alive, fleet.size(), wall);
-    std::printf("  busy cores, all instances: %.3f\n", static_cast<double>(runNs) / 1e9 / wall);
+    std::printf("  busy cores, all instances: %.3f\n", cores);
     std::printf("  one instance: median %.3f %% of a core, max %.3f %%; %.1f wakeups/s each\n",
-                cpu.median * 100, cpu.max * 100,
-                alive > 0 ? static_cast<double>(wakeups) / alive / wall : 0.0);
+                cpu.median * 100, cpu.max * 100, alive > 0 ? wakeups / alive : 0.0);
+    if (framesShould > 0)
+        std::printf("  frames presented a second, each: median %.1f, 10th percentile %.1f, least "
+                    "%.1f, most %.1f; %ld of %d at %.0f or more (should: %.0f)\n",
+                    shown.median, shown.p10, shown.min, shown.max, full, alive, onTime,
+                    framesShould);
+    else
+        std::printf("  frames presented a second, each: median %.1f, most %.1f (should: 0)\n",
+                    shown.median, shown.max);
     std::printf("  memory of %d instances: RSS %.1f MB, PSS %.1f MB (%.0f kB and %.0f kB each)\n",
                 counted, memory.rssKb / 1024.0, memory.pssKb / 1024.0,
                 counted > 0 ? static_cast<double>(memory.rssKb) / counted : 0.0,
@@ -487,10 +588,29 @@ void raiseLimits(int instances) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool viaSshd = argc > 1 && std::string(argv[1]) == "--sshd";
-    if (viaSshd) {
-        --argc;
-        ++argv;
+    bool viaSshd = false;
+    for (;;) {
+        const std::string option = argc > 1 ? argv[1] : "";
+        if (option == "--sshd") {
+            viaSshd = true;
+            --argc;
+            ++argv;
+        } else if (option == "--cores" && argc > 2) {
+            if (!parseCpuList(argv[2], instanceCpus)) {
+                std::fprintf(stderr, "--cores %s: not a list of CPUs (as 0,1 or 0-3,8)\n", argv[2]);
+                return 2;
+            }
+            pinned = true;
+            argc -= 2;
+            argv += 2;
+        } else {
+            break;
+        }
+    }
+    pinFleet = pinned && !viaSshd;
+    if (pinned && !pinHarnessElsewhere()) {
+        std::fprintf(stderr, "--cores: no CPU left for the harness, or the CPUs are not ours\n");
+        return 2;
     }
     // Absolute: the instances start in a directory of their own.
     char* found = realpath(argc > 1 ? argv[1] : "./zorvapp", nullptr);
@@ -500,7 +620,8 @@ int main(int argc, char** argv) {
     const double window = argc > 3 ? std::atof(argv[3]) : defaultWindowSeconds;
     if (instances < 1 || instances > maxInstances || window <= 0) {
         std::fprintf(stderr,
-                     "usage: terminal_scale [--sshd] [zorvapp] [instances 1..%d] [seconds]\n",
+                     "usage: terminal_scale [--sshd] [--cores LIST] [zorvapp] [instances 1..%d] "
+                     "[seconds]\n",
                      maxInstances);
         return 2;
     }
@@ -538,6 +659,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         close(s);
+        pinInstance(site.sshd);
         command = sshd_site::sshPath;
         arguments = site.sshArguments(site.doorPort, {"-tt"});
     }
@@ -574,6 +696,8 @@ int main(int argc, char** argv) {
         options.arguments = arguments;
         PtySession probe(command, options);
         probePid = probe.pid();
+        if (pinFleet)
+            pinInstance(probe.pid());
         bool menu = false;
         const auto probeDeadline = Clock::now() + std::chrono::seconds(20);
         while (!menu && Clock::now() < probeDeadline) {
@@ -589,7 +713,7 @@ int main(int argc, char** argv) {
             if (viaSshd)
                 reportServerState("mouse menu", fleet, probe, window, site.sshd);
             else
-                reportState("mouse menu", fleet, probe, window);
+                reportState("mouse menu", fleet, probe, window, 0);
             process_stats::printLatency("  probe, key to screen (Down in the menu)",
                                         menuLatencies(fleet, probe));
 
@@ -614,7 +738,8 @@ int main(int argc, char** argv) {
                     reportServerState("form field, spinner turning", fleet, probe, window,
                                       site.sshd);
                 else
-                    reportState("form field, spinner turning", fleet, probe, window);
+                    reportState("form field, spinner turning", fleet, probe, window,
+                                spinnerFramesShould);
                 process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
                                             fieldLatencies(fleet, probe));
             }

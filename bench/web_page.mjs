@@ -1,10 +1,14 @@
 // The web page's costs, measured in headless Chromium: the site's size
 // (plain and gzip -9), the time from the start of the page's load to its
-// first frame and to the menu (after the fades), and the browser's CPU while the program sits in the mouse
-// menu (every Chromium process's CPU time from /proc, and the page's main
-// thread's busy time from the DevTools protocol).
+// first frame and to the menu (after the fades); the browser's CPU while the
+// program sits in the mouse menu against the same browser showing a blank
+// page (every Chromium process's CPU time from /proc, in turns of the two,
+// and the page's main thread's busy time and its rests from the DevTools
+// protocol); and, in a form field, the time from each key's event to the
+// first frame drawn after it.
 //
-// Usage: node bench/web_page.mjs [site dir, default build/web] [idle seconds, default 10]
+// Usage: node bench/web_page.mjs [site dir, default build/web] [idle seconds a turn, default 10]
+//                                [turns, default 3]
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -15,6 +19,7 @@ import { serve } from "../tests/web/static_server.mjs";
 
 const site = path.resolve(process.argv[2] || "build/web");
 const idleSeconds = Number(process.argv[3] || 10);
+const turns = Number(process.argv[4] || 3);
 const loads = 5;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -36,11 +41,12 @@ if (!chromium) {
   process.exit(0);
 }
 
-// CPU seconds (user + system) of `pid` and every process under it.
-const ticksPerSecond = 100;
+// CPU seconds of `pid` and every process under it: every thread's time on
+// a CPU in nanoseconds (/proc/<pid>/task/<tid>/schedstat), so that a rest of
+// a fraction of a percent is not lost in the 10 ms ticks of /proc/<pid>/stat;
+// also the renderers' part alone.
 function treeCpuSeconds(root) {
   const children = new Map();
-  const cpu = new Map();
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) {
       continue;
@@ -51,23 +57,31 @@ function treeCpuSeconds(root) {
     } catch (e) {
       continue;
     }
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    const ppid = Number(fields[1]);
-    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+    const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
     if (!children.has(ppid)) {
       children.set(ppid, []);
     }
     children.get(ppid).push(Number(entry));
   }
-  let seconds = 0;
+  const total = { all: 0, renderer: 0 };
   const walk = (pid) => {
-    seconds += cpu.get(pid) || 0;
+    let ns = 0;
+    try {
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        ns += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+      }
+      const renderer = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer");
+      total.all += ns / 1e9;
+      total.renderer += renderer ? ns / 1e9 : 0;
+    } catch (e) {
+      // Gone meanwhile.
+    }
     for (const child of children.get(pid) || []) {
       walk(child);
     }
   };
   walk(root);
-  return seconds;
+  return total;
 }
 
 const server = await serve(site);
@@ -100,22 +114,83 @@ try {
   });
   console.log(`load to the menu (the fades over): ${menuAfter} ms`);
 
-  // The mouse menu, sitting.
+  // The mouse menu, sitting, in turns with a blank page in the same tab.
   await sleep(1000);
   await page.send("Performance.enable");
   const busy = async () => {
     const { metrics } = await page.send("Performance.getMetrics");
     return metrics.find((m) => m.name === "TaskDuration").value;
   };
-  const cpu0 = treeCpuSeconds(browser.child.pid), busy0 = await busy(), t0 = Date.now();
-  await sleep(idleSeconds * 1000);
-  const cpu1 = treeCpuSeconds(browser.child.pid), busy1 = await busy(), t1 = Date.now();
-  const wall = (t1 - t0) / 1000;
-  console.log(`idle in the mouse menu for ${wall.toFixed(1)} s: all Chromium processes ` +
-    `${((100 * (cpu1 - cpu0)) / wall).toFixed(2)} % of a core; the page's main thread busy ` +
-    `${((100 * (busy1 - busy0)) / wall).toFixed(2)} %`);
-  const frames = await page.evaluate("window.zorvPage.frames");
-  console.log(`frames drawn since the page loaded: ${frames}`);
+  // After a load the browser has work of its own for a few seconds (its
+  // history, the session): the turn starts when that is done.
+  const settleMs = 10000;
+  const cpuPercent = async (what) => {
+    await sleep(settleMs);
+    const cpu0 = treeCpuSeconds(browser.child.pid), busy0 = await busy(), t0 = Date.now();
+    const look = what === "menu" ? "[window.zorvPage.rests, window.zorvPage.frames]" : "[0, 0]";
+    const [rests0, frames0] = await page.evaluate(look);
+    await sleep(idleSeconds * 1000);
+    const cpu1 = treeCpuSeconds(browser.child.pid), busy1 = await busy(), t1 = Date.now();
+    const [rests1, frames1] = await page.evaluate(look);
+    const wall = (t1 - t0) / 1000;
+    return { all: (100 * (cpu1.all - cpu0.all)) / wall,
+             renderer: (100 * (cpu1.renderer - cpu0.renderer)) / wall,
+             main: (100 * (busy1 - busy0)) / wall, rests: (rests1 - rests0) / wall,
+             frames: frames1 - frames0 };
+  };
+  // The blank page: an empty document of its own, as a page that shows
+  // nothing and runs nothing would be.
+  const blankPage = "data:text/html,<!doctype html><title>blank</title>";
+  const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
+  const menu = [], blank = [];
+  for (let turn = 0; turn < turns; ++turn) {
+    if (turn > 0) {
+      await page.navigate(server.url);
+    }
+    menu.push(await cpuPercent("menu"));
+    await page.navigate(blankPage);
+    await page.send("Performance.enable");
+    blank.push(await cpuPercent("blank"));
+    const figures = (x) => `${x.all.toFixed(2)} % of a core (the renderer ` +
+      `${x.renderer.toFixed(2)} %, its main thread busy ${x.main.toFixed(2)} %)`;
+    console.log(`turn ${turn + 1}: the menu ${figures(menu[turn])}, ` +
+      `${menu[turn].rests.toFixed(1)} rests/s, ${menu[turn].frames} frames drawn; ` +
+      `a blank page ${figures(blank[turn])}`);
+  }
+  for (const part of ["all", "renderer"]) {
+    const m = median(menu.map((x) => x[part])), b = median(blank.map((x) => x[part]));
+    console.log(`at rest, ${part === "all" ? "all Chromium processes" : "the renderer"}, median ` +
+      `of ${turns} turns of ${idleSeconds} s: the menu ${m.toFixed(3)} % of a core, a blank ` +
+      `page ${b.toFixed(3)} % (${b > 0 ? (m / b).toFixed(2) + "x" : "blank 0"})`);
+  }
+
+  // Key to frame in a form field: Enter chooses the artist, then letters
+  // typed one at a time into the handle (a Backspace after each, so the
+  // field never fills).
+  await page.navigate(server.url);
+  await page.waitFor("the menu", async () => (await page.evaluate(
+    "document.getElementById('said').textContent")).includes("Choose a role"));
+  await sleep(1500);
+  const key = async (k) => {
+    const common = { key: k.key, code: k.code, windowsVirtualKeyCode: k.keyCode };
+    await page.send("Input.dispatchKeyEvent", { type: k.text ? "keyDown" : "rawKeyDown",
+                                                text: k.text, ...common });
+    await page.send("Input.dispatchKeyEvent", { type: "keyUp", ...common });
+  };
+  await key({ key: "Enter", code: "Enter", keyCode: 13, text: "\r" });
+  await sleep(1000);
+  await page.evaluate("window.zorvPage.inputToFrameMs.length = 0");
+  const keys = 60;
+  for (let i = 0; i < keys; ++i) {
+    await key(i % 2 ? { key: "Backspace", code: "Backspace", keyCode: 8 }
+                    : { key: "a", code: "KeyA", keyCode: 65, text: "a" });
+    await sleep(37 + (i % 7) * 3);
+  }
+  const latencies = (await page.evaluate("window.zorvPage.inputToFrameMs")).sort((a, b) => a - b);
+  const at = (q) => latencies[Math.min(latencies.length - 1, Math.floor(q * latencies.length))];
+  console.log(`key event to the next frame in a form field (${latencies.length} keys): median ` +
+    `${at(0.5).toFixed(2)} ms, p90 ${at(0.9).toFixed(2)} ms, max ` +
+    `${latencies[latencies.length - 1].toFixed(2)} ms (the editor looks for a key every 5 ms)`);
 } finally {
   await browser.close();
   server.close();

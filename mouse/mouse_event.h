@@ -11,7 +11,7 @@ struct MouseEvent {
     std::uint16_t y = 0;
     std::int16_t mickeysX = 0;
     std::int16_t mickeysY = 0;
-    std::uint32_t time = 0; // 55 x tick count, presses only
+    std::uint32_t time = 0; // msPerTick x tick count (bios.h), presses only
 };
 
 // Eight slots, at most seven events. One producer side (interrupt time) moves

@@ -46,6 +46,7 @@ class HeadlessBackend final : public Backend {
     void wait(std::uint64_t deadline) override;
     bool takeInput(HostInput& input) override;
     void present(const Frame& frame) override;
+    void answerInput() override { answers_.push_back(frames_.size()); }
     bool stdoutIsConsole() override { return options_.stdoutIsConsole; }
     void writeRedirectedStdout(const char* bytes, std::size_t count) override {
         redirected_.append(bytes, count);
@@ -71,6 +72,7 @@ class HeadlessBackend final : public Backend {
     std::string everyFrameDir_; // ZORVAPP_PICTURES
     int framesWritten_ = 0;
     std::vector<Frame> frames_;
+    std::vector<std::size_t> answers_;
     std::string redirected_;
     int bells_ = 0;
     std::uint64_t idleWithoutInput_ = 0;
@@ -153,6 +155,7 @@ void HeadlessBackend::resetFor(const Options& options) {
     script_.clear();
     pictures_.clear();
     frames_.clear();
+    answers_.clear();
     redirected_.clear();
     bells_ = 0;
     idleWithoutInput_ = 0;
@@ -396,6 +399,10 @@ const std::vector<Frame>& frames() {
 }
 void clearFrames() {
     theBackend().frames_.clear();
+    theBackend().answers_.clear();
+}
+const std::vector<std::size_t>& answers() {
+    return theBackend().answers_;
 }
 std::string redirectedStdout() {
     return theBackend().redirected_;

@@ -67,7 +67,10 @@ void run(std::uint64_t ms);
 Machine& pc();
 std::uint64_t nowNs();
 const std::vector<Frame>& frames();
-void clearFrames();
+// The machine's answers to input (Backend::answerInput), each as the number
+// of frames presented by then: frames()[n - 1] is the answer.
+const std::vector<std::size_t>& answers();
+void clearFrames(); // and the answers
 std::string redirectedStdout();
 int bellCount();
 // Row `row` (1-based) of text memory as 80 characters.

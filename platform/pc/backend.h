@@ -41,10 +41,20 @@ class Backend {
     // Block until `deadline` (machine time) or until input arrives, whichever
     // is first. `deadline` may be UINT64_MAX: wait for input only.
     virtual void wait(std::uint64_t deadline) = 0;
+    // The same, when the program has nothing to do before input but the
+    // timer interrupt at `tick` (a readKey, a polling loop that found
+    // nothing). A back end that knows the tick's routine can show nothing
+    // may rest on until input: the machine delivers the ticks that passed
+    // when the rest ends, before the input.
+    virtual void waitIdle(std::uint64_t tick) { wait(tick); }
     // Take one input that has arrived by now; false when there is none.
     virtual bool takeInput(HostInput& input) = 0;
 
     virtual void present(const Frame& frame) = 0;
+    // The frames presented since input came answer it (an echo, a menu
+    // move): one held back for the display interval goes out now. Frames
+    // made by time alone keep their pace.
+    virtual void answerInput() {}
 
     // Standard output of the program: the console or a redirection target.
     virtual bool stdoutIsConsole() = 0;

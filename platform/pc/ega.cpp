@@ -6,6 +6,14 @@
 //                  care, bit mask.
 #include "platform/pc/ega.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "platform/ports.h"
 #include "platform/video.h"
 
@@ -14,10 +22,24 @@ namespace {
 constexpr std::uint8_t allPlanes = 0x0F;
 constexpr std::uint8_t readMode1 = 0x08; // mode register bit 3
 
+// Cleared planes are given back to the host where it can hand out zeroed
+// pages again (Linux: whole pages inside them): a machine that stays in text
+// mode then keeps none of their 256 KiB resident. The rest is written.
 void clearPlanes(std::array<std::array<std::uint8_t, 0x10000>, 4>& planes) {
-    for (auto& plane : planes) {
-        plane.fill(0);
+    auto* const first = planes.front().data();
+    auto* const end = planes.back().data() + planes.back().size();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The first and last page boundaries inside, stepped to from the ends.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto* const from = first + (page - reinterpret_cast<std::uintptr_t>(first) % page) % page;
+    auto* const to = end - reinterpret_cast<std::uintptr_t>(end) % page;
+    if (from < to && madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED) == 0) {
+        std::fill(first, from, 0);
+        std::fill(to, end, 0);
+        return;
     }
+#endif
+    std::fill(first, end, 0);
 }
 
 } // namespace

@@ -106,6 +106,7 @@ void Machine::reset(const MachineConfig& config) {
     ++displayWrites_;
     polledSinceWait_ = false;
     inputsSeen_ = inputsDelivered_;
+    inputsAnswered_ = inputsWhenPresented_ = inputsDelivered_;
     passesSinceInput_ = 0;
     inInterrupt_ = false;
     maskDepth_ = 0;
@@ -263,6 +264,11 @@ void Machine::service(bool waiting) {
         deliverWaitingInput();
     }
     deliverTicksUntil(backend().now());
+    // A Ctrl+Break taken just now ends the run here, not after the wait
+    // that follows (which may be for the next key).
+    if (breakPending_ && mayEndRun()) {
+        requestExit(130);
+    }
 }
 
 void Machine::deliverWaitingInput() {
@@ -303,6 +309,7 @@ void Machine::presentIfChanged() {
         return;
     }
     backend().present(frame);
+    inputsWhenPresented_ = inputsDelivered_;
     lastPresent_ = frame.timeNs;
     lastFrame_ = frame;
     presentedOnce_ = true;
@@ -330,6 +337,22 @@ void Machine::beforeWait() {
     }
     service(true);
     presentIfChanged();
+    answerInputIfTaken();
+}
+
+// About to wait with every key that came taken (none in the buffer, none
+// waiting for room): what the program drew since the input is its answer,
+// and goes out at once. A flood of keys (a paste) keeps the buffer full, so
+// its frames keep the display's pace until the last key is taken.
+void Machine::answerInputIfTaken() {
+    if (inputsAnswered_ == inputsDelivered_ || keyboard.ready() || !waitingInput_.empty()) {
+        return;
+    }
+    const bool drawn = inputsWhenPresented_ > inputsAnswered_;
+    inputsAnswered_ = inputsDelivered_;
+    if (drawn) {
+        backend().answerInput();
+    }
 }
 
 void Machine::delay(std::uint64_t ns) {
@@ -355,7 +378,7 @@ void Machine::waitForKey() {
     beforeWait();
     while (!keyboard.ready()) {
         backend().waitingForKey();
-        backend().wait(nextTimerEvent());
+        backend().waitIdle(nextTimerEvent());
         service(true);
         presentIfDue();
     }
@@ -386,7 +409,7 @@ void Machine::pollFoundNothing() {
         ++passesSinceInput_;
         backend().wait(backend().now() + passRestNs);
     } else {
-        backend().wait(nextTimerEvent());
+        backend().waitIdle(nextTimerEvent());
     }
     service(true);
     presentIfDue();

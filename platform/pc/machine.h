@@ -117,6 +117,7 @@ class Machine {
     void noteProgramRunning();
     bool mayEndRun() const;
     void presentIfDue();
+    void answerInputIfTaken();
     void raiseMouseEvent(std::uint8_t bits);
     void deliverTicksUntil(std::uint64_t time);
     std::uint64_t ticksAt(std::uint64_t time) const;
@@ -139,6 +140,10 @@ class Machine {
     bool polledSinceWait_ = false;
     std::uint64_t inputsDelivered_ = 0;
     std::uint64_t inputsSeen_ = 0; // by the polling loop
+    // Inputs delivered when the program last stood answered (about to wait
+    // with every key taken), and when a frame was last presented.
+    std::uint64_t inputsAnswered_ = 0;
+    std::uint64_t inputsWhenPresented_ = 0;
     int passesSinceInput_ = 0;
     bool inInterrupt_ = false;
     int maskDepth_ = 0;

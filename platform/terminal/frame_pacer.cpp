@@ -1,14 +1,22 @@
 #include "platform/terminal/frame_pacer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/pc/machine.h"
 #include "platform/terminal/tty.h"
 
+// The next slot of the display's beat, and no sooner than a display
+// interval before real time reaches the frame's own time (a frame further
+// ahead would show the machine early). The wait for it is a ppoll, which
+// input ends.
 std::uint64_t FramePacer::heldFrameDue() const {
     if (!frameHeld_)
         return UINT64_MAX;
-    return frameWritten_ ? lastFrameWriteNs_ + Machine::displayIntervalNs : 0;
+    const std::uint64_t frameAt = clock_.realAt(lastFrame_.timeNs);
+    const std::uint64_t shown =
+        frameAt > Machine::displayIntervalNs ? frameAt - Machine::displayIntervalNs : 0;
+    return std::max(shown, frameWritten_ ? nextSlotNs_ : 0);
 }
 
 void FramePacer::writeHeldFrameWhenDue() {
@@ -16,7 +24,7 @@ void FramePacer::writeHeldFrameWhenDue() {
         writeHeldFrame();
 }
 
-void FramePacer::writeHeldFrame() {
+void FramePacer::writeHeldFrame(Lead lead) {
     if (!frameHeld_)
         return;
     frameHeld_ = false;
@@ -27,15 +35,24 @@ void FramePacer::writeHeldFrame() {
     // it goes out as it is (no one sees a frame that early); beyond that the
     // difference is paid in real time first.
     const std::uint64_t frameAt = clock_.realAt(lastFrame_.timeNs);
-    if (frameAt > real_time::monotonicNs() + Machine::displayIntervalNs)
+    if (lead == Lead::Paid && frameAt > real_time::monotonicNs() + Machine::displayIntervalNs)
         real_time::sleepUntil(frameAt - Machine::displayIntervalNs);
+    const std::uint64_t start = real_time::monotonicNs();
     std::string bytes = renderer_.render(lastFrame_);
+    tty::setViewTop(renderer_.viewTop());
     if (link_.finished)
         bytes += tty::leaveSequence();
     link_.write(bytes);
-    // Counted from the end of the write: the next frame's bytes cannot come
-    // sooner, however long this one took.
-    lastFrameWriteNs_ = real_time::monotonicNs();
+    // Frames that follow each other keep the display's beat: a frame that
+    // went out in its slot (however late the wakeup within it) leaves the
+    // next slot an interval after its own, so the rate stays the display's.
+    // Any other frame (the first after a quiet spell, an answer to input,
+    // one late by more than an interval) starts the beat again from the end
+    // of its write: the next frame's bytes cannot come sooner.
+    const bool inSlot =
+        frameWritten_ && start >= nextSlotNs_ && start < nextSlotNs_ + Machine::displayIntervalNs;
+    nextSlotNs_ = inSlot ? nextSlotNs_ + Machine::displayIntervalNs
+                         : real_time::monotonicNs() + Machine::displayIntervalNs;
     frameWritten_ = true;
 }
 

@@ -1,7 +1,8 @@
 // Presentation on the terminal: the machine's frames through the renderer,
-// no closer than the display interval in real time. A frame that comes
-// sooner is held until then, and a later one takes its place; the first
-// after a quiet spell goes out at once.
+// one a display interval in real time, on the display's beat. A frame that
+// comes sooner is held until its slot, and a later one takes its place; the
+// first after a quiet spell, and the machine's answer to input, go out at
+// once.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,10 @@ class FramePacer {
     // none is held).
     std::uint64_t heldFrameDue() const;
     void writeHeldFrameWhenDue();
-    void writeHeldFrame();
+    // A frame ahead of real time by more than a display interval waits for
+    // it (Paid), or goes out as it is (Shown: an answer to input).
+    enum class Lead { Paid, Shown };
+    void writeHeldFrame(Lead lead = Lead::Paid);
 
     // The terminal lost its picture (resize, resume, Ctrl+L): drawn again at
     // once.
@@ -54,5 +58,5 @@ class FramePacer {
     bool haveFrame_ = false;
     bool frameHeld_ = false; // lastFrame_ is not yet on the terminal
     bool frameWritten_ = false;
-    std::uint64_t lastFrameWriteNs_ = 0; // real time
+    std::uint64_t nextSlotNs_ = 0; // real time the next frame may go out
 };

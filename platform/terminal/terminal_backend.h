@@ -29,6 +29,7 @@ class TerminalBackend final : public Backend {
     void wait(std::uint64_t deadline) override;
     bool takeInput(HostInput& input) override;
     void present(const Frame& frame) override;
+    void answerInput() override;
     bool stdoutIsConsole() override { return stdoutIsConsole_; }
     void writeRedirectedStdout(const char* bytes, std::size_t count) override;
     void bell() override { link_.write("\a"); }

@@ -1,48 +1,58 @@
-// The page around the web machine, bundled in front of zorvapp.js. It owns
-// what the browser gives and shows: the canvas, the keyboard and pointer
-// events (queued here, taken by the machine at its safe points), the rest
-// the machine's waits take, the "leave" control, and the application file:
-// kept in the browser's storage as its answers come, offered as a download
-// when the program ends.
+// The page around the web machine, bundled in front of zorvapp.js after
+// page_screen_text.js and page_kept.js. It owns what the browser gives and
+// shows: the canvas, the keyboard and pointer events (queued here, taken by
+// the machine at its safe points), the rest the machine's waits take, the
+// "leave" control, and the application file: kept in the browser's storage
+// as its answers come, offered as a download when the program ends.
 Module.page = (function () {
   "use strict";
 
   const canvas = document.getElementById("picture");
   const context = canvas.getContext("2d", { alpha: false });
+  const screenBox = document.getElementById("screen");
   const statusText = document.getElementById("status");
   const leaveButton = document.getElementById("leave");
   const downloadLink = document.getElementById("download");
   const keptList = document.getElementById("kept");
+  const screenText = Module.screenText;
 
   // The program's working directory in the in-memory file system.
   const directory = "/applicant";
   const applicationName = /^..-ZORV\.APP$/;
-  const storageKey = "zorvapp.applications";
 
   // Event kinds and modifier bits, as the machine reads them (web_backend.cpp).
   const Kind = { KeyDown: 1, KeyUp: 2, Pointer: 3, Blur: 4, Leave: 5 };
   const Mod = { Shift: 0x01, Ctrl: 0x02, Alt: 0x04, AltGraph: 0x08,
                 CapsLock: 0x10, NumLock: 0x20, ScrollLock: 0x40 };
+  // The text screen: 80 x 25 cells of 9 x 16 dots.
+  const textRows = 25, cellWidth = 9;
 
   const queue = [];
   let wake = null;
   let running = true;
-  // What the page has shown, for a look from outside (tests, measurements).
-  const state = { firstFrameMs: null, frames: 0, exitStatus: null };
+  // What the page has shown, for a look from outside (tests, measurements):
+  // the frames and the rests, and for each key the time from its event to
+  // the first frame after it.
+  const state = { firstFrameMs: null, frames: 0, rests: 0, exitStatus: null, inputMs: null,
+                  inputToFrameMs: [], screen: screenText.snapshot };
 
   function push(event) {
     if (!running) {
       return;
     }
     queue.push(event);
+    if (state.inputMs === null && event.kind === Kind.KeyDown) {
+      state.inputMs = event.at || performance.now();
+    }
     if (wake) {
       wake();
     }
   }
 
-  // --- The picture: a 4:3 box as large as the window allows.
+  // --- The picture: a 4:3 box as large as the room allows (the whole width
+  // in portrait, the whole height in landscape on a phone), at the top.
   function fit() {
-    const box = canvas.parentElement.getBoundingClientRect();
+    const box = screenBox.getBoundingClientRect();
     let width = box.width;
     let height = (width * 3) / 4;
     if (height > box.height) {
@@ -51,16 +61,73 @@ Module.page = (function () {
     }
     canvas.style.width = Math.floor(width) + "px";
     canvas.style.height = Math.floor(height) + "px";
+    keepCursorInView();
   }
   // Whatever changes the room left for it (the window, the list of kept
   // applications, a status line that wraps), the picture follows.
   if (window.ResizeObserver) {
-    new ResizeObserver(fit).observe(canvas.parentElement);
+    new ResizeObserver(fit).observe(screenBox);
   } else {
     window.addEventListener("resize", fit);
   }
+
+  // With an on-screen keyboard up, the visual viewport is what is left
+  // above it: the picture is lifted so that the row of the cursor (the
+  // field being typed) stays in it, with the row under it.
+  let lifted = 0;
+  function keepCursorInView() {
+    const view = window.visualViewport;
+    const row = screenText.cursorRow();
+    let lift = 0;
+    // (A pinch zoom makes the view smaller too: then the visitor moves it.)
+    const keyboardUp = view && view.scale <= 1 && view.offsetTop + view.height < window.innerHeight;
+    if (keyboardUp && row) {
+      const r = canvas.getBoundingClientRect();
+      const rowHeight = r.height / textRows;
+      const top = r.top + lifted + (row - 1) * rowHeight;
+      const bottom = top + 2 * rowHeight;
+      const visibleBottom = view.offsetTop + view.height;
+      if (bottom > visibleBottom) {
+        lift = Math.min(bottom - visibleBottom, Math.max(0, top - view.offsetTop));
+      }
+    }
+    if (lift !== lifted) {
+      lifted = lift;
+      screenBox.style.transform = lift ? `translateY(${-lift}px)` : "";
+    }
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener("resize", keepCursorInView);
+    window.visualViewport.addEventListener("scroll", keepCursorInView);
+  }
+  screenText.followCursor(keepCursorInView);
   fit();
 
+  // --- The few words on what the page is: a visitor can hide them, and
+  // bring them back; the page remembers which.
+  const about = document.getElementById("about");
+  const showAbout = document.getElementById("show-about");
+  const aboutKey = "zorvapp.about";
+  function showAboutText(shown, remember) {
+    about.hidden = !shown;
+    showAbout.hidden = shown;
+    showAbout.setAttribute("aria-expanded", String(shown));
+    if (remember) {
+      try {
+        localStorage.setItem(aboutKey, shown ? "shown" : "hidden");
+      } catch (e) {
+        // Not remembered: the words come back at the next visit.
+      }
+    }
+  }
+  showAboutText(localStorage.getItem(aboutKey) !== "hidden", false);
+  document.getElementById("hide-about").addEventListener("click", () => {
+    showAboutText(false, true);
+    showAbout.focus();
+  });
+  showAbout.addEventListener("click", () => showAboutText(true, true));
+
+  let fileMayHaveChanged = false;
   function show(pixels, width, height) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -69,11 +136,17 @@ Module.page = (function () {
     const image = new ImageData(
       new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
     context.putImageData(image, 0, 0);
+    const now = performance.now();
     if (state.firstFrameMs === null) {
-      state.firstFrameMs = performance.now();
+      state.firstFrameMs = now;
       statusText.textContent = "";
     }
+    if (state.inputMs !== null) {
+      state.inputToFrameMs.push(now - state.inputMs);
+      state.inputMs = null;
+    }
     state.frames++;
+    fileMayHaveChanged = true;
   }
 
   // After the end the picture stays; what blinks in it goes on blinking
@@ -97,33 +170,90 @@ Module.page = (function () {
     }, phaseMs);
   }
 
-  // --- Keyboard: every key goes to the PC (the browser keeps none of Tab,
-  // Backspace, the cursor keys, Page Up/Down or the F-keys), except the
-  // system's own (with Meta) and the zoom keys.
+  // --- Keyboard. While the picture has the focus the PC gets every key the
+  // program can read: characters, Enter, Backspace, Tab, Escape, the cursor
+  // block, Page Up and Down. The browser keeps its own: anything with Ctrl,
+  // Alt or Meta (reload, close, new tab, the address bar, developer tools,
+  // zoom), the F-keys (the program reads none: F5, F11, F12 work as ever)
+  // and Shift+Tab, which takes the focus out of the picture. Ctrl+Enter and
+  // Ctrl+Backspace, which the browser does not use, are the PC's (a line
+  // feed, a delete). Alt+L is "leave".
   function modifiers(e) {
     const held = (name) => (e.getModifierState ? e.getModifierState(name) : false);
     return (e.shiftKey ? Mod.Shift : 0) | (e.ctrlKey ? Mod.Ctrl : 0) | (e.altKey ? Mod.Alt : 0) |
       (held("AltGraph") ? Mod.AltGraph : 0) | (held("CapsLock") ? Mod.CapsLock : 0) |
       (held("NumLock") ? Mod.NumLock : 0) | (held("ScrollLock") ? Mod.ScrollLock : 0);
   }
+  const modifierKeys = ["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock", "NumLock",
+                        "ScrollLock"];
   function browserKeeps(e) {
-    return e.metaKey || (e.ctrlKey && ["-", "=", "+", "0"].includes(e.key));
+    if (e.metaKey || /^F\d+$/.test(e.key) || (e.key === "Tab" && e.shiftKey)) {
+      return true;
+    }
+    const altGraph = e.getModifierState && e.getModifierState("AltGraph");
+    if ((e.ctrlKey || e.altKey) && !altGraph) {
+      return !(e.ctrlKey && !e.altKey && (e.key === "Enter" || e.key === "Backspace"));
+    }
+    return false;
   }
+  const isLeaveKey = (e) => e.altKey && !e.ctrlKey && !e.metaKey && e.code === "KeyL";
+  // Keys go to the PC while the focus is on the picture (or nowhere in
+  // particular); on the page's own controls they are the controls'.
+  const pictureHasFocus = () => [canvas, typing, document.body, null].includes(
+    document.activeElement);
+
   function onKey(kind) {
     return (e) => {
+      if (!running) {
+        return;
+      }
+      if (isLeaveKey(e)) {
+        if (kind === Kind.KeyDown && !e.repeat) {
+          leave();
+        }
+        e.preventDefault();
+        return;
+      }
       // An on-screen keyboard's keys often come without a key of their
       // own: what they type arrives as text (below).
       const typedAsText = e.isComposing || e.key === "Unidentified" || e.key === "Process";
-      if (!running || browserKeeps(e) || typedAsText) {
+      if (!pictureHasFocus() || typedAsText) {
         return;
       }
-      push({ kind, code: e.code, key: e.key, modifiers: modifiers(e) });
+      // The modifiers alone: the PC's shift flags follow them, and the
+      // browser keeps them for its own combinations.
+      if (modifierKeys.includes(e.key)) {
+        push({ kind, code: e.code, key: e.key, modifiers: modifiers(e) });
+        return;
+      }
+      if (browserKeeps(e)) {
+        return;
+      }
+      if (kind === Kind.KeyDown && !refused(e.key)) {
+        push({ kind, code: e.code, key: e.key, modifiers: modifiers(e), at: e.timeStamp });
+      } else if (kind === Kind.KeyUp) {
+        push({ kind, code: e.code, key: e.key, modifiers: modifiers(e) });
+      }
       e.preventDefault();
     };
   }
   window.addEventListener("keydown", onKey(Kind.KeyDown));
   window.addEventListener("keyup", onKey(Kind.KeyUp));
   window.addEventListener("blur", () => push({ kind: Kind.Blur }));
+
+  // A character the PC's code page lacks is refused in words, not dropped
+  // without a trace.
+  function refused(key) {
+    const ch = key.normalize("NFC");
+    if (Array.from(ch).length !== 1 || screenText.pcByte(ch) >= 0) {
+      return false;
+    }
+    const words = `"${ch}" cannot be typed here: the PC's character set (code page 437) ` +
+      "has no such character.";
+    statusText.textContent = words;
+    screenText.say(words);
+    return true;
+  }
 
   // --- Typing without a keyboard (a phone's, a tablet's): a touch on the
   // picture focuses a hidden text field, which brings up the on-screen
@@ -147,22 +277,28 @@ Module.page = (function () {
     if (text.length < held.length) {
       pressKey("Backspace");
     } else {
-      for (const ch of text.slice(held.length)) {
-        pressKey(ch);
+      for (const ch of text.slice(held.length).normalize("NFC")) {
+        if (!refused(ch)) {
+          pressKey(ch);
+        }
       }
     }
     typing.value = held;
   });
 
   // --- Pointer: over the picture, in the picture's own pixels; the buttons
-  // as the PS/2 mouse reports them (bit 0 left, 1 right, 2 middle).
+  // as the PS/2 mouse reports them (bit 0 left, 1 right, 2 middle). A finger
+  // on a menu entry's row chooses the entry wherever on the row it lands, as
+  // the mouse does over the entry's own columns.
   function onPointer(e) {
     const r = canvas.getBoundingClientRect();
-    const x = ((e.clientX - r.left) * canvas.width) / r.width;
+    let x = ((e.clientX - r.left) * canvas.width) / r.width;
     const y = ((e.clientY - r.top) * canvas.height) / r.height;
     if (e.type === "pointerdown") {
       canvas.setPointerCapture(e.pointerId);
-      if (e.pointerType !== "mouse") {
+      if (e.pointerType === "mouse") {
+        canvas.focus({ preventScroll: true });
+      } else {
         typing.focus({ preventScroll: true });
       }
     }
@@ -170,6 +306,10 @@ Module.page = (function () {
       if (e.type === "pointermove") {
         return;
       }
+    }
+    const cellHeight = canvas.height / textRows;
+    if (e.pointerType !== "mouse" && screenText.menuRowAt(Math.floor(y / cellHeight) + 1)) {
+      x = (screenText.menuColumn - 1 + screenText.menuWidth / 2) * cellWidth;
     }
     push({ kind: Kind.Pointer, x: Math.floor(x), y: Math.floor(y), buttons: e.buttons & 7,
            modifiers: modifiers(e) });
@@ -180,17 +320,29 @@ Module.page = (function () {
   }
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
-  // --- The break path: Ctrl+C is a key like any other here.
+  // --- The break path: "leave", its button or Alt+L, is Ctrl+Break.
+  function leave() {
+    if (!running) {
+      return;
+    }
+    push({ kind: Kind.Leave });
+    screenText.say("Leaving: the program ends here, with the answers so far in the file.");
+  }
   leaveButton.addEventListener("mousedown", (e) => e.preventDefault());
   leaveButton.addEventListener("click", () => {
-    push({ kind: Kind.Leave });
-    leaveButton.blur();
+    leave();
+    canvas.focus({ preventScroll: true });
   });
 
   // --- The machine's rest: until `ms` has passed (negative: no limit) or,
-  // with `wakeOnInput`, an event has come.
+  // with `wakeOnInput`, an event has come. The browser's timers count whole
+  // milliseconds: the time is rounded up, so that the rest is never cut
+  // short and followed by a second one for the remainder.
   function rest(ms, wakeOnInput) {
-    keepAnswers(false);
+    state.rests++;
+    if (fileMayHaveChanged) {
+      keepAnswers(false);
+    }
     return new Promise((resolve) => {
       if (wakeOnInput && queue.length) {
         resolve();
@@ -205,7 +357,7 @@ Module.page = (function () {
         resolve();
       };
       if (ms >= 0) {
-        timer = setTimeout(done, ms);
+        timer = setTimeout(done, Math.ceil(ms));
       }
       if (wakeOnInput) {
         wake = done;
@@ -230,92 +382,33 @@ Module.page = (function () {
     }
   }
 
-  // --- The application file, in the browser's storage under its name: the
-  // bytes as the program wrote them (CR LF, code page 437), base64.
-  function stored() {
+  // --- The application file: the one the program has written last, kept in
+  // the browser's storage as it grows (page_kept.js). It can have changed
+  // only after input or a new frame, so at rest nothing is looked at.
+  function applicationFile() {
+    let latest = null;
     try {
-      return JSON.parse(localStorage.getItem(storageKey)) || {};
-    } catch (e) {
-      return {};
-    }
-  }
-  function store(all) {
-    try {
-      localStorage.setItem(storageKey, JSON.stringify(all));
-    } catch (e) {
-      // Storage full or refused: the download still works.
-    }
-  }
-  function toBase64(bytes) {
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
-  }
-  function fromBase64(text) {
-    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  }
-
-  // The application files the program has written so far.
-  function applicationFiles() {
-    let names = [];
-    try {
-      names = FS.readdir(directory).filter((n) => applicationName.test(n));
-    } catch (e) {
-      return [];
-    }
-    return names.map((name) => ({ name, bytes: FS.readFile(directory + "/" + name) }));
-  }
-
-  const kept = {};
-  function keepAnswers(finished) {
-    for (const file of applicationFiles()) {
-      const data = toBase64(file.bytes);
-      if (kept[file.name] === data && !finished) {
-        continue;
+      for (const name of FS.readdir(directory).filter((n) => applicationName.test(n))) {
+        const path = directory + "/" + name;
+        const time = FS.stat(path).mtime.getTime();
+        if (!latest || time >= latest.time) {
+          latest = { name, path, time };
+        }
       }
-      kept[file.name] = data;
-      const all = stored();
-      all[file.name] = { data, finished, saved: new Date().toISOString() };
-      store(all);
+    } catch (e) {
+      return null;
     }
+    return latest && { name: latest.name, bytes: FS.readFile(latest.path) };
   }
-
-  function offer(link, name, bytes) {
-    if (link.href) {
-      URL.revokeObjectURL(link.href);
+  function keepAnswers(finished) {
+    fileMayHaveChanged = false;
+    const file = applicationFile();
+    if (file) {
+      Module.kept.keep(file.name, file.bytes, finished);
     }
-    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    link.download = name;
+    return file;
   }
-
-  // Applications kept from an earlier visit (a closed tab, a reload).
-  function showKept() {
-    keptList.textContent = "";
-    const all = stored();
-    for (const name of Object.keys(all).sort()) {
-      const entry = all[name];
-      const row = document.createElement("div");
-      row.textContent = (entry.finished ? "Kept from an earlier visit: " :
-        "Kept from an earlier visit, not finished: ") + name + " (" + entry.saved + ")";
-      const link = document.createElement("a");
-      link.textContent = "download";
-      offer(link, name, fromBase64(entry.data));
-      const forget = document.createElement("button");
-      forget.type = "button";
-      forget.textContent = "forget";
-      forget.addEventListener("click", () => {
-        const now = stored();
-        delete now[name];
-        store(now);
-        showKept();
-      });
-      row.append(" ", link, forget);
-      keptList.append(row);
-    }
-  }
-  showKept();
+  Module.kept.show(keptList);
 
   function ended(status, why) {
     running = false;
@@ -323,11 +416,9 @@ Module.page = (function () {
     state.exitStatus = status;
     leaveButton.disabled = true;
     blinkOn();
-    const files = applicationFiles();
-    keepAnswers(status === 0);
-    if (files.length) {
-      const file = files[files.length - 1];
-      offer(downloadLink, file.name, file.bytes);
+    const file = keepAnswers(status === 0);
+    if (file) {
+      Module.kept.offer(downloadLink, file.name, file.bytes);
       downloadLink.textContent = "download " + file.name;
       downloadLink.hidden = false;
       statusText.textContent = status === 0 ?
@@ -339,12 +430,22 @@ Module.page = (function () {
     if (why) {
       statusText.textContent = "The program stopped: " + why;
     }
+    screenText.say(`${screenText.words()} ${statusText.textContent}`.trim());
     fit();
   }
 
+  canvas.focus({ preventScroll: true });
+
   return { show, rest, bell, ended, keepPhase, state,
+           screenText: screenText.update, codePage: screenText.codePage,
            hasEvent: () => queue.length > 0,
-           takeEvent: () => queue.shift() || null };
+           takeEvent: () => {
+             if (!queue.length) {
+               return null;
+             }
+             fileMayHaveChanged = true;
+             return queue.shift();
+           } };
 })();
 
 window.zorvPage = Module.page.state;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -19,6 +20,7 @@
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
+#include "platform/terminal/cp437.h"
 #include "platform/web/browser_input.h"
 
 // Rests until `ms` has passed (negative: no limit) or, with `wakeOnInput`,
@@ -86,6 +88,15 @@ EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height),
 EM_JS(void, pageKeepPhase, (const std::uint32_t* rgba, int width, int height),
       { Module.page.keepPhase(HEAPU8.slice(rgba, rgba + width * height * 4), width, height); });
 
+// The frame's text for the page's text mirror: the cells (character, then
+// attribute) and the console cursor, 1-based; in graphics mode no cells.
+EM_JS(void, pageScreenText, (const std::uint8_t* cells, int count, int cursorColumn, int cursorRow),
+      { Module.page.screenText(HEAPU8.subarray(cells, cells + count), cursorColumn, cursorRow); });
+
+// The glyph of each of the 256 bytes, as UTF-8, one code point each: how the
+// page reads the cells and which typed characters the PC can take.
+EM_JS(void, pageCodePage, (const char* glyphs), { Module.page.codePage(UTF8ToString(glyphs)); });
+
 EM_JS(void, pageBell, (), { Module.page.bell(); });
 
 EM_JS(double, pageTimeOfDay, (), {
@@ -95,6 +106,14 @@ EM_JS(double, pageTimeOfDay, (), {
 
 class WebBackend final : public Backend {
   public:
+    WebBackend() {
+        std::string glyphs;
+        for (int byte = 0; byte < 256; ++byte) {
+            glyphs += cp437::toUtf8(static_cast<std::uint8_t>(byte));
+        }
+        pageCodePage(glyphs.c_str());
+    }
+
     // Port time not yet rested off already counts: the clock never lags the
     // work the machine has done.
     std::uint64_t now() override { return clock_.now(); }
@@ -121,6 +140,11 @@ class WebBackend final : public Backend {
         }
     }
 
+    // The only routine on the timer tick is the mouse's auto-repeat, which
+    // has nothing to do while no button is held: then the page rests until
+    // input (or the next blink phase) instead of waking 18 times a second.
+    void waitIdle(std::uint64_t tick) override { wait(buttons_ != 0 ? tick : UINT64_MAX); }
+
     bool takeInput(HostInput& input) override {
         while (pending_.empty() && takePageEvent()) {
         }
@@ -136,6 +160,9 @@ class WebBackend final : public Backend {
         shown_ = frame;
         blinks_ = blinks(frame);
         draw(refreshAt(now()));
+        const bool text = frame.videoMode == TextMode80x25;
+        pageScreenText(frame.cells.data(), text ? static_cast<int>(frame.cells.size()) : 0,
+                       frame.cursorColumn, frame.cursorRow);
     }
 
     // The program's standard output is the page's console, as DOS's is.

@@ -3,10 +3,12 @@
 did not write, under Xvfb, driven through the emulator's window with
 xdotool:
 
-- the courier example typed in writes the same QZ-ZORV.APP bytes as the
+- with no mouse driver loaded, the title, captured by the emulator itself
+  (Ctrl+F5), is the picture the headless machine draws of it without one,
+  and the courier example typed in writes the same QZ-ZORV.APP bytes as the
   Linux program given the same keys (the headless machine's run);
-- the title, captured by the emulator itself (Ctrl+F5), is the picture the
-  headless machine draws of it;
+- with DOSBox's own driver, the captured title is the headless one with
+  the mouse cursor where the driver's reset put it;
 - a click on "coder" through the emulator's mouse driver chooses that role,
   and Ctrl+C then leaves by the normal way out, with the answers so far on
   disk, status 130 and DOS back at its prompt (a finished run: status 0).
@@ -35,13 +37,26 @@ COURIER_ANSWERS = ["qz", "3035550187", "ref one", "ref two", "kryo@zorv", "", ""
 # is slow enough for it even on a busy machine.
 KEY_DELAY_MS = "120"
 
+# DOSBox always has its own mouse driver. This .COM takes it away as a PC
+# without one is: INT 33h set to 0000:0000 (INT 21h AH=25h), as DOS leaves
+# it when no driver was loaded.
+NO_MOUSE_DRIVER = bytes([
+    0xB8, 0x33, 0x25,  # mov ax, 2533h
+    0x31, 0xD2,        # xor dx, dx
+    0x8E, 0xDA,        # mov ds, dx
+    0xCD, 0x21,        # int 21h
+    0xCD, 0x20,        # int 20h
+])
+
 failures = []
+
+
+passes = []
 
 
 def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
+    (passes if ok else failures).append(what)
     return ok
 
 
@@ -85,7 +100,7 @@ class Dosbox:
     """One DOSBox whose C: is a fresh directory holding the program; its
     autoexec runs the program and DOSBox ends when the program does."""
 
-    def __init__(self, x, com):
+    def __init__(self, x, com, mouse_driver=True):
         self.x = x
         self.dir = tempfile.mkdtemp(prefix="zorv-dos-")
         self.drive = os.path.join(self.dir, "c")
@@ -93,12 +108,17 @@ class Dosbox:
         os.mkdir(self.drive)
         os.mkdir(self.captures)
         shutil.copy(com, os.path.join(self.drive, "ZORVAPP.COM"))
+        with open(os.path.join(self.drive, "NOMOUSE.COM"), "wb") as f:
+            f.write(NO_MOUSE_DRIVER)
         conf = os.path.join(self.dir, "dosbox.conf")
         with open(conf, "w") as f:
             # vgaonly: text mode in 9-dot cells, 720x400, as a VGA card
             # shows it. The mouse is not locked, so the window's pointer
             # position is the driver's. Keys by their symbols, which
-            # xdotool's are.
+            # xdotool's are. A fixed speed of about a 386's (DOSBox's
+            # cycles) rather than all the host gives: the program must keep
+            # up on the slowest PC it is for, and the other tests keep
+            # their share of the machine.
             f.write(f"""[sdl]
 fullscreen=false
 output=surface
@@ -114,7 +134,7 @@ scaler=none
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=fixed 8000
 [mixer]
 nosound=true
 [speaker]
@@ -122,6 +142,7 @@ pcspeaker=false
 [autoexec]
 mount c {self.drive}
 c:
+{"" if mouse_driver else "NOMOUSE.COM"}
 ZORVAPP.COM
 IF ERRORLEVEL 130 ECHO broken off >> STATUS.TXT
 IF NOT ERRORLEVEL 1 ECHO ended >> STATUS.TXT
@@ -233,15 +254,16 @@ def linux_courier_file(headless):
     return contents
 
 
-def headless_title(headless, out):
-    work, _ = headless_run(headless, f"wait 2500\npicture {out}\nbreak\n", "ps2")
+def headless_title(headless, out, mouse):
+    work, _ = headless_run(headless, f"wait 2500\npicture {out}\nbreak\n", mouse)
     shutil.rmtree(work, ignore_errors=True)
     return read_png(out)
 
 
 def same_picture(a, b):
     """Whether two pictures are equal, compared in 16-bit colour (5-6-5):
-    the emulator widens the DAC's six bits to eight its own way."""
+    DOSBox's capture comes from its 16-bit surface (170 is 173 there, 85 is
+    82 in red and blue)."""
     if a[0] != b[0] or a[1] != b[1]:
         return False, f"{a[0]}x{a[1]} against {b[0]}x{b[1]}"
 
@@ -256,11 +278,29 @@ def same_picture(a, b):
     return differing == 0, f"{differing} pixels differ"
 
 
-def courier_run(x, com, expected):
-    dos = Dosbox(x, com)
+def title_shown(dos, title):
+    """Captures until one shows the title (until then they show the fade):
+    whether one did, and how the last one compared."""
+    verdict = (False, "no capture")
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        shot = dos.capture()
+        if shot:
+            verdict = same_picture(read_png(shot), title)
+            if verdict[0]:
+                break
+        time.sleep(0.5)
+    return verdict
+
+
+def courier_run(x, com, expected, title):
+    """The courier example typed with no mouse driver: whether the file
+    came out as expected, whether the run ended with status 0, the file,
+    and how the title compared (no mouse cursor on it)."""
+    dos = Dosbox(x, com, mouse_driver=False)
     try:
         # The menu takes keys once the title has faded in.
-        time.sleep(4)
+        verdict = title_shown(dos, title)
         dos.focus()
         dos.keys("Down", "Down", "Return")
         time.sleep(1)
@@ -274,7 +314,38 @@ def courier_run(x, com, expected):
             dos.keys("Return")
         written = dos.wait_for_file("QZ-ZORV.APP", expected, 30)
         ended = dos.ended(30) and dos.status() == "ended"
-        return written, ended, dos.file("QZ-ZORV.APP")
+        return written, ended, dos.file("QZ-ZORV.APP"), verdict
+    finally:
+        dos.close()
+
+
+CODER_SO_FAR = b"zorv application: kryo (coder)\r\nphone number: "
+
+
+def mouse_run(x, com, title):
+    """The title captured, "coder" clicked, the handle and the abbreviation
+    typed, Ctrl+C: what the capture showed, the file, and whether the run
+    ended with status 130."""
+    dos = Dosbox(x, com)
+    try:
+        verdict = title_shown(dos, title)
+        # "coder", the second item: its row's middle, in the window's
+        # 720x400 (9x16 cells).
+        dos.xdotool("mousemove", "--window", dos.window, str(9 * 60), str(16 * 8 + 8))
+        time.sleep(0.5)
+        dos.xdotool("click", "1")
+        time.sleep(1)
+        dos.focus()
+        dos.type("kryo")
+        dos.keys("Return")
+        dos.type("qz")
+        dos.keys("Return")
+        # DOS keeps what the program writes in its buffers until the file is
+        # closed, and it closes it as the program ends.
+        time.sleep(2)
+        dos.keys("ctrl+c")
+        status = dos.ended(20) and dos.status() == "broken off"
+        return verdict, dos.file("QZ-ZORV.APP"), status
     finally:
         dos.close()
 
@@ -293,62 +364,40 @@ def main():
     try:
         expected = linux_courier_file(headless)
 
+        pictures = tempfile.mkdtemp(prefix="zorv-titles-")
+        title_none = headless_title(headless, os.path.join(pictures, "none.png"), "none")
+        title = headless_title(headless, os.path.join(pictures, "ps2.png"), "ps2")
+        shutil.rmtree(pictures, ignore_errors=True)
+
         # The whole courier example. Keys typed into an emulator's window
         # can be lost when the machine is very busy: one more run then.
-        written, ended, got = courier_run(x, com, expected)
+        written, ended, got, verdict = courier_run(x, com, expected, title_none)
         if not written:
             print("the first run's file differed; running once more", flush=True)
-            written, ended, got = courier_run(x, com, expected)
-        check(written, "the courier example writes the Linux program's QZ-ZORV.APP bytes")
+            written, ended, got, verdict = courier_run(x, com, expected, title_none)
+        check(verdict[0], "with no mouse driver the title is the headless title without one "
+                          f"(no cursor: {verdict[1]})")
+        check(written, "the courier example, typed with no mouse driver loaded, writes the "
+                       "Linux program's QZ-ZORV.APP bytes")
         if not written:
             print(f"  Linux: {expected!r}\n  DOS:   {got!r}")
         check(ended, "the program ends with status 0, and DOSBox with it")
 
-        title = headless_title(headless, os.path.join(tempfile.gettempdir(),
-                                                      f"zorv-title-{os.getpid()}.png"))
-        dos = Dosbox(x, com)
-        try:
-            # The title has faded in when a capture shows it; until then
-            # the captures show the fade.
-            verdict = (False, "no capture")
-            end = time.monotonic() + 30
-            while time.monotonic() < end:
-                shot = dos.capture()
-                if shot:
-                    verdict = same_picture(read_png(shot), title)
-                    if verdict[0]:
-                        break
-                time.sleep(0.5)
-            check(verdict[0], f"the emulator's capture of the title is the headless title "
-                              f"({verdict[1]})")
-
-            # "coder", the second item: its row's middle, in the window's
-            # 720x400 (9x16 cells).
-            dos.xdotool("mousemove", "--window", dos.window, str(9 * 60), str(16 * 8 + 8))
-            time.sleep(0.5)
-            dos.xdotool("click", "1")
-            time.sleep(1)
-            dos.focus()
-            dos.type("kryo")
-            dos.keys("Return")
-            dos.type("qz")
-            dos.keys("Return")
-            # DOS keeps what the program writes in its buffers until the
-            # file is closed, and it closes it as the program ends.
-            time.sleep(2)
-            dos.keys("ctrl+c")
-            check(dos.ended(20) and dos.status() == "broken off",
-                  "Ctrl+C ends the program with status 130 and DOS goes on")
-            so_far = b"zorv application: kryo (coder)\r\nphone number: "
-            got = dos.file("QZ-ZORV.APP")
-            check(got == so_far, "a click on coder through the emulator's mouse chooses that "
-                                 "role, and the answers given are on disk after Ctrl+C")
-            if got != so_far:
-                print(f"  expected {so_far!r}\n  got      {got!r}")
-        finally:
-            dos.close()
+        outcome = mouse_run(x, com, title)
+        if outcome[1] != CODER_SO_FAR:
+            print("the click's run chose no coder; running once more", flush=True)
+            outcome = mouse_run(x, com, title)
+        verdict, got, status = outcome
+        check(verdict[0], f"the emulator's capture of the title is the headless title "
+                          f"({verdict[1]})")
+        check(got == CODER_SO_FAR, "a click on coder through the emulator's mouse chooses that "
+                                   "role, and the answers given are on disk after Ctrl+C")
+        if got != CODER_SO_FAR:
+            print(f"  expected {CODER_SO_FAR!r}\n  got      {got!r}")
+        check(status, "Ctrl+C ends the program with status 130 and DOS goes on")
     finally:
         x.close()
+    print(f"{len(passes)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -160,6 +160,44 @@ TEST_F(TextFieldTest, KeyIsTakenAtTheNextFiveMillisecondTest) {
     }
 }
 
+// An echo answers its key: once the key is taken the frame that shows it
+// is marked to go out at once. The spinner turning alone answers nothing,
+// and keys that come faster than they are taken get one answer, the frame
+// that shows the last of them.
+TEST_F(TextFieldTest, EchoesAnswerTheirKeysAndTheSpinnerAlonePacesItself) {
+    headless::wait(200);
+    type("ab");
+    headless::wait(100);
+    for (const char key : std::string("cdef")) {
+        headless::key(static_cast<std::uint8_t>(key));
+    }
+    typeEnter();
+    read();
+
+    const auto fieldText = [](const Frame& frame, std::size_t length) {
+        std::string shown;
+        for (std::size_t i = 0; i < length; ++i) {
+            shown += static_cast<char>(
+                frameCell(frame, handleColumn + static_cast<int>(i), fieldRow).character);
+        }
+        return shown;
+    };
+    const std::vector<std::size_t>& answers = headless::answers();
+    ASSERT_EQ(answers.size(), 3u);
+    const std::string expected[] = {"a", "ab", "abcdef"};
+    for (std::size_t n = 0; n < answers.size(); ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_GE(answers[n], 1u);
+        const Frame& answer = headless::frames()[answers[n] - 1];
+        EXPECT_EQ(fieldText(answer, expected[n].size()), expected[n]);
+        // The frame before it did not show the key yet.
+        ASSERT_GE(answers[n], 2u);
+        EXPECT_NE(fieldText(headless::frames()[answers[n] - 2], expected[n].size()), expected[n]);
+    }
+    // The first key came after 200 ms of spinning: 13 steps, none an answer.
+    EXPECT_GE(answers[0], 13u);
+}
+
 TEST_F(TextFieldTest, EmptyFieldIgnoresBackspaceAndEnterPutsTheDotBack) {
     const std::vector<Cell> before = rowCells(fieldRow);
     type("\b\b");

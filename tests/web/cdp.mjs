@@ -146,10 +146,15 @@ export class Page {
     this.browser.on(method, handler, this.sessionId);
   }
 
-  async navigate(url) {
+  // Loads `url` and waits for its load event: the page's own, not that of
+  // the blank page a new target starts with, which on a loaded machine can
+  // come after the navigation has begun.
+  async navigate(url, timeoutMs = 60000) {
     const loaded = new Promise((resolve) => this.on("Page.loadEventFired", resolve));
     await this.send("Page.navigate", { url });
     await loaded;
+    await this.waitFor(`the load of ${url}`, () => this.evaluate(
+      `location.href === ${JSON.stringify(url)} && document.readyState === "complete"`), timeoutMs);
   }
 
   async evaluate(expression) {

@@ -1,9 +1,15 @@
 // The web page in a real browser: headless Chromium driven over the DevTools
 // protocol loads the built site from a local server, waits for the menu,
-// reads the VGA colours off a screenshot, clicks the courier entry with the
-// mouse, types a whole application with key events, downloads the file and
-// compares its bytes with the headless machine's run of the same input; then
-// reloads (the answers are still offered) and leaves by the "leave" control.
+// reads the VGA colours off a screenshot and the words the page says, clicks
+// the courier entry with the mouse, types a whole application with key
+// events (one answer as an on-screen keyboard gives it), downloads the file
+// and compares its bytes with the headless machine's run of the same input.
+// Then a second run with the same abbreviation, left by Alt+L, and a third
+// that finds both kept and is left by the "leave" button.
+//
+// Every wait follows what the page shows (frames, the words it says, the
+// program's end); the time limits only bound them, sized for a loaded
+// machine.
 //
 // Usage: node page_test.mjs <site dir> <zorvapp-headless> <work dir>
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium).
@@ -13,6 +19,8 @@ import path from "node:path";
 
 import { Browser, findChromium, namedKeys, typedKey } from "./cdp.mjs";
 import { decodePng } from "./png.mjs";
+import { accessibilityText, cellHeight, cellPoint, cellWidth, pictureBox, pointAtMenuEntry,
+         said, screen, waitToHear } from "./screen.mjs";
 import { serve } from "./static_server.mjs";
 
 const [site, headless, work] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -22,16 +30,24 @@ if (!chromium) {
   process.exit(77);
 }
 
+// The longest any one thing may take on a loaded machine.
+const patience = 60000;
+
 // The VGA's text colours as the display puts them out.
 const Vga = { black: [0, 0, 0], magenta: [170, 0, 170], lightCyan: [85, 255, 255] };
-const cellWidth = 9, cellHeight = 16;
 
 // The courier of the worked example, answer by answer; the file it makes.
+// One free line comes from an on-screen keyboard: its "é" reaches the file
+// as code page 437's 82h, and a "€", which the code page lacks, is refused.
 const role = { column: 55, row: 10 }; // "(courier" in the menu
+const onScreenAnswer = 10;
+const refusedCharacter = "\u20ac";
 const answers = ["plimb", "qz", "5551234567", "the board", "the other board",
                  "plimb@zorv.example", "", "", "i carry and i code", "first free line",
-                 "second free line", "", "", "", ""];
+                 "second fr\u00e9e line", "", "", "", ""];
+const cp437 = { "\u00e9": 0x82 };
 const fileName = "qz-ZORV.APP";
+const keptPrefix = "zorvapp.run.";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let failures = 0;
@@ -50,36 +66,18 @@ function headlessFile() {
                "wait 50\nrelease left\nwait 500\n";
   for (const answer of answers) {
     for (const ch of answer) {
-      script += `wait 20\nkey ${ch.charCodeAt(0)}\n`;
+      script += `wait 20\nkey ${cp437[ch] || ch.charCodeAt(0)}\n`;
     }
     script += "wait 20\nkey 13\n";
   }
   fs.writeFileSync(path.join(dir, "script"), script);
   const env = { ...process.env, ZORVAPP_SCRIPT: path.join(dir, "script") };
   delete env.ZORVAPP_MOUSE;
-  const run = spawnSync(headless, [], { cwd: dir, env, timeout: 30000 });
+  const run = spawnSync(headless, [], { cwd: dir, env, timeout: patience });
   if (run.status !== 0) {
     throw new Error(`zorvapp-headless ended with ${run.status}: ${run.error || run.stderr}`);
   }
   return fs.readFileSync(path.join(dir, fileName));
-}
-
-// Where the picture is on the page, in CSS pixels, and its own size.
-async function pictureBox(page) {
-  return page.evaluate(`(() => {
-    const c = document.getElementById("picture"), r = c.getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height,
-             pixelsWide: c.width, pixelsHigh: c.height };
-  })()`);
-}
-
-// A point of the picture in the page's CSS pixels: column and row 1-based,
-// (dx, dy) the dot within the 9 x 16 cell.
-function cellPoint(box, column, row, dx = 4, dy = 8) {
-  return {
-    x: box.left + (((column - 1) * cellWidth + dx + 0.5) * box.width) / box.pixelsWide,
-    y: box.top + (((row - 1) * cellHeight + dy + 0.5) * box.height) / box.pixelsHigh,
-  };
 }
 
 async function shot(page, name) {
@@ -111,6 +109,96 @@ async function type(page, text) {
   }
 }
 
+// The runs the browser keeps, oldest first.
+const keptRuns = (page) => page.evaluate(`(() => {
+  const runs = [];
+  for (let i = 0; i < localStorage.length; ++i) {
+    const k = localStorage.key(i);
+    if (k.startsWith("${keptPrefix}")) {
+      runs.push(JSON.parse(localStorage.getItem(k)));
+    }
+  }
+  return runs.sort((a, b) => (a.began < b.began ? -1 : 1));
+})()`);
+
+const exitStatus = (page) => page.evaluate("window.zorvPage.exitStatus");
+const waitForEnd = (page) => page.waitFor("the end of the run",
+  () => page.evaluate("window.zorvPage.exitStatus !== null"), patience);
+
+// The menu shown, its colours read off the picture and its words heard.
+async function checkMenu(page, box) {
+  let menu;
+  await page.waitFor("the menu", async () => {
+    menu = await shot(page, "menu.png");
+    const p = cellPoint(box, 54, 8, 8, 8);
+    return same(menu.pixel(p.x, p.y), Vga.magenta);
+  }, patience);
+  check(cellShows(menu, box, 55, 8, Vga.lightCyan), "the highlighted entry's text is light cyan");
+  const coder = cellPoint(box, 54, 9, 8, 8);
+  check(same(menu.pixel(coder.x, coder.y), Vga.black), "the other entries are on black");
+  check(cellShows(menu, box, 56, 9, Vga.lightCyan), "the other entries' text is light cyan");
+  await waitToHear(page, "Choose a role: artist, 1 of 4", patience);
+  check(true, "the live region names the highlighted entry and how to choose");
+  const mirror = await page.evaluate("document.getElementById('mirror').innerText");
+  check(["(artist", "(coder", "(courier", "(quit"].every((w) => mirror.includes(w)),
+    "the text mirror holds the menu's entries");
+  fs.writeFileSync(path.join(work, "ax-menu.txt"), await accessibilityText(page));
+}
+
+// The browser's keys stay the browser's: in a field, its shortcuts (help,
+// full screen, developer tools, reload, close, new tab, the address bar,
+// history) are not taken by the page and type nothing. They are given as
+// the page's own key events, so the browser does not act on them here (F12
+// would open the developer tools, F1 a tab); F5 is given as a real key at
+// the end, and the browser reloads.
+const browserShortcuts = [
+  { key: "F1", code: "F1" }, { key: "F11", code: "F11" }, { key: "F12", code: "F12" },
+  { key: "r", code: "KeyR", ctrlKey: true }, { key: "w", code: "KeyW", ctrlKey: true },
+  { key: "t", code: "KeyT", ctrlKey: true }, { key: "l", code: "KeyL", ctrlKey: true },
+  { key: "d", code: "KeyD", altKey: true }, { key: "h", code: "KeyH", ctrlKey: true },
+  { key: "I", code: "KeyI", ctrlKey: true, shiftKey: true },
+  { key: "PageDown", code: "PageDown", ctrlKey: true }, { key: "ArrowLeft", code: "ArrowLeft", altKey: true },
+];
+
+async function checkBrowserKeysInField(page) {
+  // The handle's row, without the spinner's cell.
+  const field = async () => {
+    const s = await screen(page);
+    const row = s.text[s.cursor.row - 1];
+    return row.slice(0, s.cursor.column - 1) + row.slice(s.cursor.column);
+  };
+  const before = await field();
+  const taken = await page.evaluate(`${JSON.stringify(browserShortcuts)}.filter((k) => {
+    const init = Object.assign({ bubbles: true, cancelable: true }, k);
+    const target = document.getElementById("picture");
+    const kept = target.dispatchEvent(new KeyboardEvent("keydown", init));
+    target.dispatchEvent(new KeyboardEvent("keyup", init));
+    return !kept;
+  }).map((k) => k.code)`);
+  check(taken.length === 0, `the browser's shortcuts are not taken (${taken.join(", ")})`);
+  await sleep(300);
+  check((await field()) === before, "the browser's keys typed nothing into the field");
+}
+
+const watchKeys = (page) => page.evaluate(`(() => {
+  window.addEventListener("keydown", (e) => {
+    const seen = JSON.parse(sessionStorage.getItem("seenKeys") || "[]");
+    seen.push({ key: e.key, prevented: e.defaultPrevented });
+    sessionStorage.setItem("seenKeys", JSON.stringify(seen));
+  });
+})()`);
+const seenKeys = (page) => page.evaluate(`JSON.parse(sessionStorage.getItem("seenKeys") || "[]")`);
+
+async function checkReloadKey(page) {
+  await watchKeys(page);
+  const reloaded = new Promise((resolve) => page.on("Page.loadEventFired", resolve));
+  await page.key({ key: "F5", code: "F5", keyCode: 116 });
+  const outcome = await Promise.race([reloaded.then(() => "reloaded"), sleep(patience)]);
+  const f5 = (await seenKeys(page)).find((k) => k.key === "F5");
+  check(f5 && !f5.prevented && outcome === "reloaded",
+    "F5 reaches the page, is not taken, and the browser reloads");
+}
+
 async function main() {
   fs.mkdirSync(work, { recursive: true });
   const downloads = path.join(work, "downloads");
@@ -119,85 +207,92 @@ async function main() {
   const expected = headlessFile();
 
   const server = await serve(site);
-  const browser = await Browser.launch(chromium);
+  const browser = await Browser.launch(chromium, { width: 1280, height: 800 });
   let page = null;
   try {
     await browser.send("Browser.setDownloadBehavior",
       { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
     page = await browser.newPage();
+    await page.send("Emulation.setDeviceMetricsOverride",
+      { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
     page.on("Runtime.exceptionThrown", (e) =>
       check(false, "no exception in the page: " + JSON.stringify(e.exceptionDetails)));
     await page.navigate(server.url);
-    await page.waitFor("the first frame", () => page.evaluate("window.zorvPage.firstFrameMs"));
+    await page.waitFor("the first frame", () => page.evaluate("window.zorvPage.firstFrameMs"),
+      patience);
 
-    // The menu: the artist entry highlighted, light cyan on magenta; the
-    // others light cyan on black.
     const box = await pictureBox(page);
     check(box.pixelsWide === 720 && box.pixelsHigh === 400, "the canvas is 720x400");
     check(Math.abs(box.width / box.height - 4 / 3) < 0.01, "the picture is shown at 4:3");
-    let menu;
-    await page.waitFor("the menu", async () => {
-      menu = await shot(page, "menu.png");
-      const p = cellPoint(box, 54, 8, 8, 8);
-      return same(menu.pixel(p.x, p.y), Vga.magenta);
-    });
-    check(cellShows(menu, box, 55, 8, Vga.lightCyan), "the highlighted entry's text is light cyan");
-    const coder = cellPoint(box, 54, 9, 8, 8);
-    check(same(menu.pixel(coder.x, coder.y), Vga.black), "the other entries are on black");
-    check(cellShows(menu, box, 56, 9, Vga.lightCyan), "the other entries' text is light cyan");
+    await checkMenu(page, box);
+    // The keys move the highlight and the page says where it is.
+    await page.key(namedKeys.ArrowDown);
+    await waitToHear(page, "coder, 2 of 4", patience);
+    await page.key(namedKeys.ArrowUp);
+    await waitToHear(page, "artist, 1 of 4", patience);
+    check(true, "the live region follows the highlight");
 
-    // The courier entry clicked with the mouse.
-    const courier = cellPoint(box, role.column, role.row);
+    // The courier entry clicked with the mouse, once the menu takes clicks.
+    const courier = await pointAtMenuEntry(page, box, role.column, role.row, patience);
     await page.click(courier.x, courier.y);
-    await page.waitFor("the form", async () => {
-      const picture = await shot(page, "form.png");
-      const p = cellPoint(box, 54, 8, 8, 8);
-      return !same(picture.pixel(p.x, p.y), Vga.magenta);
-    });
-    await sleep(300);
+    await page.waitFor("the form", async () =>
+      (await screen(page)).text[8].startsWith("(courier application):"), patience);
+    await waitToHear(page, "handle, up to 14 characters: empty", patience);
+    check(true, "the live region names the first field");
 
     // Every answer typed, with a look at the form half way; one answer as
     // an on-screen keyboard gives it, after a touch on the picture.
-    const onScreenAnswer = 10;
     for (const [i, answer] of answers.entries()) {
       if (i === onScreenAnswer) {
         await page.tap(courier.x, courier.y);
-        for (const ch of answer) {
+        for (const ch of answer.slice(0, 5) + refusedCharacter + answer.slice(5)) {
           await page.send("Input.insertText", { text: ch });
           await sleep(20);
         }
+        check((await page.evaluate("document.getElementById('status').textContent"))
+          .includes(`"${refusedCharacter}" cannot be typed here`),
+          "a character code page 437 lacks is refused in words");
       } else {
         await type(page, answer);
       }
+      if (i === 0) {
+        await waitToHear(page, "handle: plimb", patience);
+        check(true, "the live region says what is typed in the field");
+        await checkBrowserKeysInField(page);
+        fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
+      }
       if (i === 4) {
+        await waitToHear(page, "user ref2: the other board", patience);
         const typedShows = await page.waitFor("the typed handle", async () => {
           const form = await shot(page, "form-mid-entry.png");
-          return cellShows(form, box, 12, 11, Vga.lightCyan) && cellShows(form, box, 16, 11, Vga.lightCyan);
-        }).catch(() => false);
+          return cellShows(form, box, 12, 11, Vga.lightCyan) &&
+                 cellShows(form, box, 16, 11, Vga.lightCyan);
+        }, patience).catch(() => false);
         check(typedShows, "the typed handle shows in light cyan in its field");
         // What is answered so far is already in the browser's storage.
-        const draft = await page.evaluate(`(() => {
-          const e = JSON.parse(localStorage.getItem("zorvapp.applications") || "{}")["${fileName}"];
-          return e ? { finished: e.finished, data: e.data } : null;
-        })()`);
-        check(draft !== null && draft.finished === false &&
-              Buffer.from(draft.data, "base64").toString("latin1").startsWith(
+        const runs = await keptRuns(page);
+        check(runs.length === 1 && runs[0].name === fileName && runs[0].finished === false &&
+              Buffer.from(runs[0].data, "base64").toString("latin1").startsWith(
                 "zorv application: plimb (courier)\r\nphone number: 5551234567\r\n"),
               "the answers so far are kept while the form is open");
       }
       await page.key(namedKeys.Enter);
       await sleep(30);
     }
-    await page.waitFor("the end of the run", () =>
-      page.evaluate("window.zorvPage.exitStatus !== null"), 15000);
-    check((await page.evaluate("window.zorvPage.exitStatus")) === 0, "the program ends with 0");
-    await sleep(300);
+    await waitForEnd(page);
+    check((await exitStatus(page)) === 0, "the program ends with 0");
+    const closingWords = await said(page);
+    check(closingWords.includes("now just .zip this thing up") &&
+          closingWords.includes("Your application is ready"),
+          "the closing screen's words and the page's are said at the end");
     await shot(page, "closing.png");
     // The cursor the program leaves at the shell's row goes on blinking.
     const closingBox = await pictureBox(page);
     const phases = new Set();
-    for (let i = 0; i < 8; ++i) {
-      phases.add(cellShows(await shot(page, "closing-cursor.png"), closingBox, 1, 19, Vga.black, false));
+    const blinkUntil = Date.now() + patience;
+    while (phases.size < 2 && Date.now() < blinkUntil) {
+      phases.add(cellShows(await shot(page, "closing-cursor.png"), closingBox, 1, 19, Vga.black,
+                           false));
       await sleep(70);
     }
     check(phases.size === 2, "the cursor blinks on the closing screen after the end");
@@ -211,25 +306,50 @@ async function main() {
     const done = new Promise((resolve) =>
       browser.on("Browser.downloadProgress", (e) => e.state === "completed" && resolve(e)));
     await page.click(link.x, link.y);
-    await Promise.race([done, sleep(10000)]);
+    await Promise.race([done, sleep(patience)]);
     const saved = fs.readdirSync(downloads).filter((n) => !n.endsWith(".crdownload"));
     check(saved.length === 1, `one file downloaded (${saved.join(", ")})`);
     const bytes = saved.length ? fs.readFileSync(path.join(downloads, saved[0])) : Buffer.alloc(0);
     check(bytes.equals(expected),
       `the downloaded file's ${bytes.length} bytes are the headless run's ${expected.length}`);
     check(bytes.includes(Buffer.from("closing: i carry and i code\r\n")), "lines end with CR LF");
+    check(bytes.includes(Buffer.from("second fr\x82e line\r\n", "latin1")),
+      "the on-screen keyboard's \u00e9 is in the file as code page 437's 82h");
 
-    // A reload: the finished application is still offered, with its bytes.
+    // A second run with the same abbreviation, left by Alt+L half way.
     await page.navigate(server.url);
-    const kept = await page.evaluate(`(() => {
-      const all = JSON.parse(localStorage.getItem("zorvapp.applications") || "{}");
-      const e = all["${fileName}"];
-      return { listed: document.getElementById("kept").textContent,
-               finished: e && e.finished, data: e && e.data };
-    })()`);
-    check(kept.listed.includes(fileName), "after a reload the page lists the kept application");
-    check(kept.finished === true && Buffer.from(kept.data || "", "base64").equals(expected),
-      "the kept application is finished and has the file's bytes");
+    check((await page.evaluate("document.getElementById('kept').textContent")).includes(fileName),
+      "after a reload the page lists the kept application");
+    await page.waitFor("the menu of the second run", async () =>
+      (await said(page)).includes("Choose a role"), patience);
+    await page.key({ key: "c", code: "KeyC", keyCode: 67, modifiers: 2 });
+    await sleep(300);
+    check((await exitStatus(page)) === null, "Ctrl+C does not end the run");
+    await pointAtMenuEntry(page, await pictureBox(page), role.column, role.row, patience);
+    await page.key(namedKeys.Enter);
+    await waitToHear(page, "handle, up to 14 characters", patience);
+    await type(page, "second");
+    await page.key(namedKeys.Enter);
+    await type(page, "qz");
+    await page.key(namedKeys.Enter);
+    await waitToHear(page, "phone number", patience);
+    await page.key({ key: "l", code: "KeyL", keyCode: 76, modifiers: 1 });
+    await waitForEnd(page);
+    check((await exitStatus(page)) === 130, "Alt+L leaves the run as a break (130)");
+
+    // The third visit finds both runs kept, each with its own bytes.
+    await page.navigate(server.url);
+    const runs = await keptRuns(page);
+    const listed = await page.evaluate("document.getElementById('kept').innerText");
+    check(runs.length === 2 && runs.every((r) => r.name === fileName),
+      `two runs with the same abbreviation are both kept (${runs.length})`);
+    check(runs.length === 2 && runs[0].finished === true &&
+          Buffer.from(runs[0].data, "base64").equals(expected) && runs[1].finished === false &&
+          Buffer.from(runs[1].data, "base64").toString("latin1").startsWith(
+            "zorv application: second (artist)"),
+          "the later run did not replace the finished one");
+    check(listed.split("\n").filter((l) => l.includes(fileName)).length === 2 &&
+          !/\d{4}-\d\d-\d\dT/.test(listed), "the list shows both, with readable times");
     // The list takes room above the picture: the picture shrinks to fit
     // under it, nothing hidden and nothing to scroll.
     const fits = () => page.evaluate(`(() => {
@@ -239,25 +359,32 @@ async function main() {
              picture.bottom <= window.innerHeight + 0.5 &&
              document.documentElement.scrollHeight <= window.innerHeight;
     })()`);
-    await page.waitFor("the picture fitted under the kept list", fits, 3000).catch(() => {});
+    await page.waitFor("the picture fitted under the kept list", fits, patience).catch(() => {});
     check(await fits(), "the picture fits under the list of kept applications");
-
-    // Ctrl+C is a key here; "leave" ends the run as Ctrl+Break does.
-    await page.waitFor("the first frame after the reload",
-      () => page.evaluate("window.zorvPage.firstFrameMs"));
-    await page.key({ key: "c", code: "KeyC", keyCode: 67, modifiers: 2 });
-    await sleep(500);
-    check((await page.evaluate("window.zorvPage.exitStatus")) === null,
-      "Ctrl+C does not end the run");
+    await page.waitFor("the first frame of the third run",
+      () => page.evaluate("window.zorvPage.firstFrameMs"), patience);
+    // The words on how to use the page can be hidden; the page remembers.
+    await page.evaluate(`document.getElementById("hide-about").click()`);
+    const aboutShown = () => page.evaluate(`(() => ({
+      about: !document.getElementById("about").hidden,
+      toggle: !document.getElementById("show-about").hidden }))()`);
+    const hidden = await aboutShown();
+    check(!hidden.about && hidden.toggle, "the words on how to use the page can be hidden");
+    await checkReloadKey(page);
+    await page.waitFor("the first frame after F5",
+      () => page.evaluate("window.zorvPage.firstFrameMs"), patience);
+    const afterReload = await aboutShown();
+    await page.evaluate(`document.getElementById("show-about").click()`);
+    const back = await aboutShown();
+    check(!afterReload.about && back.about && !back.toggle,
+      "they stay hidden after a reload and come back with \"how to use\"");
     const leave = await page.evaluate(`(() => {
       const r = document.getElementById("leave").getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     })()`);
     await page.click(leave.x, leave.y);
-    await page.waitFor("the run to end", () =>
-      page.evaluate("window.zorvPage.exitStatus !== null"));
-    check((await page.evaluate("window.zorvPage.exitStatus")) === 130,
-      "leave ends the run as a break (130)");
+    await waitForEnd(page);
+    check((await exitStatus(page)) === 130, "leave ends the run as a break (130)");
   } catch (e) {
     // What the page showed when it went wrong.
     if (page) {
@@ -273,7 +400,7 @@ async function main() {
 const timer = setTimeout(() => {
   console.log("FAILED: the test's time limit");
   process.exit(1);
-}, 100000);
+}, 5 * patience);
 main().then(() => {
   clearTimeout(timer);
   console.log(failures ? `${failures} checks failed` : "all checks passed");

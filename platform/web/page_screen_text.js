@@ -1,0 +1,231 @@
+// The screen as text, for those who do not see the picture: a mirror of the
+// 80 x 25 text screen kept in step with the frames, and a live region that
+// says what changed that matters (the highlighted menu entry, the field being
+// typed and what is in it, a note under the form, the closing words). It
+// reads the screen as the program draws it: the menu's entries at column 54
+// of rows 8 to 11, the form's fields as runs of dots between brackets, the
+// console cursor standing where the next character of a field goes.
+Module.screenText = (function () {
+  "use strict";
+
+  const columns = 80, rows = 25;
+  const menu = { column: 54, firstRow: 8, width: 21,
+                 entries: ["artist", "coder", "courier", "quit"] };
+  // The highlight's background (magenta) in the attribute's bits 4 to 6.
+  const backgroundShift = 4, backgroundMask = 7, highlightBackground = 5;
+  // Typing is said once it pauses, not at every key.
+  const typingPauseMs = 400;
+
+  const mirrorRows = [];
+  const said = document.getElementById("said");
+  const mirror = document.getElementById("mirror");
+  for (let row = 0; row < rows; ++row) {
+    mirrorRows.push(mirror.appendChild(document.createElement("div")));
+  }
+
+  // The code page's glyphs, byte by byte, and the bytes typed characters
+  // become (printable ASCII and 80h to FFh; the pictures of the control
+  // bytes are not typed).
+  let glyphs = [];
+  const byteOf = new Map();
+  function codePage(text) {
+    glyphs = Array.from(text);
+    for (let byte = 0x20; byte < 0x7F; ++byte) {
+      byteOf.set(String.fromCharCode(byte), byte);
+    }
+    for (let byte = 0x80; byte < 0xFF; ++byte) {
+      byteOf.set(glyphs[byte], byte);
+    }
+    byteOf.set("\u00A0", 0xFF);
+  }
+  // The byte the PC stores for a typed character, or -1.
+  const pcByte = (ch) => (byteOf.has(ch) ? byteOf.get(ch) : -1);
+
+  let cells = new Uint8Array(0);
+  const cursor = { column: 0, row: 0 };
+  let text = [];   // the rows' characters, row 0 first
+  let onCursorRow = () => {};
+
+  const charAt = (column, row) => text[row - 1][column - 1];
+  const attributeAt = (column, row) => cells[((row - 1) * columns + column - 1) * 2 + 1];
+
+  // Drawing characters (boxes, blocks, shades) are pictures, not words: the
+  // mirror shows them as blanks.
+  const drawing = /[\u2500-\u25FF]/g;
+  const plain = (s) => s.replace(drawing, " ").replace(/\s+/g, " ").trim();
+
+  // --- What is said, once.
+  let lastSaid = "";
+  function say(words) {
+    if (words && words !== lastSaid) {
+      lastSaid = words;
+      said.textContent = words;
+    }
+  }
+
+  // --- The menu: which entry is highlighted, when the menu is there.
+  function menuShown() {
+    return menu.entries.every((name, i) =>
+      text[menu.firstRow - 1 + i].substr(menu.column - 1, menu.width).startsWith("(" + name));
+  }
+  function highlightedEntry() {
+    for (let i = 0; i < menu.entries.length; ++i) {
+      let lit = 0;
+      for (let c = 0; c < menu.width; ++c) {
+        const background = (attributeAt(menu.column + c, menu.firstRow + i) >> backgroundShift) &
+          backgroundMask;
+        lit += background === highlightBackground ? 1 : 0;
+      }
+      if (lit * 2 > menu.width) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  let menuEntry = -1;
+  function readMenu() {
+    const entry = highlightedEntry();
+    if (entry < 0 || entry === menuEntry) {
+      return;
+    }
+    const first = menuEntry < 0;
+    menuEntry = entry;
+    const where = `${menu.entries[entry]}, ${entry + 1} of ${menu.entries.length}`;
+    say(first ? `Choose a role: ${where} (artist, coder, courier, quit). The Up and Down ` +
+                "arrow keys move, Enter chooses; or click an entry." : where);
+  }
+
+  // --- The form: its fields as the screen shows them when it is drawn.
+  let form = null;
+  function readFields() {
+    const fields = [];
+    for (let row = 1; row <= rows; ++row) {
+      const s = text[row - 1];
+      let labelFrom = 0;
+      // The spinner may already stand on a field's first dot.
+      const dot = (j) => s[j] === "." || (row === cursor.row && j === cursor.column - 1);
+      for (let i = 0; i + 1 < columns; ++i) {
+        if (s[i] !== "(" || !dot(i + 1)) {
+          continue;
+        }
+        let j = i + 1;
+        while (j < columns && dot(j)) {
+          ++j;
+        }
+        // The phone number's run goes on past its drawn ")" and "-".
+        while (j + 1 < columns && (s[j] === ")" || s[j] === "-") && dot(j + 1)) {
+          for (++j; j < columns && dot(j); ++j) {
+          }
+        }
+        let label = plain(s.slice(labelFrom, i));
+        if (!label && i === 0) {
+          let line = 1;
+          while (fields.some((f) => f.row === row - line && f.first === 2)) {
+            ++line;
+          }
+          label = "free line " + line;
+        } else if (!label && row > 1) {
+          label = plain(text[row - 2].slice(i).split("(")[0]);
+        }
+        let length = 0;
+        for (let k = i + 1; k < j; ++k) {
+          length += dot(k) ? 1 : 0;
+        }
+        fields.push({ row, first: i + 2, last: j, label, length });
+        labelFrom = j + 1;
+        i = j;
+      }
+    }
+    return fields;
+  }
+  function fieldAtCursor() {
+    return form.fields.find((f) => f.row === cursor.row && cursor.column >= f.first &&
+                                   cursor.column <= f.last + 1) || null;
+  }
+  let typingTimer = 0;
+  function readForm(role) {
+    if (!form || form.role !== role) {
+      form = { role, fields: readFields(), field: null, typed: "", note: "" };
+      say(`The ${role} application form.`);
+    }
+    const field = fieldAtCursor();
+    if (field) {
+      let typed = "";
+      for (let c = field.first; c < cursor.column; ++c) {
+        typed += charAt(c, field.row);
+      }
+      if (field !== form.field) {
+        form.field = field;
+        form.typed = typed;
+        clearTimeout(typingTimer);
+        say(`${field.label}, up to ${field.length} characters: ${typed || "empty"}`);
+      } else if (typed !== form.typed) {
+        form.typed = typed;
+        clearTimeout(typingTimer);
+        typingTimer = setTimeout(() => say(`${field.label}: ${typed || "empty"}`), typingPauseMs);
+      }
+    }
+    // A note about the file stands under the form.
+    const below = Math.max(...form.fields.map((f) => f.row)) + 1;
+    const note = plain(text.slice(below - 1).join(" "));
+    if (note !== form.note) {
+      form.note = note;
+      if (note) {
+        say("Note: " + note);
+      }
+    }
+  }
+
+  // --- Each frame: the mirror's rows that changed, then what it says.
+  function update(frameCells, column, row) {
+    const before = text;
+    cells = frameCells.slice();
+    text = [];
+    for (let r = 0; r < rows; ++r) {
+      let s = "";
+      for (let c = 0; c < columns && cells.length; ++c) {
+        s += glyphs[cells[(r * columns + c) * 2]] || " ";
+      }
+      text.push(s || " ".repeat(columns));
+      if (before[r] !== text[r]) {
+        mirrorRows[r].textContent = text[r].replace(drawing, " ").trimEnd();
+      }
+    }
+    const moved = cursor.row !== row;
+    cursor.column = column;
+    cursor.row = row;
+    if (!cells.length) {
+      return;
+    }
+    const heading = /^\((\w+) application\):/.exec(text[8]);
+    if (menuShown()) {
+      readMenu();
+    } else if (heading) {
+      readForm(heading[1]);
+    } else {
+      form = null;
+    }
+    if (moved) {
+      onCursorRow(row);
+    }
+  }
+
+  // The words of the screen at the end (the closing screen's), without its
+  // drawing.
+  function words() {
+    return text.map(plain).filter((line) => /[a-z]{2}/i.test(line)).join(" ");
+  }
+
+  return {
+    codePage, update, say, words, pcByte,
+    cursorRow: () => cursor.row,
+    // The menu's row under a point of the picture, 0 when there is none.
+    menuRowAt: (row) => (cells.length && menuShown() && row >= menu.firstRow &&
+                         row < menu.firstRow + menu.entries.length ? row : 0),
+    menuColumn: menu.column,
+    menuWidth: menu.width,
+    followCursor: (callback) => { onCursorRow = callback; },
+    // For a look from outside: the text and the attributes.
+    snapshot: () => ({ text: text.slice(), cells: Array.from(cells), cursor: { column: cursor.column, row: cursor.row } }),
+  };
+})();
