@@ -28,6 +28,8 @@ test_packages="$test_packages $window_packages libx11-dev xvfb xdotool openbox"
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"
+# The terminal given back inside tmux: its keys before and after a run.
+test_packages="$test_packages tmux"
 
 # The web page: Debian's emscripten (its optimizer needs node-acorn), the
 # VGA display's font and zlib for the host tools it embeds, python3 for
