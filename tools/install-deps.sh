@@ -22,12 +22,15 @@ libvterm-dev libpng-dev"
 # The window machine (make run-window): the VGA display's font (console-data's
 # default8x16, read through zlib) and SDL2.
 window_packages="console-data zlib1g-dev libsdl2-dev"
-# The pictures and the window's tests: those, an X server, synthetic input
-# and Xlib for the tests' screenshots.
-test_packages="$test_packages $window_packages libx11-dev xvfb xdotool"
+# The pictures and the window's tests: those, an X server, synthetic input,
+# Xlib for the tests' screenshots and a window manager (openbox) for the
+# window's frame on a laptop-sized desktop.
+test_packages="$test_packages $window_packages libx11-dev xvfb xdotool openbox"
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"
+# The terminal given back inside tmux: its keys before and after a run.
+test_packages="$test_packages tmux"
 
 # The web page: Debian's emscripten (its optimizer needs node-acorn), the
 # VGA display's font and zlib for the host tools it embeds, python3 for
