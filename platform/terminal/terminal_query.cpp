@@ -99,8 +99,10 @@ std::optional<CursorPosition> parseCursorPosition(std::string_view answer) {
 
 std::optional<CursorPosition> askCursorPosition(Asker& asker, int timeoutMs) {
     const std::optional<std::string> answer = asker.ask("\x1b[6n", matchCursorPosition, timeoutMs);
-    if (!answer)
+    if (!answer) {
+        ++asker.unansweredCursorQuestions;
         return std::nullopt;
+    }
     return parseCursorPosition(*answer);
 }
 

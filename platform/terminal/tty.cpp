@@ -28,6 +28,7 @@ std::atomic<bool> rawNow{false};
 std::atomic<bool> terminalAnswers{true};
 std::atomic<int> leaveColumn{1};
 std::atomic<int> leaveRow{1};
+std::atomic<int> viewTop{0};
 // The terminal's colours as found (palette sequences), written back first.
 char giveBackColours[2048] = {};
 std::atomic<std::size_t> giveBackColoursLength{0};
@@ -304,9 +305,13 @@ void setLeavePosition(int column, int row) {
     leaveRow.store(row);
 }
 
+void setViewTop(int top) {
+    viewTop.store(top);
+}
+
 std::string leaveSequence() {
     char position[32];
-    std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load());
+    std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load() - viewTop.load());
     return std::string(leaveModes) + std::string(position, n);
 }
 
@@ -337,11 +342,14 @@ void giveBack() {
         writeAll(ttyFd, giveBackColours, length);
     char position[32];
     const int below = leaveBelowRow.load();
-    std::size_t n = below > 0 ? formatPosition(position, 1, below)
-                              : formatPosition(position, leaveColumn.load(), leaveRow.load());
+    const int top = viewTop.load();
+    std::size_t n = below > 0 ? formatPosition(position, 1, below - top)
+                              : formatPosition(position, leaveColumn.load(), leaveRow.load() - top);
+    if (below == leaveAtCursor)
+        n = 0;
     writeAll(ttyFd, leaveModes, sizeof leaveModes - 1);
     writeAll(ttyFd, position, n);
-    if (below > 0) {
+    if (below > 0 || below == leaveAtCursor) {
         // A line fed from the picture's last row (the terminal scrolls when
         // it is its last), and nothing left on the new line.
         constexpr char newLine[] = "\r\n\x1b[K";
