@@ -39,6 +39,7 @@ void FramePacer::writeHeldFrame(Lead lead) {
         real_time::sleepUntil(frameAt - Machine::displayIntervalNs);
     const std::uint64_t start = real_time::monotonicNs();
     std::string bytes = renderer_.render(lastFrame_);
+    tty::setViewTop(renderer_.viewTop());
     if (link_.finished)
         bytes += tty::leaveSequence();
     link_.write(bytes);

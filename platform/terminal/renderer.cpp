@@ -40,7 +40,7 @@ void Renderer::invalidate() {
 
 void Renderer::keepShellScreen(int terminalRows) {
     keepShell_ = true;
-    terminalRows_ = std::max(terminalRows, static_cast<int>(rows));
+    terminalRows_ = terminalRows > 0 ? terminalRows : rows;
 }
 
 void Renderer::setDepth(ColourDepth depth) {
@@ -161,6 +161,11 @@ std::string Renderer::render(const Frame& frame) {
     }
     const std::uint32_t scrolledBefore = scrolledLines_;
     const bool keepingShell = keeping(frame);
+    const int top = viewFor(frame);
+    const bool viewMoved = top != top_;
+    if (viewMoved && (valid_ || keepingShell))
+        moveView(out, frame, top, frame.scrolledLines != scrolledLines_);
+    top_ = top;
     if (valid_ || keepingShell) {
         scroll(out, frame.scrolledLines);
     } else {
@@ -170,7 +175,8 @@ std::string Renderer::render(const Frame& frame) {
         out += resetAndClear;
         penKnown_ = false;
         cursorRowKnown_ = cursorColumnKnown_ = true;
-        cursorRow_ = cursorColumn_ = 1;
+        cursorRow_ = 1 + top_;
+        cursorColumn_ = 1;
     }
     if (!frame.cursorVisible && (!cursorShownKnown_ || cursorShown_)) {
         out += hideCursor;
@@ -182,7 +188,7 @@ std::string Renderer::render(const Frame& frame) {
     const Colours colours = coloursOf(frame, depth_);
     bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
                      frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||
-                     scrolledLines_ != scrolledBefore ||
+                     scrolledLines_ != scrolledBefore || viewMoved ||
                      (keepShell_ && frame.shellCells != lastShellCells_);
     if (!everyCell && !keepingShell && frame.videoMode == TextMode80x25) {
         if (const int shift = pictureShift(frame); shift != 0) {
@@ -193,6 +199,8 @@ std::string Renderer::render(const Frame& frame) {
     std::vector<Change> changes;
     for (int row = 1; row <= rows; ++row) {
         const std::size_t rowStart = static_cast<std::size_t>(row - 1) * rawRowBytes;
+        if (!rowShown(row))
+            continue;
         if (!everyCell && std::memcmp(frame.cells.data() + rowStart, lastRaw_.data() + rowStart,
                                       rawRowBytes) == 0)
             continue;
@@ -215,6 +223,8 @@ std::string Renderer::render(const Frame& frame) {
         }
     }
     drawChanges(out, changes);
+    forgetHiddenRows();
+    clearBeside(out, frame);
     valid_ = true;
     lastKnown_ = true;
     lastRaw_ = frame.cells;
@@ -225,7 +235,7 @@ std::string Renderer::render(const Frame& frame) {
 
     if (frame.cursorVisible) {
         moveTo(out, std::clamp<int>(frame.cursorColumn, 1, columns),
-               std::clamp<int>(frame.cursorRow, 1, rows));
+               std::clamp<int>(frame.cursorRow, top_ + 1, top_ + visibleRows_));
         if (!cursorShownKnown_ || !cursorShown_) {
             out += showCursor;
             cursorShownKnown_ = true;

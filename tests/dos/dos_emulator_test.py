@@ -115,7 +115,10 @@ class Dosbox:
             # vgaonly: text mode in 9-dot cells, 720x400, as a VGA card
             # shows it. The mouse is not locked, so the window's pointer
             # position is the driver's. Keys by their symbols, which
-            # xdotool's are.
+            # xdotool's are. A fixed speed of about a 386's (DOSBox's
+            # cycles) rather than all the host gives: the program must keep
+            # up on the slowest PC it is for, and the other tests keep
+            # their share of the machine.
             f.write(f"""[sdl]
 fullscreen=false
 output=surface
@@ -131,7 +134,7 @@ scaler=none
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=fixed 8000
 [mixer]
 nosound=true
 [speaker]

@@ -75,10 +75,13 @@ TEST(TerminalRun, EndingSignalsAndCtrlCGiveTheTerminalBack) {
         SCOPED_TRACE(c.name);
         PtySession s(program, withMouse("ps2"));
         ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
-        if (c.signal != 0)
+        if (c.signal != 0) {
             s.signal(c.signal);
-        else
+        } else {
+            // The menu idle, waiting for a key: Ctrl+C ends that wait.
+            s.waitFor([](VtScreen&) { return false; }, 1500);
             s.send("\x03");
+        }
         ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
         EXPECT_EQ(s.exitStatus(), c.status);
         // The last frame stays, moved up by the line fed under it: the

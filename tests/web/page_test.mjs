@@ -363,9 +363,21 @@ async function main() {
     check(await fits(), "the picture fits under the list of kept applications");
     await page.waitFor("the first frame of the third run",
       () => page.evaluate("window.zorvPage.firstFrameMs"), patience);
+    // The words on how to use the page can be hidden; the page remembers.
+    await page.evaluate(`document.getElementById("hide-about").click()`);
+    const aboutShown = () => page.evaluate(`(() => ({
+      about: !document.getElementById("about").hidden,
+      toggle: !document.getElementById("show-about").hidden }))()`);
+    const hidden = await aboutShown();
+    check(!hidden.about && hidden.toggle, "the words on how to use the page can be hidden");
     await checkReloadKey(page);
     await page.waitFor("the first frame after F5",
       () => page.evaluate("window.zorvPage.firstFrameMs"), patience);
+    const afterReload = await aboutShown();
+    await page.evaluate(`document.getElementById("show-about").click()`);
+    const back = await aboutShown();
+    check(!afterReload.about && back.about && !back.toggle,
+      "they stay hidden after a reload and come back with \"how to use\"");
     const leave = await page.evaluate(`(() => {
       const r = document.getElementById("leave").getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
