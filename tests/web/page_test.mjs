@@ -330,6 +330,12 @@ async function main() {
     await waitToHear(page, "handle, up to 14 characters", patience);
     await type(page, "second");
     await page.key(namedKeys.Enter);
+    // A name the file system refuses: the note under the form is said.
+    await type(page, "a/");
+    await page.key(namedKeys.Enter);
+    await waitToHear(page, "Note: a/-ZORV.APP", patience);
+    check((await said(page)).includes("abbreviation"),
+      "the note under the form is said, with the field asked again");
     await type(page, "qz");
     await page.key(namedKeys.Enter);
     await waitToHear(page, "phone number", patience);
