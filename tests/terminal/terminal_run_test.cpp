@@ -240,4 +240,47 @@ TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
     ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 
+// A terminal that answers too late (a slow link): its cursor position,
+// device attributes and DECRQSS answers come in the middle of typing, each
+// split across reads, and none of them becomes keys.
+TEST(TerminalRun, LateAnswersInTheMiddleOfTypingAreNoKeys) {
+    ScratchDirectory dir("zorvlate");
+    ASSERT_TRUE(dir.made());
+    {
+        PtySession::Options o = withMouse("none");
+        o.answerQueries = false;
+        PtySession s(program, o);
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 9, "(courier application):"); },
+                              startTimeoutMs));
+        const char* pieces[] = {"k",
+                                "\x1b[5;",
+                                "2R",
+                                "r",
+                                "\x1b[?6",
+                                "2;22c",
+                                "y",
+                                "\x1bP1$r",
+                                "0m\x1b",
+                                "\\",
+                                "o\rqz\r3035550187\r"};
+        for (const char* piece : pieces) {
+            s.send(piece);
+            s.waitFor([](VtScreen&) { return false; }, 20); // read apart
+        }
+        const std::string file = dir.file("qz-ZORV.APP");
+        ASSERT_TRUE(s.waitFor(
+            [&](VtScreen&) { return fileText(file).find("user refs") != std::string::npos; },
+            startTimeoutMs))
+            << s.screen().screenText();
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        EXPECT_EQ(fileText(file), "zorv application: kryo (courier)\r\n"
+                                  "phone number: 3035550187\r\n"
+                                  "user refs[001]: ");
+    }
+    ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
+}
+
 } // namespace
