@@ -6,6 +6,7 @@
 #   tools/install-deps.sh window    that, and what `make run-window` needs: the font, SDL2
 #   tools/install-deps.sh web       what `make web` and `make serve` need: that, emscripten
 #   tools/install-deps.sh test      all that, and everything the tests and benchmarks use
+#   tools/install-deps.sh deb       what `make deb` needs: the window's, and debhelper, lintian
 set -e
 
 # The program itself: a C++20 compiler and the build tools, and ncurses'
@@ -39,13 +40,19 @@ test_packages="$test_packages $web_packages chromium"
 # The DOS program's test: clang and binutils build it, DOSBox runs it.
 test_packages="$test_packages binutils dosbox"
 
+# The Debian packages (make deb): debhelper and dpkg-dev build them, lintian
+# checks them (dpkg-buildpackage wants build-essential); the window is in
+# them, so its packages too.
+deb_packages="build-essential debhelper dpkg-dev lintian"
+
 case "$1" in
 program) packages="$program_packages" ;;
 window) packages="$program_packages $window_packages" ;;
 web) packages="$program_packages $web_packages" ;;
+deb) packages="$program_packages $window_packages $deb_packages" ;;
 test) packages="$program_packages $test_packages" ;;
 *)
-    echo "usage: $0 program|window|web|test" >&2
+    echo "usage: $0 program|window|web|test|deb" >&2
     exit 2
     ;;
 esac
