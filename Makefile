@@ -1,12 +1,14 @@
 # make run   build, then start zorvapp on this terminal
 # make test  build (installing what is missing, as root), then every test
+# make door  the door and the inbox reader; make window  the window
+# make deb   the Debian packages in $(BUILD)/deb
 BUILD ?= build
 SANITIZE ?= OFF
 # WERROR=ON: compiler warnings are errors (CI builds so).
 WERROR ?= OFF
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run run-window test tidy deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures dos
+.PHONY: all run run-window door window deb test tidy deps deps-program deps-window deps-web configure build clean web serve art-png cursor-png pictures dos
 
 all: build
 
@@ -39,6 +41,20 @@ run: deps-program configure
 run-window: deps-window configure
 	@cmake --build $(BUILD) --parallel $(JOBS) --target zorvapp-window
 	@./$(BUILD)/zorvapp-window
+
+# The door (zorvapp-door, beside the zorvapp it starts) and the staff's
+# zorvapp-inbox (docs/door.md).
+door: deps-program configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target zorvapp zorvapp-door zorvapp-inbox
+
+window: deps-window configure
+	@cmake --build $(BUILD) --parallel $(JOBS) --target zorvapp-window
+
+# The Debian packages zorvapp, zorvapp-window and zorvapp-door (debian/),
+# built from a copy of the tree, with lintian's findings.
+deb:
+	@tools/install-deps.sh deb
+	@tools/build-deb.sh $(BUILD)/deb
 
 test: deps configure
 	@cmake --build $(BUILD) --parallel $(JOBS)

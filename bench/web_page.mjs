@@ -123,7 +123,7 @@ try {
   };
   // After a load the browser has work of its own for a few seconds (its
   // history, the session): the turn starts when that is done.
-  const settleMs = 5000;
+  const settleMs = 10000;
   const cpuPercent = async (what) => {
     await sleep(settleMs);
     const cpu0 = treeCpuSeconds(browser.child.pid), busy0 = await busy(), t0 = Date.now();
@@ -138,6 +138,9 @@ try {
              main: (100 * (busy1 - busy0)) / wall, rests: (rests1 - rests0) / wall,
              frames: frames1 - frames0 };
   };
+  // The blank page: an empty document of its own, as a page that shows
+  // nothing and runs nothing would be.
+  const blankPage = "data:text/html,<!doctype html><title>blank</title>";
   const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
   const menu = [], blank = [];
   for (let turn = 0; turn < turns; ++turn) {
@@ -145,7 +148,7 @@ try {
       await page.navigate(server.url);
     }
     menu.push(await cpuPercent("menu"));
-    await page.navigate("about:blank");
+    await page.navigate(blankPage);
     await page.send("Performance.enable");
     blank.push(await cpuPercent("blank"));
     const figures = (x) => `${x.all.toFixed(2)} % of a core (the renderer ` +

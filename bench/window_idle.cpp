@@ -1,9 +1,12 @@
-// The window machine at rest: zorvapp-window on an Xvfb of its own, in the
-// mouse menu (a PS/2 mouse loaded, the program polling), left alone; its
-// CPU time over 10 s from /proc/PID/schedstat, as a share of one core, and
-// its wakeups a second.
+// The window machine at rest: zorvapp-window on an Xvfb of its own, first
+// in the mouse menu (a PS/2 mouse loaded, the program polling), then in the
+// courier form's first field (the cursor blinking), left alone each time;
+// its CPU time over the window from /proc/PID/task/*/schedstat (every
+// thread: SDL's and the GL driver's too), as a share of one core, its
+// wakeups a second and its threads.
 //
 //   window_idle path/to/zorvapp-window [seconds]
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,15 +22,81 @@
 #include "bench/process_stats.h"
 #include "tests/window/xvfb.h"
 
+namespace {
+
+struct Threads {
+    std::uint64_t runNs = 0;
+    std::uint64_t wakeups = 0;
+    int count = 0;
+    bool alive = false;
+};
+
+// Every thread of `pid`, summed.
+Threads sampleThreads(pid_t pid) {
+    Threads t;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return t;
+    }
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        const process_stats::Sample s = process_stats::sample(std::atoi(e->d_name));
+        if (s.alive) {
+            t.runNs += s.runNs;
+            t.wakeups += s.wakeups;
+            ++t.count;
+        }
+    }
+    closedir(d);
+    t.alive = t.count > 0;
+    return t;
+}
+
+// One state left alone for `seconds`; false when the program is gone.
+bool measure(const char* state, pid_t pid, double seconds) {
+    const Threads before = sampleThreads(pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const Threads after = sampleThreads(pid);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!before.alive || !after.alive || waitpid(pid, nullptr, WNOHANG) == pid) {
+        std::fprintf(stderr, "window_idle: the program ended early\n");
+        return false;
+    }
+    // A thread that ended between the samples takes its time with it: the
+    // figure is then a little low, never high.
+    const double busy = static_cast<double>(after.runNs - before.runNs) / 1e9;
+    std::printf("%s at rest over %.1f s: %.3f CPU s, %.2f %% of a core, %.1f wakeups/s, "
+                "%d threads\n",
+                state, wall, busy, 100.0 * busy / wall,
+                static_cast<double>(after.wakeups - before.wakeups) / wall, after.count);
+    std::fflush(stdout);
+    return true;
+}
+
+bool xdotool(const std::string& display, const std::string& args) {
+    const std::string command = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s path/to/zorvapp-window [seconds]\n", argv[0]);
         return 2;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
-    if (!onPath("Xvfb")) {
-        std::fprintf(stderr, "window_idle: Xvfb is not installed (apt-get install xvfb)\n");
-        return 1;
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (!onPath(tool)) {
+            std::fprintf(stderr,
+                         "window_idle: %s is not installed (apt-get install xvfb xdotool)\n", tool);
+            return 1;
+        }
     }
     Xvfb x;
     if (x.name().empty()) {
@@ -50,30 +119,28 @@ int main(int argc, char** argv) {
         }
         setenv("DISPLAY", x.name().c_str(), 1);
         setenv("ZORVAPP_MOUSE", "ps2", 1);
-        const int null = open("/dev/null", O_WRONLY); // the mouse report
+        const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     // The fade in, then the menu's loop on its own.
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    const process_stats::Sample before = process_stats::sample(pid);
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const process_stats::Sample after = process_stats::sample(pid);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool ended = waitpid(pid, nullptr, WNOHANG) == pid;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    rmdir(dir);
-    if (ended || !before.alive || !after.alive) {
-        std::fprintf(stderr, "window_idle: the program ended early\n");
-        return 1;
+    bool ok = measure("mouse menu", pid, seconds);
+    // The courier form's first field: the menu's third entry.
+    if (ok) {
+        ok = xdotool(x.name(), "search --sync --name '^zorvapp' windowfocus --sync key Down Down "
+                               "Return");
+        if (!ok) {
+            std::fprintf(stderr, "window_idle: xdotool could not reach the window\n");
+        }
     }
-    const double busy = static_cast<double>(after.runNs - before.runNs) / 1e9;
-    std::printf("mouse menu at rest over %.1f s: %.3f CPU s, %.2f %% of a core, %.1f wakeups/s\n",
-                wall, busy, 100.0 * busy / wall,
-                static_cast<double>(after.wakeups - before.wakeups) / wall);
-    return 0;
+    if (ok) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ok = measure("form field", pid, seconds);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::system((std::string("rm -rf ") + dir).c_str());
+    return ok ? 0 : 1;
 }

@@ -76,15 +76,22 @@ int openDirectory(int parentFd, const char* name, mode_t mode) {
     return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The program lives beside the door.
+// The program lives beside the door (in the build tree), or where it is
+// installed from the door's own directory (bin/ beside sbin/, whatever the
+// prefix).
 std::string programPath() {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) {
         return {};
     }
-    std::string path(self, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + "zorvapp";
+    const std::string path(self, static_cast<std::size_t>(n));
+    const std::string directory = path.substr(0, path.rfind('/') + 1);
+    const std::string beside = directory + "zorvapp";
+    if (access(beside.c_str(), X_OK) == 0) {
+        return beside;
+    }
+    return directory + ZORVAPP_PROGRAM_FROM_DOOR;
 }
 
 // Bytes the program has read so far (its terminal input, once it has

@@ -6,6 +6,7 @@
 #   tools/install-deps.sh window    that, and what `make run-window` needs: the font, SDL2
 #   tools/install-deps.sh web       what `make web` and `make serve` need: that, emscripten
 #   tools/install-deps.sh test      all that, and everything the tests and benchmarks use
+#   tools/install-deps.sh deb       what `make deb` needs: the window's, and debhelper, lintian
 set -e
 
 # The program itself: a C++20 compiler and the build tools, and ncurses'
@@ -21,12 +22,15 @@ libvterm-dev libpng-dev"
 # The window machine (make run-window): the VGA display's font (console-data's
 # default8x16, read through zlib) and SDL2.
 window_packages="console-data zlib1g-dev libsdl2-dev"
-# The pictures and the window's tests: those, an X server, synthetic input
-# and Xlib for the tests' screenshots.
-test_packages="$test_packages $window_packages libx11-dev xvfb xdotool"
+# The pictures and the window's tests: those, an X server, synthetic input,
+# Xlib for the tests' screenshots and a window manager (openbox) for the
+# window's frame on a laptop-sized desktop.
+test_packages="$test_packages $window_packages libx11-dev xvfb xdotool openbox"
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"
+# The terminal given back inside tmux: its keys before and after a run.
+test_packages="$test_packages tmux"
 
 # The web page: Debian's emscripten (its optimizer needs node-acorn), the
 # VGA display's font and zlib for the host tools it embeds, python3 for
@@ -36,13 +40,19 @@ test_packages="$test_packages $web_packages chromium"
 # The DOS program's test: clang and binutils build it, DOSBox runs it.
 test_packages="$test_packages binutils dosbox"
 
+# The Debian packages (make deb): debhelper and dpkg-dev build them, lintian
+# checks them (dpkg-buildpackage wants build-essential); the window is in
+# them, so its packages too.
+deb_packages="build-essential debhelper dpkg-dev lintian"
+
 case "$1" in
 program) packages="$program_packages" ;;
 window) packages="$program_packages $window_packages" ;;
 web) packages="$program_packages $web_packages" ;;
+deb) packages="$program_packages $window_packages $deb_packages" ;;
 test) packages="$program_packages $test_packages" ;;
 *)
-    echo "usage: $0 program|window|web|test" >&2
+    echo "usage: $0 program|window|web|test|deb" >&2
     exit 2
     ;;
 esac

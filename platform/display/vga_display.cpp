@@ -45,12 +45,13 @@ Colours frameColours(const Frame& frame, PixelFormat format) {
 }
 
 void drawText(const Frame& frame, std::uint64_t refresh, const Colours& colours,
-              std::uint32_t* pixels) {
+              std::uint32_t* pixels, CellRect cells) {
     const bool cursorOn = (refresh / cursorBlinkRefreshes) % 2 == 0;
     const bool blinkingShown = (refresh / characterBlinkRefreshes) % 2 == 0;
     const int width = textDisplaySize.width;
-    for (int row = 0; row < textRows; ++row) {
-        for (int column = 0; column < textColumns; ++column) {
+    for (int row = std::max(0, cells.top); row < std::min(textRows, cells.bottom); ++row) {
+        for (int column = std::max(0, cells.left); column < std::min(textColumns, cells.right);
+             ++column) {
             const int cell = (row * textColumns + column) * 2;
             const std::uint8_t ch = frame.cells[cell];
             const TextAttribute attr{frame.cells[cell + 1]};
@@ -158,11 +159,16 @@ DisplaySize displaySize(const Frame& frame) {
 
 void drawFrame(const Frame& frame, std::uint64_t refresh, std::uint32_t* pixels,
                PixelFormat format) {
+    drawFrameCells(frame, refresh, pixels, CellRect{0, 0, textColumns, textRows}, format);
+}
+
+void drawFrameCells(const Frame& frame, std::uint64_t refresh, std::uint32_t* pixels,
+                    CellRect cells, PixelFormat format) {
     const Colours colours = frameColours(frame, format);
     if (frame.videoMode == EgaMode640x350) {
         drawPlanes(frame, colours, pixels);
         drawGraphicsCursor(frame, colours, pixels);
     } else {
-        drawText(frame, refresh, colours, pixels);
+        drawText(frame, refresh, colours, pixels, cells);
     }
 }

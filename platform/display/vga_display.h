@@ -57,3 +57,14 @@ DisplaySize displaySize(const Frame& frame);
 // padding between rows.
 void drawFrame(const Frame& frame, std::uint64_t refresh, std::uint32_t* pixels,
                PixelFormat format = PixelFormat::Xrgb8888);
+
+// Cells of the text screen: columns [left, right), rows [top, bottom).
+struct CellRect {
+    int left, top, right, bottom;
+};
+
+// As drawFrame, but in text mode only the cells of `cells` (the rest of
+// `pixels` is left as it was): a back end that keeps its last picture
+// redraws what changed. Mode 10h is drawn whole.
+void drawFrameCells(const Frame& frame, std::uint64_t refresh, std::uint32_t* pixels,
+                    CellRect cells, PixelFormat format = PixelFormat::Xrgb8888);

@@ -11,6 +11,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/text_memory.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ constexpr std::uint16_t standardOutput = 1;
 constexpr std::uint8_t blankAttribute = 0x07;
 constexpr std::uint8_t ctrlCAscii = 0x03;
 constexpr unsigned millisecondsPerTick = 55;
-constexpr int rowBytes = screenColumns * bytesPerCell;
 
 std::uint8_t currentAttribute = blankAttribute;
 // The second byte of an extended key, for the next readKey.
@@ -66,26 +66,20 @@ void moveCursor(int column, int row) {
     interruptCall<VideoBios>(r);
 }
 
-std::uint16_t cellOffset(int column, int row) {
-    return static_cast<std::uint16_t>((row - 1) * rowBytes + (column - 1) * bytesPerCell);
-}
-
-void writeCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
-    farWrite16(TextMemorySegment, cellOffset(column, row),
-               static_cast<std::uint16_t>(attribute << 8 | character));
+std::uint16_t cell(std::uint8_t character, std::uint8_t attribute) {
+    return static_cast<std::uint16_t>(attribute << 8 | character);
 }
 
 // The new bottom row is blank in the current attribute, as the BIOS scroll
 // fills it.
-void scrollUp() {
+void scrollUp(TextWrite& screen) {
     for (int row = 1; row < screenRows; ++row) {
         for (int column = 1; column <= screenColumns; ++column) {
-            farWrite16(TextMemorySegment, cellOffset(column, row),
-                       farRead16(TextMemorySegment, cellOffset(column, row + 1)));
+            screen.put(column, row, readTextCell(column, row + 1));
         }
     }
     for (int column = 1; column <= screenColumns; ++column) {
-        writeCell(column, screenRows, ' ', currentAttribute);
+        screen.put(column, screenRows, cell(' ', currentAttribute));
     }
 }
 
@@ -100,6 +94,7 @@ void beep() {
 void consoleWrite(const char* text) {
     int column = cursorColumn();
     int row = cursorRow();
+    TextWrite screen;
     for (const char* c = text; *c != '\0'; ++c) {
         switch (*c) {
         case Bell:
@@ -116,7 +111,7 @@ void consoleWrite(const char* text) {
         case LineFeed:
             break;
         default:
-            writeCell(column, row, static_cast<std::uint8_t>(*c), currentAttribute);
+            screen.put(column, row, cell(static_cast<std::uint8_t>(*c), currentAttribute));
             if (column < screenColumns) {
                 ++column;
                 continue;
@@ -125,7 +120,7 @@ void consoleWrite(const char* text) {
             break;
         }
         if (row == screenRows) {
-            scrollUp();
+            scrollUp(screen);
         } else {
             ++row;
         }
@@ -160,6 +155,7 @@ void standardOutputWrite(const char* text) {
     if (n > 0) {
         flush();
     }
+    forgetTextMemory();
 }
 
 // Formats into a buffer of the right size (the heap's when the stack's is
@@ -258,12 +254,12 @@ void consolePutRect(int left, int top, int right, int bottom, const ScreenImage*
     if (!validRect(left, top, right, bottom)) {
         return;
     }
+    TextWrite screen;
     const int width = right - left + 1;
     for (int row = top; row <= bottom; ++row) {
         for (int column = left; column <= right; ++column) {
-            const ScreenImage* cell =
-                image + ((row - top) * width + (column - left)) * bytesPerCell;
-            writeCell(column, row, cell[0], cell[1]);
+            const ScreenImage* in = image + ((row - top) * width + (column - left)) * bytesPerCell;
+            screen.put(column, row, cell(in[0], in[1]));
         }
     }
 }
@@ -276,19 +272,20 @@ void consoleGetRect(int left, int top, int right, int bottom, ScreenImage* image
     const int width = right - left + 1;
     for (int row = top; row <= bottom; ++row) {
         for (int column = left; column <= right; ++column) {
-            const std::uint16_t cell = farRead16(TextMemorySegment, cellOffset(column, row));
+            const std::uint16_t held = readTextCell(column, row);
             ScreenImage* out = image + ((row - top) * width + (column - left)) * bytesPerCell;
-            out[0] = static_cast<std::uint8_t>(cell);
-            out[1] = static_cast<std::uint8_t>(cell >> 8);
+            out[0] = static_cast<std::uint8_t>(held);
+            out[1] = static_cast<std::uint8_t>(held >> 8);
         }
     }
 }
 
 void consoleClear() {
     checkBreak();
+    TextWrite screen;
     for (int row = 1; row <= screenRows; ++row) {
         for (int column = 1; column <= screenColumns; ++column) {
-            writeCell(column, row, ' ', currentAttribute);
+            screen.put(column, row, cell(' ', currentAttribute));
         }
     }
     moveCursor(1, 1);

@@ -139,6 +139,15 @@ class HeldInterrupts {
 void checkBreak();
 constexpr int breakStatus = 130;
 
+// A real driver draws its text cursor into text memory and puts back the
+// cell it saved when the cursor moves on. The cell (0-based, row by row)
+// it is drawn on, or -1 when it draws none (hidden by the program, not a
+// text mode, no driver); and a hide and a show that leave the program's
+// count as it was.
+int mouseCursorCell();
+void mouseCursorHide();
+void mouseCursorShow();
+
 // At the end: a driver still holding the program's event routine is reset.
 void forgetProgramMouseRoutine();
 

@@ -98,15 +98,19 @@ int answer(const DosRegisters& r) {
     return r.carry ? errnoOf(r.ax) : 0;
 }
 
-// A DOS name reaches elsewhere through a drive or a backslash, and names
-// many files with a wildcard: none of that may be the application file.
+// A DOS name reaches elsewhere through a drive or a backslash, names many
+// files with a wildcard, and cannot hold the other characters below or a
+// second dot: none of that may be the application file, and DOS would
+// answer for it with "path not found", as if the directory were gone.
 bool plainDosName(const char* name) {
+    int dots = 0;
     for (const char* c = name; *c != '\0'; ++c) {
-        if (*c == '\\' || *c == ':' || *c == '*' || *c == '?') {
+        if (static_cast<unsigned char>(*c) < ' ' || std::strchr(" \"*+,/:;<=>?[\\]|", *c)) {
             return false;
         }
+        dots += *c == '.' ? 1 : 0;
     }
-    return true;
+    return dots <= 1;
 }
 
 } // namespace
@@ -114,6 +118,7 @@ bool plainDosName(const char* name) {
 NameKind fileNameKind(const char* name, int& error) {
     error = 0;
     if (!plainDosName(name)) {
+        error = EINVAL;
         return NameKind::other;
     }
     const DosRegisters r = dosCall(GetAttributes, 0, 0, nameOffset(name));

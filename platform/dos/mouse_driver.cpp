@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/console.h"
 #include "platform/dos/dos_machine.h"
 
 namespace {
@@ -21,6 +22,29 @@ MouseEventRoutine programMouseRoutine = nullptr;
 FarPointer foreignMouseVector;
 
 void foreignMouseRoutine(const MouseRegisters&) {}
+
+// The driver's show counter as the program's calls have left it: 0 when the
+// cursor shows, below when hidden. A reset hides it.
+int cursorLevel = -1;
+
+void noteCursorCall(std::uint16_t function) {
+    switch (function) {
+    case MouseReset:
+    case MouseSoftwareReset:
+        cursorLevel = -1;
+        break;
+    case MouseShowCursor:
+        if (cursorLevel < 0) {
+            ++cursorLevel;
+        }
+        break;
+    case MouseHideCursor:
+        --cursorLevel;
+        break;
+    default:
+        break;
+    }
+}
 
 FarPointer stubPointer() {
     return FarPointer{static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&mouseEventStub)),
@@ -124,6 +148,7 @@ void int33(MouseRegisters& regs) {
     // The routine may be called at once: from here it must be all set.
     interruptCall<MouseDriver>(r);
     const std::uint16_t function = regs.ax;
+    noteCursorCall(function);
     const bool swapped = function == MouseSwapEventRoutine;
     regs.ax = r.ax;
     regs.bx = r.bx;
@@ -139,6 +164,28 @@ void int33(MouseRegisters& regs) {
     if (swapped) {
         regs.esDxRoutine = programRoutineFor(FarPointer{r.dx, r.es}, programsBefore);
     }
+}
+
+int mouseCursorCell() {
+    if (cursorLevel != 0 || !textMode() || !driverLoaded()) {
+        return -1;
+    }
+    DosRegisters r;
+    r.ax = MouseGetState;
+    interruptCall<MouseDriver>(r);
+    return (r.dx / textCellPixels) * screenColumns + r.cx / textCellPixels;
+}
+
+void mouseCursorHide() {
+    DosRegisters r;
+    r.ax = MouseHideCursor;
+    interruptCall<MouseDriver>(r);
+}
+
+void mouseCursorShow() {
+    DosRegisters r;
+    r.ax = MouseShowCursor;
+    interruptCall<MouseDriver>(r);
 }
 
 // The routine is taken out of the driver (14h with none); a routine that

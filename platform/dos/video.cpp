@@ -3,6 +3,7 @@
 #include "platform/video.h"
 
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/text_memory.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void setVideoMode(std::uint8_t mode) {
     DosRegisters r;
     r.ax = static_cast<std::uint16_t>(SetMode | mode);
     interruptCall<VideoBios>(r);
+    forgetTextMemory();
 }
 
 std::uint8_t videoMode() {

@@ -29,11 +29,10 @@ void clearPlanes(std::array<std::array<std::uint8_t, 0x10000>, 4>& planes) {
     auto* const first = planes.front().data();
     auto* const end = planes.back().data() + planes.back().size();
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The first and last page boundaries inside, stepped to from the ends.
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto* const from = reinterpret_cast<std::uint8_t*>(
-        (reinterpret_cast<std::uintptr_t>(first) + page - 1) / page * page);
-    auto* const to =
-        reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(end) / page * page);
+    auto* const from = first + (page - reinterpret_cast<std::uintptr_t>(first) % page) % page;
+    auto* const to = end - reinterpret_cast<std::uintptr_t>(end) % page;
     if (from < to && madvise(from, static_cast<std::size_t>(to - from), MADV_DONTNEED) == 0) {
         std::fill(first, from, 0);
         std::fill(to, end, 0);

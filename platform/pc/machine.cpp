@@ -266,6 +266,11 @@ void Machine::service(bool waiting) {
         deliverWaitingInput();
     }
     deliverTicksUntil(backend().now());
+    // A Ctrl+Break taken just now ends the run here, not after the wait
+    // that follows (which may be for the next key).
+    if (breakPending_ && mayEndRun()) {
+        requestExit(130);
+    }
 }
 
 void Machine::deliverWaitingInput() {

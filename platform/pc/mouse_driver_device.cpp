@@ -1,29 +1,30 @@
-// The INT 33h driver's working: one method per function, the host's mouse
-// turned into driver events, and the cursors composed over a frame.
+// The INT 33h driver's state and its functions: power-on and reset, and one
+// method per function, dispatched from a table. Host mouse input is in
+// mouse_driver_events.cpp, the cursors over a frame in mouse_driver_cursors.cpp.
 #include "platform/pc/mouse_driver_device.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstddef>
 #include <iterator>
-
-#include "platform/console.h"
-#include "platform/pc/text_screen.h"
+#include <utility>
 
 namespace {
 
+// 09h's cursor, and the arrow a driver starts with: one word (16 pixels) by
+// 16 rows, the screen mask's words then the cursor mask's.
+constexpr std::uint8_t standardCursorWordsPerRow = 1;
+constexpr std::uint8_t standardCursorRows = 16;
+constexpr std::size_t standardCursorWords = 2 * standardCursorWordsPerRow * standardCursorRows;
+
 // The arrow a driver starts with in graphics modes: screen mask, cursor mask.
-constexpr std::uint16_t defaultArrow[32] = {
+constexpr std::uint16_t defaultArrow[standardCursorWords] = {
     0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F, 0x003F, 0x001F, 0x01FF,
     0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC7F, 0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00,
     0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000,
 };
 
-constexpr int buttonSlots = 3;
-// In text mode the driver moves in whole cells of 8x8 pixels.
-constexpr std::int32_t cellPixels = 8;
-constexpr std::int32_t cellMask = ~(cellPixels - 1);
-// The ratio of 0Fh is in mickeys per 8 pixels.
-constexpr std::int32_t ratioPixels = 8;
+// Text mode's snap to whole cells.
+constexpr std::int32_t cellMask = ~(MouseDriverDevice::cellPixels - 1);
 // 1Ah/1Bh: the speeds a driver starts with, out of 100.
 constexpr std::uint16_t defaultSensitivity = 50;
 // The virtual screen: 640 pixels across in every mode, 200 rows in text
@@ -46,25 +47,9 @@ constexpr std::uint16_t defaultMickeysPer8Y = 16;
 // the colours' top bits and inverts the rest of the colours.
 constexpr std::uint16_t defaultScreenMask = 0x77FF;
 constexpr std::uint16_t defaultCursorMask = 0x7700;
-// 09h: the arrow it starts with, one word (16 pixels) by 16 rows.
-constexpr std::uint8_t defaultArrowWordsPerRow = 1;
-constexpr std::uint8_t defaultArrowRows = 16;
 // A register's low byte taken as a signed byte (two's complement).
 constexpr std::int16_t signedLowByte(std::uint16_t reg) {
     return static_cast<std::int16_t>(((reg & 0xFF) ^ 0x80) - 0x80);
-}
-
-std::int32_t clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
-    return std::max(lo, std::min(v, hi));
-}
-
-// Pixels moved into whole mickeys at `mickeysPer8` a cell, the part of a
-// mickey left over kept in `eighths` for the next move.
-std::int32_t mickeysOf(std::int32_t pixels, std::uint16_t mickeysPer8, std::int32_t& eighths) {
-    const std::int32_t total = pixels * mickeysPer8 + eighths;
-    const std::int32_t whole = total / ratioPixels;
-    eighths = total - whole * ratioPixels;
-    return whole;
 }
 
 } // namespace
@@ -117,8 +102,8 @@ void MouseDriverDevice::resetState(std::uint8_t videoMode) {
     screenMask = defaultScreenMask;
     cursorMask = defaultCursorMask;
     hotX = hotY = 0;
-    graphicsWordsPerRow = defaultArrowWordsPerRow;
-    graphicsRows = defaultArrowRows;
+    graphicsWordsPerRow = standardCursorWordsPerRow;
+    graphicsRows = standardCursorRows;
     graphicsMasks.assign(std::begin(defaultArrow), std::end(defaultArrow));
     eventMask = 0;
     routine = nullptr;
@@ -132,8 +117,8 @@ void MouseDriverDevice::snapAndClamp() {
         x &= cellMask;
         y &= cellMask;
     }
-    x = clamp(x, minX, maxX);
-    y = clamp(y, minY, maxY);
+    x = std::clamp(x, minX, maxX);
+    y = std::clamp(y, minY, maxY);
 }
 
 void MouseDriverDevice::call(MouseRegisters& r, std::uint8_t videoMode) {
@@ -271,11 +256,11 @@ void MouseDriverDevice::setRange(const MouseRegisters& r, std::int32_t& lo, std:
 void MouseDriverDevice::setGraphicsCursor(MouseRegisters& r) {
     hotX = static_cast<std::int16_t>(r.bx);
     hotY = static_cast<std::int16_t>(r.cx);
-    graphicsWordsPerRow = 1;
-    graphicsRows = 16;
+    graphicsWordsPerRow = standardCursorWordsPerRow;
+    graphicsRows = standardCursorRows;
     const auto* words = static_cast<const std::uint16_t*>(r.esDxData);
     if (words) {
-        graphicsMasks.assign(words, words + 32);
+        graphicsMasks.assign(words, words + standardCursorWords);
     }
 }
 
@@ -375,162 +360,4 @@ void MouseDriverDevice::getCursorHotSpot(MouseRegisters& r) {
     r.bx = static_cast<std::uint16_t>(hotX);
     r.cx = static_cast<std::uint16_t>(hotY);
     r.dx = type;
-}
-
-std::uint8_t MouseDriverDevice::hostMove(std::int32_t toX, std::int32_t toY) {
-    if (!loaded) {
-        return 0;
-    }
-    const std::int32_t dxMickeys = mickeysOf(toX - hostX, mickeysPer8X, mickeyEighthsX);
-    const std::int32_t dyMickeys = mickeysOf(toY - hostY, mickeysPer8Y, mickeyEighthsY);
-    hostX = toX;
-    hostY = toY;
-    mickeyX += dxMickeys;
-    mickeyY += dyMickeys;
-    lastMickeyX = dxMickeys;
-    lastMickeyY = dyMickeys;
-    const std::int32_t oldX = x, oldY = y;
-    x = toX;
-    y = toY;
-    snapAndClamp();
-    const bool moved = x != oldX || y != oldY || dxMickeys != 0 || dyMickeys != 0;
-    return moved ? MouseMoved : 0;
-}
-
-std::uint8_t MouseDriverDevice::hostButtons(std::uint8_t buttons) {
-    if (!loaded) {
-        return 0;
-    }
-    std::uint8_t bits = 0;
-    const int slots = std::min<int>(buttonSlots, buttonCount);
-    for (int b = 0; b < slots; ++b) {
-        const bool was = (buttonsDown >> b) & 1;
-        const bool is = (buttons >> b) & 1;
-        ButtonCounter& c = counters[b];
-        if (is && !was) {
-            ++c.presses;
-            c.lastPressX = static_cast<std::uint16_t>(x);
-            c.lastPressY = static_cast<std::uint16_t>(y);
-            bits |= static_cast<std::uint8_t>(LeftPressed << (2 * b));
-        } else if (!is && was) {
-            ++c.releases;
-            c.lastReleaseX = static_cast<std::uint16_t>(x);
-            c.lastReleaseY = static_cast<std::uint16_t>(y);
-            bits |= static_cast<std::uint8_t>(LeftReleased << (2 * b));
-        }
-    }
-    buttonsDown = buttons & ((1 << slots) - 1);
-    lastMickeyX = lastMickeyY = 0;
-    return bits;
-}
-
-std::uint8_t MouseDriverDevice::hostReport(std::int32_t dxMickeys, std::int32_t dyMickeys,
-                                           std::uint8_t buttons, std::uint64_t nowNs) {
-    if (!loaded) {
-        return 0;
-    }
-    // Speed over the time since the last report, a PS/2 mouse's fastest
-    // report rate (100 a second) at the least and a second at the most.
-    constexpr std::uint64_t shortestReportNs = 10'000'000, longestReportNs = 1'000'000'000;
-    const std::uint64_t interval =
-        std::clamp(nowNs - lastReportNs_, shortestReportNs, longestReportNs);
-    lastReportNs_ = nowNs;
-    const std::int64_t fastest = std::max(std::abs(dxMickeys), std::abs(dyMickeys));
-    const std::int64_t mickeysPerSecond =
-        fastest * 1'000'000'000 / static_cast<std::int64_t>(interval);
-    const std::int32_t speed = mickeysPerSecond > doubleSpeedThreshold ? 2 : 1;
-
-    // Pixels from mickeys at the ratio, the remainder kept for the next report.
-    const auto pixels = [](std::int32_t mickeys, std::uint16_t per8, std::int32_t& fraction) {
-        const std::int32_t ratio = per8 == 0 ? 1 : per8;
-        fraction += mickeys * ratioPixels;
-        const std::int32_t whole = fraction / ratio;
-        fraction -= whole * ratio;
-        return whole;
-    };
-    const std::int32_t dx = pixels(dxMickeys * speed, mickeysPer8X, fractionX_);
-    const std::int32_t dy = pixels(dyMickeys * speed, mickeysPer8Y, fractionY_);
-    // A position set since (function 04h, a new range) is where the pointer is.
-    if (x != placedX_ || y != placedY_) {
-        pointerX_ = x;
-        pointerY_ = y;
-    }
-    pointerX_ = clamp(pointerX_ + dx, minX, maxX);
-    pointerY_ = clamp(pointerY_ + dy, minY, maxY);
-    const std::int32_t oldX = x, oldY = y;
-    x = pointerX_;
-    y = pointerY_;
-    snapAndClamp();
-    placedX_ = x;
-    placedY_ = y;
-    mickeyX += dxMickeys;
-    mickeyY += dyMickeys;
-    const bool moved = x != oldX || y != oldY || dxMickeys != 0 || dyMickeys != 0;
-    const std::uint8_t bits =
-        static_cast<std::uint8_t>((moved ? MouseMoved : 0) | hostButtons(buttons));
-    lastMickeyX = dxMickeys;
-    lastMickeyY = dyMickeys;
-    return bits;
-}
-
-MouseRegisters MouseDriverDevice::eventRegisters(std::uint8_t bits) const {
-    MouseRegisters r;
-    r.ax = bits & eventMask;
-    r.bx = buttonsDown;
-    r.cx = static_cast<std::uint16_t>(x);
-    r.dx = static_cast<std::uint16_t>(y);
-    r.di = static_cast<std::uint16_t>(lastMickeyX);
-    r.si = static_cast<std::uint16_t>(lastMickeyY);
-    return r;
-}
-
-int MouseDriverDevice::textCursorRow() const {
-    if (!cursorShown() || page != 0) {
-        return 0;
-    }
-    const int column = x / 8 + 1, row = y / 8 + 1;
-    if (column < 1 || column > TextScreen::columns || row < 1 || row > TextScreen::rows) {
-        return 0;
-    }
-    return row;
-}
-
-void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
-    const int row = textCursorRow();
-    if (row == 0) {
-        return;
-    }
-    const int column = x / 8 + 1;
-    std::uint8_t* cell = cells + TextScreen::index(column, row);
-    std::uint16_t word = static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
-    if (textCursorType == 0) {
-        word = static_cast<std::uint16_t>((word & screenMask) ^ cursorMask);
-    } else {
-        // The hardware cursor type blinks scan lines in the cell; a composed
-        // frame shows the cell with its colours swapped in its place.
-        // The background (with bit 7) becomes the foreground, the
-        // foreground's low three bits the background.
-        const TextAttribute attr{cell[1]};
-        const int swapped = attr.byte >> TextAttribute::backgroundShift |
-                            (attr.foreground() & TextAttribute::backgroundMask)
-                                << TextAttribute::backgroundShift;
-        word = static_cast<std::uint16_t>(cell[0] | swapped << 8);
-    }
-    cell[0] = word & 0xFF;
-    cell[1] = word >> 8;
-}
-
-GraphicsCursorImage MouseDriverDevice::graphicsCursorImage() const {
-    GraphicsCursorImage image;
-    const std::size_t words = static_cast<std::size_t>(graphicsWordsPerRow) * graphicsRows;
-    image.shown = cursorShown() && page == 0 && graphicsMasks.size() >= 2 * words;
-    if (!image.shown) {
-        return image;
-    }
-    image.left = x - hotX;
-    image.top = y - hotY;
-    image.wordsPerRow = graphicsWordsPerRow;
-    image.rows = graphicsRows;
-    image.masks.assign(graphicsMasks.begin(), graphicsMasks.begin() + 2 * words);
-    return image;
 }

@@ -1,4 +1,6 @@
-// The INT 33h driver's own state and working, behind int33() (mouse_driver.h).
+// The INT 33h driver's own state and working, behind int33() (mouse_driver.h):
+// its functions in mouse_driver_device.cpp, host input and events in
+// mouse_driver_events.cpp, the cursors in mouse_driver_cursors.cpp.
 #pragma once
 
 #include <array>
@@ -11,6 +13,11 @@
 
 class MouseDriverDevice {
   public:
+    // The buttons the driver counts: left, right, middle.
+    static constexpr int buttonSlots = 3;
+    // In text mode the driver moves in whole cells of 8x8 pixels.
+    static constexpr std::int32_t cellPixels = 8;
+
     struct ButtonCounter {
         std::uint16_t presses = 0;
         std::uint16_t releases = 0;
@@ -66,7 +73,7 @@ class MouseDriverDevice {
     std::int32_t x = 0, y = 0;
     std::int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
     std::uint8_t buttonsDown = 0;
-    std::array<ButtonCounter, 3> counters{};
+    std::array<ButtonCounter, buttonSlots> counters{};
     std::int32_t mickeyX = 0, mickeyY = 0;               // counters read and cleared by 0Bh
     std::int32_t mickeyEighthsX = 0, mickeyEighthsY = 0; // a mickey's part carried to the next move
     std::int32_t lastMickeyX = 0, lastMickeyY = 0;       // the last event's motion (DI, SI)

@@ -51,10 +51,15 @@ constexpr char usageAfter[] =
 
 const char* usage() {
     // Made on first use, which may come while static objects are built.
-    static const std::string text = std::string(usageBefore) +
-                                    "It needs a UTF-8 terminal of at least " +
-                                    std::to_string(TextScreen::columns) + " columns and " +
-                                    std::to_string(TextScreen::rows) + " rows.\n" + usageAfter;
+    static const std::string rows = std::to_string(TextScreen::rows);
+    static const std::string fewer = std::to_string(TextScreen::rows - 1);
+    static const std::string text =
+        std::string(usageBefore) + "It needs a UTF-8 terminal of at least " +
+        std::to_string(TextScreen::columns) + " columns and " + fewer + " rows. The screen has\n" +
+        rows + " rows: a terminal of " + fewer + " shows rows 1-" + fewer + ", and rows 2-" + rows +
+        " while something is\non the last row (a note under the form, the closing screen "
+        "scrolling in).\n" +
+        usageAfter;
     return text.c_str();
 }
 

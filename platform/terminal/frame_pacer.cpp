@@ -40,6 +40,7 @@ void FramePacer::writeHeldFrame(Lead lead) {
     const std::uint64_t start = real_time::monotonicNs();
     std::string bytes = renderer_.render(*lastFrame_, rowsToRender_);
     rowsToRender_ = 0;
+    tty::setViewTop(renderer_.viewTop());
     if (link_.finished)
         bytes += tty::leaveSequence();
     link_.write(bytes);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/pc/backend.h"
+#include "platform/terminal/control_sequence.h"
 #include "platform/terminal/mouse_reports.h"
 #include "platform/terminal/terminal_keys.h"
 
@@ -49,6 +50,11 @@ class InputDecoder {
     // Whether a Ctrl+C is among the events waiting.
     bool breakQueued() const;
 
+    // A cursor position question went unanswered in its time: its answer
+    // may still come, and is then no key. Late answers of other kinds
+    // (device attributes, OSC, DCS) are never keys.
+    void expectLateCursorReport() { ++lateCursorReports_; }
+
   private:
     enum class State : std::uint8_t {
         Ground,
@@ -77,6 +83,7 @@ class InputDecoder {
 
     void controlOrPrintable(std::uint8_t b);
     void csiFinal(std::uint8_t final);
+    bool lateCursorReport(const CsiParameters& p);
     void ss3Final(std::uint8_t final);
     void sgrMouse(bool release);
     void mouseReport(int buttonCode, int column, int row, bool release);
@@ -107,4 +114,5 @@ class InputDecoder {
 
     std::deque<DecodedInput> queue_;
     std::size_t breaksQueued_ = 0;
+    int lateCursorReports_ = 0;
 };

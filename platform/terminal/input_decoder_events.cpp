@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int pasteStart = 200; // CSI 200 ~
+constexpr std::uint8_t cursorReportFinal = 'R';
 
 } // namespace
 
@@ -79,6 +80,9 @@ void InputDecoder::csiFinal(std::uint8_t final) {
     if (p.prefix != 0) {
         return; // replies to queries and private forms: not keys
     }
+    if (final == cursorReportFinal && lateCursorReport(p)) {
+        return;
+    }
     // Modified keys carry xterm's modifier as the second number (CSI 1;5A).
     const std::uint8_t modifiers = p.count > 1 ? xtermModifiers(p.values[1]) : 0;
     if (const std::optional<PcKey> k = cursorOrFunctionKey(final)) {
@@ -99,6 +103,27 @@ void InputDecoder::csiFinal(std::uint8_t final) {
         return;
     }
     press(tildeKey(p.values[0]), modifiers);
+}
+
+// A cursor position report (CSI row ; column R) that came after its
+// question had given up. A key ends that way only as F3 with modifiers,
+// CSI 1 ; m R with m from 2 to 8: any other row or column is a report,
+// and row 1 is one too while a report is still owed.
+bool InputDecoder::lateCursorReport(const CsiParameters& p) {
+    constexpr int lowestModifier = 2;
+    constexpr int highestModifier = 8;
+    if (p.count != 2) {
+        return false;
+    }
+    const bool keyForm =
+        p.values[0] == 1 && p.values[1] >= lowestModifier && p.values[1] <= highestModifier;
+    if (keyForm && lateCursorReports_ == 0) {
+        return false;
+    }
+    if (lateCursorReports_ > 0) {
+        --lateCursorReports_;
+    }
+    return true;
 }
 
 // SS3's keys; some terminals put the modifier before the final (SS3 5 P).

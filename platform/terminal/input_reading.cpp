@@ -20,7 +20,7 @@ void TerminalReader::feedTypeahead(std::string_view bytes) {
 }
 
 std::uint64_t TerminalReader::decoderDue() const {
-    return roomToRead() ? decoder_.deadline() : UINT64_MAX;
+    return roomToDecode() && held_.empty() ? decoder_.deadline() : UINT64_MAX;
 }
 
 void TerminalReader::noteRead() {
@@ -33,27 +33,57 @@ bool TerminalReader::readDue(std::uint64_t realNs) const {
 
 void TerminalReader::noteNothingCame() {
     lastReadNs_ = real_time::monotonicNs();
-    if (roomToRead())
+    if (roomToDecode() && held_.empty())
         drainedAtNs_ = lastReadNs_;
+}
+
+// Beyond the read-ahead: kept as read, and looked through for Ctrl+C.
+void TerminalReader::hold(std::string_view bytes, std::uint64_t readAtNs) {
+    if (breakScan_.scan(bytes))
+        breakHeld_ = true;
+    held_.push_back({std::string(bytes), readAtNs});
+    heldBytes_ += bytes.size();
+}
+
+// The bytes held go to the decoder as it has room, a piece at a time, at
+// the time they were read.
+void TerminalReader::decodeHeld() {
+    constexpr std::size_t piece = 256;
+    while (!held_.empty() && roomToDecode()) {
+        Held& front = held_.front();
+        const std::size_t n = front.bytes.size() < piece ? front.bytes.size() : piece;
+        decoder_.feed(std::string_view(front.bytes).substr(0, n), front.readAtNs);
+        heldBytes_ -= n;
+        if (n == front.bytes.size())
+            held_.pop_front();
+        else
+            front.bytes.erase(0, n);
+    }
 }
 
 void TerminalReader::readAvailable() {
     char buffer[4096];
+    decodeHeld();
     while (roomToRead()) {
         ssize_t n = ::read(input_, buffer, sizeof buffer);
         const std::uint64_t readAt = real_time::monotonicNs();
         if (n > 0) {
-            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), readAt);
+            const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+            if (held_.empty() && roomToDecode())
+                decoder_.feed(bytes, readAt);
+            else
+                hold(bytes, readAt);
             // A short read took all there was: no read that finds nothing.
             if (static_cast<std::size_t>(n) < sizeof buffer) {
-                drainedAtNs_ = readAt;
+                if (held_.empty())
+                    drainedAtNs_ = readAt;
                 return;
             }
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0 || errno == EAGAIN)
+        if ((n == 0 || errno == EAGAIN) && held_.empty())
             drainedAtNs_ = readAt;
         if (n < 0 && errno == EIO)
             link_.hangUp();

@@ -1,20 +1,26 @@
 // Reading the terminal for the machine: only when it has input, and only as
 // fast as the machine takes it. Decoded input waits for the machine in the
-// decoder, at most `readAheadEvents` of it; what comes beyond stays in the
-// kernel's queue (and the sender is held back there), so a paste of any size
-// costs no memory.
+// decoder, at most `readAheadEvents` of it; bytes beyond that are held
+// undecoded, at most `heldBytesLimit` of them, and looked through for
+// Ctrl+C as they come, so that Ctrl+C behind a flood of keys is seen at
+// once. What comes beyond that stays in the kernel's queue (and the sender
+// is held back there), so a paste of any size costs bounded memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
 
+#include "platform/terminal/break_scan.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/terminal_link.h"
 
 class TerminalReader {
   public:
     static constexpr std::size_t readAheadEvents = 1024;
+    static constexpr std::size_t heldBytesLimit = 4 << 20;
 
     explicit TerminalReader(TerminalLink& link) : link_(link) {}
 
@@ -24,14 +30,24 @@ class TerminalReader {
     InputDecoder& decoder() { return decoder_; }
     const InputDecoder& decoder() const { return decoder_; }
 
-    bool roomToRead() const { return decoder_.queued() < readAheadEvents; }
+    bool roomToDecode() const { return decoder_.queued() < readAheadEvents; }
+    bool roomToRead() const { return roomToDecode() || heldBytes_ < heldBytesLimit; }
+
+    // Whether a Ctrl+C waits, decoded or among the bytes held.
+    bool breakQueued() const { return breakHeld_ || decoder_.breakQueued(); }
+    // Whether one waits among the bytes held behind the decoder's read-ahead
+    // (the machine is that far behind: it ends the run at once).
+    bool breakHeld() const { return breakHeld_; }
 
     // Bytes the start-up questions read that were no answer.
     void feedTypeahead(std::string_view bytes);
 
     // The decoder's timeouts judged at the time the terminal was last read
     // to the end (see drainedAtNs_).
-    void advance() { decoder_.advance(drainedAtNs_); }
+    void advance() {
+        decodeHeld();
+        decoder_.advance(drainedAtNs_);
+    }
     // When the decoder next has something to say by itself (a lone Escape
     // becoming a key); UINT64_MAX while reading waits for room.
     std::uint64_t decoderDue() const;
@@ -51,6 +67,14 @@ class TerminalReader {
     bool poll(std::uint64_t timeoutNs);
 
   private:
+    // Bytes read at one time, not yet decoded.
+    struct Held {
+        std::string bytes;
+        std::uint64_t readAtNs;
+    };
+    void hold(std::string_view bytes, std::uint64_t readAtNs);
+    void decodeHeld();
+
     TerminalLink& link_;
     int input_ = -1; // the same terminal, opened apart for reads that never block
     InputDecoder decoder_;
@@ -60,4 +84,8 @@ class TerminalReader {
     // the rest of a sequence or a paste may be in the kernel's queue.
     std::uint64_t drainedAtNs_ = 0;
     std::uint64_t lastReadNs_ = 0;
+    std::deque<Held> held_;
+    std::size_t heldBytes_ = 0;
+    BreakScan breakScan_;
+    bool breakHeld_ = false;
 };

@@ -40,7 +40,7 @@ void Renderer::invalidate() {
 
 void Renderer::keepShellScreen(int terminalRows) {
     keepShell_ = true;
-    terminalRows_ = std::max(terminalRows, static_cast<int>(rows));
+    terminalRows_ = terminalRows > 0 ? terminalRows : rows;
 }
 
 void Renderer::setDepth(ColourDepth depth) {
@@ -161,6 +161,11 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     }
     const std::uint32_t scrolledBefore = scrolledLines_;
     const bool keepingShell = keeping(frame);
+    const int top = viewFor(frame);
+    const bool viewMoved = top != top_;
+    if (viewMoved && (valid_ || keepingShell))
+        moveView(out, frame, top, frame.scrolledLines != scrolledLines_);
+    top_ = top;
     if (valid_ || keepingShell) {
         scroll(out, frame.scrolledLines);
     } else {
@@ -170,7 +175,8 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
         out += resetAndClear;
         penKnown_ = false;
         cursorRowKnown_ = cursorColumnKnown_ = true;
-        cursorRow_ = cursorColumn_ = 1;
+        cursorRow_ = 1 + top_;
+        cursorColumn_ = 1;
     }
     if (!frame.cursorVisible && (!cursorShownKnown_ || cursorShown_)) {
         out += hideCursor;
@@ -183,7 +189,7 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     const bool shellCellsChanged = keepShell_ && frame.shellCells != lastShellCells_;
     bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
                      frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||
-                     scrolledLines_ != scrolledBefore || shellCellsChanged;
+                     scrolledLines_ != scrolledBefore || viewMoved || shellCellsChanged;
     if (!everyCell && !keepingShell && frame.videoMode == TextMode80x25) {
         if (const int shift = pictureShift(frame, rowsChanged); shift != 0) {
             scrollPicture(out, shift);
@@ -194,6 +200,8 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     changes.clear();
     for (int row = 1; row <= rows; ++row) {
         const std::size_t rowStart = static_cast<std::size_t>(row - 1) * rawRowBytes;
+        if (!rowShown(row))
+            continue;
         if (!everyCell && ((rowsChanged & TextScreen::rowBit(row)) == 0 ||
                            std::memcmp(frame.cells.data() + rowStart, lastRaw_.data() + rowStart,
                                        rawRowBytes) == 0))
@@ -217,6 +225,8 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
         }
     }
     drawChanges(out, changes);
+    forgetHiddenRows();
+    clearBeside(out, frame);
     valid_ = true;
     lastKnown_ = true;
     if (everyCell) {
@@ -236,7 +246,7 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
 
     if (frame.cursorVisible) {
         moveTo(out, std::clamp<int>(frame.cursorColumn, 1, columns),
-               std::clamp<int>(frame.cursorRow, 1, rows));
+               std::clamp<int>(frame.cursorRow, top_ + 1, top_ + visibleRows_));
         if (!cursorShownKnown_ || !cursorShown_) {
             out += showCursor;
             cursorShownKnown_ = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc/frame.h"
+#include "platform/terminal/screen_view.h"
 #include "platform/terminal/sgr_colour.h"
 #include "platform/terminal/terminal_palette.h"
 
@@ -35,6 +36,15 @@ class Renderer {
     // The shell's screen is gone (cleared, or scrolled by others while we
     // were away): every cell is ours to draw.
     void forgetShellScreen() { keepShell_ = false; }
+
+    // The terminal's size. One of 24 rows shows 24 of the 25, the view
+    // following what the applicant needs (screen_view.h); one wider than
+    // 80 columns has what the shell left beside the picture cleared once
+    // the picture covers the screen.
+    void setTerminalSize(int columns, int rows);
+    // How many rows the view is moved down (0 unless the terminal has 24
+    // rows): the screen's row r is the terminal's row r - viewTop().
+    int viewTop() const { return top_; }
 
     // In palette mode, whether the terminal's default colours follow
     // attributes 7 and 0 (the shell's text fades with the picture).
@@ -107,6 +117,13 @@ class Renderer {
     void appendColour(std::string& out, TerminalColour colour, bool background) const;
     void scroll(std::string& out, std::uint32_t scrolledLines);
     bool keeping(const Frame& frame) const { return keepShell_ && frame.shellCells.any(); }
+    // The view (renderer_view.cpp).
+    int viewFor(const Frame& frame);
+    void moveView(std::string& out, const Frame& frame, int top, bool scrolled);
+    int viewCost(const Frame& frame, int top, bool scrolled) const;
+    bool rowShown(int row) const { return row > top_ && row <= top_ + visibleRows_; }
+    void forgetHiddenRows();
+    void clearBeside(std::string& out, const Frame& frame);
 
     ColourDepth depth_;
     bool valid_ = false;
@@ -124,7 +141,14 @@ class Renderer {
     // the text screen's scrolling that the terminal has been given.
     bool keepShell_ = false;
     int terminalRows_ = rows;
+    int terminalColumns_ = columns;
     std::uint32_t scrolledLines_ = 0;
+    // The rows shown: visibleRows_ of them from the screen's row top_ + 1.
+    ScreenView view_;
+    int visibleRows_ = rows;
+    int top_ = 0;
+    // What the shell left right of the picture is cleared (once).
+    bool besideCleared_ = false;
     TerminalPalette palette_;
     // The terminal's state as our output left it; unknown after invalidate().
     bool penKnown_ = false;

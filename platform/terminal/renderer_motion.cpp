@@ -11,6 +11,7 @@ using sequence_output::csi;
 
 // CUP: always possible.
 std::string Renderer::absoluteMotion(int column, int row) const {
+    row -= top_; // the terminal's row
     std::string out(csi);
     if (row != 1 || column != 1) {
         appendNumber(out, row);

@@ -25,24 +25,25 @@ void Renderer::scroll(std::string& out, std::uint32_t scrolledLines) {
     // The new rows take the terminal's default colours, as the shell's do.
     out += resetPen;
     penKnown_ = false;
-    const bool region = terminalRows_ > rows;
+    const bool region = terminalRows_ > visibleRows_;
     if (region) {
         // Only our rows scroll; below them the terminal stays as it is.
         out += csi;
         out += "1;";
-        appendNumber(out, rows);
+        appendNumber(out, visibleRows_);
         out += 'r';
     }
     out += csi;
-    appendNumber(out, rows);
+    appendNumber(out, visibleRows_);
     out += 'H';
     out.append(static_cast<std::size_t>(lines), '\n');
     if (region) {
         // Setting the region homes the cursor.
         out += wholeScreenRegion;
-        cursorRow_ = cursorColumn_ = 1;
+        cursorRow_ = 1 + top_;
+        cursorColumn_ = 1;
     } else {
-        cursorRow_ = rows;
+        cursorRow_ = visibleRows_ + top_;
         cursorColumn_ = 1;
     }
     cursorRowKnown_ = cursorColumnKnown_ = true;
@@ -100,13 +101,14 @@ void Renderer::scrollPicture(std::string& out, int shift) {
     penKnown_ = false;
     out += csi;
     out += "1;";
-    appendNumber(out, rows);
+    appendNumber(out, visibleRows_);
     out += 'r';
     appendMotion(out, lines, shift > 0 ? 'T' : 'S');
     // Setting the region homes the cursor; so does giving it back.
     out += wholeScreenRegion;
     cursorRowKnown_ = cursorColumnKnown_ = true;
-    cursorRow_ = cursorColumn_ = 1;
+    cursorRow_ = 1 + top_;
+    cursorColumn_ = 1;
 
     const std::size_t span = static_cast<std::size_t>(lines) * columns;
     Cell uncovered;

@@ -1,4 +1,4 @@
-// The terminal's size against the screen's: below 80x25 the picture cannot
+// The terminal's size against the screen's: below 80x24 the picture cannot
 // be shown, and the terminal says so instead, in words that fit it.
 #pragma once
 
@@ -9,7 +9,8 @@
 namespace size_check {
 
 constexpr int minimumColumns = TextScreen::columns;
-constexpr int minimumRows = TextScreen::rows;
+// A terminal of 24 rows shows 24 of the screen's 25 (screen_view.h).
+constexpr int minimumRows = TextScreen::rows - 1;
 
 // Whether the terminal on `fd` is smaller than the screen. A terminal that
 // reports no size is taken to be large enough.

@@ -34,6 +34,8 @@ constexpr int roundTripsAllowed = 4;
 // After asking the window to grow, how long to watch for the new size.
 constexpr int growWaitMs = 300;
 constexpr int growPollMs = 20;
+constexpr int exitStatusBase = 128;
+constexpr int breakStatus = 130;
 
 constexpr char notUtf8Message[] =
     "zorvapp: this terminal does not show UTF-8, which the screen is drawn in; start the "
@@ -171,7 +173,8 @@ void askToGrow(TerminalLink& link, TerminalReader& reader) {
         return;
     if (!windowOpsUnderstood())
         return;
-    const int rows = s.rows > minimumRows ? s.rows : minimumRows;
+    // Grown, it shows the whole screen.
+    const int rows = s.rows > TextScreen::rows ? s.rows : TextScreen::rows;
     const int columns = s.columns > minimumColumns ? s.columns : minimumColumns;
     link.write(tty::windowSizeSequence(rows, columns));
     tty::setSizeToRestore(s.rows, s.columns);
@@ -182,6 +185,70 @@ void askToGrow(TerminalLink& link, TerminalReader& reader) {
             break;
         reader.poll(static_cast<std::uint64_t>(growPollMs) * real_time::nsPerMs);
     }
+}
+
+namespace {
+
+// The message from the start of the line under the shell's; the cursor
+// stays at its end. Answers how many lines it took.
+int writeMessageUnderShell(TerminalLink& link, bool newLineFirst) {
+    const tty::Size size = tty::size(link.fd);
+    const std::string text = size_check::tooSmallText(size.columns, size.rows);
+    link.write(std::string("\x1b[0m") + (newLineFirst ? "\r\n" : "") + text);
+    int lines = 1;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines;
+}
+
+void takeMessageAway(TerminalLink& link, int lines) {
+    std::string bytes = "\r";
+    if (lines > 1)
+        bytes += "\x1b[" + std::to_string(lines - 1) + "A";
+    link.write(bytes + "\x1b[J");
+}
+
+} // namespace
+
+std::optional<terminal_query::CursorPosition>
+waitUntilLargeEnough(TerminalLink& link, TerminalReader& reader, terminal_query::Asker& asker,
+                     const terminal_query::CursorPosition& cursor, int answerTimeoutMs) {
+    // Ended now, the shell goes on under the message.
+    tty::setLeaveBelow(tty::leaveAtCursor);
+    int lines = writeMessageUnderShell(link, cursor.column > 1);
+    while (size_check::tooSmall(link.fd) && !link.gone) {
+        reader.poll(UINT64_MAX);
+        reader.noteRead();
+        reader.readAvailable();
+        int status = 0;
+        if (const int sig = tty::pendingTermination(); sig != 0)
+            status = exitStatusBase + sig;
+        else if (reader.breakQueued())
+            status = breakStatus;
+        if (status != 0) {
+            tty::giveBack();
+            _exit(status);
+        }
+        if (tty::takeSuspend()) {
+            tty::giveBack();
+            tty::stopSelf();
+            tty::enterRaw(link.fd);
+        }
+        tty::takeContinued();
+        if (tty::takeResize()) {
+            takeMessageAway(link, lines);
+            lines = writeMessageUnderShell(link, false);
+        }
+        tty::drainWake();
+    }
+    takeMessageAway(link, lines);
+    tty::setLeaveBelow(TextScreen::rows);
+    const auto now = terminal_query::askCursorPosition(asker, answerTimeoutMs);
+    reader.feedTypeahead(asker.takeTypeahead());
+    if (now)
+        return now;
+    return terminal_query::CursorPosition{cursor.row, 1};
 }
 
 StartCursor keepShellScreen(TerminalLink& link, Renderer& renderer,
@@ -198,6 +265,7 @@ StartCursor keepShellScreen(TerminalLink& link, Renderer& renderer,
     }
     start.column = std::min(std::max(cursor->column, 1), TextScreen::columns);
     start.row = std::min(std::max(row, 1), TextScreen::rows);
+    renderer.setTerminalSize(size.columns, size.rows);
     renderer.keepShellScreen(size.rows);
     return start;
 }

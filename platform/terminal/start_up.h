@@ -44,6 +44,16 @@ Answers askUtf8(terminal_query::Asker& asker, TerminalLink& link);
 // its old size back at exit.
 void askToGrow(TerminalLink& link, TerminalReader& reader);
 
+// Below 80x24 at the start: the size message written under the shell's
+// lines, and nothing else done until the terminal is large enough; then the
+// message is taken away again and the shell's cursor asked for anew, where
+// the run starts. Ctrl+C or an ending signal meanwhile ends the program
+// there (nothing of the run has begun). A terminal that does not answer
+// keeps the cursor it had.
+std::optional<terminal_query::CursorPosition>
+waitUntilLargeEnough(TerminalLink& link, TerminalReader& reader, terminal_query::Asker& asker,
+                     const terminal_query::CursorPosition& cursor, int answerTimeoutMs);
+
 // Where the machine's cursor starts (1-based).
 struct StartCursor {
     int column = 1;

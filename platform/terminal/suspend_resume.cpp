@@ -69,6 +69,8 @@ void SuspendResume::checkSize() {
         return;
     const bool wasSmall = link_.tooSmall;
     link_.tooSmall = size_check::tooSmall(link_.fd);
+    const tty::Size size = tty::size(link_.fd);
+    pacer_.renderer().setTerminalSize(size.columns, size.rows);
     if (!link_.tooSmall) {
         pacer_.renderer().invalidate();
         if (wasSmall || pacer_.haveFrame())
@@ -79,7 +81,7 @@ void SuspendResume::checkSize() {
     while (link_.tooSmall && !link_.gone) {
         reader_.poll(UINT64_MAX);
         readTerminal();
-        if (tty::pendingTermination() != 0 || reader_.decoder().breakQueued())
+        if (tty::pendingTermination() != 0 || reader_.breakQueued())
             return; // the run ends; the terminal is given back on the way out
         if (tty::takeSuspend())
             stopUntilContinued();
@@ -90,6 +92,8 @@ void SuspendResume::checkSize() {
         if (link_.tooSmall)
             showTooSmall();
     }
+    const tty::Size now = tty::size(link_.fd);
+    pacer_.renderer().setTerminalSize(now.columns, now.rows);
     pacer_.renderer().invalidate();
     pacer_.redraw();
 }

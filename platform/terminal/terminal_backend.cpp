@@ -9,6 +9,7 @@
 
 #include "platform/pc/machine.h"
 #include "platform/terminal/command_line.h"
+#include "platform/terminal/size_check.h"
 #include "platform/terminal/start_up.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_query.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int exitStatusBase = 128;
 constexpr int breakStatus = 130;
+constexpr int textCellPixels = 8; // the driver's rows in text mode
 
 } // namespace
 
@@ -101,6 +103,10 @@ bool TerminalBackend::takeInput(HostInput& input) {
         if (decoded.host.kind == HostInput::Kind::Break)
             interrupted_ = true;
         input = decoded.host;
+        // The terminal's rows are the view's (a terminal of 24 rows).
+        if (input.kind == HostInput::Kind::MouseMove || input.kind == HostInput::Kind::MouseButtons)
+            input.y = std::min(input.y + textCellPixels * pacer_.renderer().viewTop(),
+                               textCellPixels * (TextScreen::rows - 1));
         return true;
     }
     return false;
@@ -135,13 +141,16 @@ void TerminalBackend::writeRedirectedStdout(const char* bytes, std::size_t count
 }
 
 void TerminalBackend::atSafePoint() {
+    // Read on while the machine has no room: a Ctrl+C may be behind.
+    if (!machine().acceptsInput() && reader_.readDue(real_time::monotonicNs()))
+        signals_.readTerminal();
     if (const int sig = tty::pendingTermination(); sig != 0) {
         interrupted_ = true;
         machine().requestExit(sig == SIGINT ? breakStatus : exitStatusBase + sig);
     }
     // Ctrl+C typed behind keys the machine has no room for yet still ends
     // the run now, as Ctrl+Break does on a PC with a full buffer.
-    if (!machine().acceptsInput() && reader_.decoder().breakQueued()) {
+    if ((!machine().acceptsInput() && reader_.breakQueued()) || reader_.breakHeld()) {
         interrupted_ = true;
         machine().requestExit(breakStatus);
     }
@@ -220,8 +229,14 @@ void TerminalBackend::start() {
     colours = askTerminalColours(asker, answers.cursor ? answers.answerTimeoutMs : 0);
     pacer_.renderer().tieDefaultColours(colours.defaultColours);
     reader_.feedTypeahead(asker.takeTypeahead());
+    for (int n = 0; n < asker.unansweredCursorQuestions; ++n)
+        reader_.decoder().expectLateCursorReport();
+    std::optional<terminal_query::CursorPosition> shellCursor = answers.cursor;
+    if (shellCursor && size_check::tooSmall(link_.fd))
+        shellCursor = start_up::waitUntilLargeEnough(link_, reader_, asker, *shellCursor,
+                                                     answers.answerTimeoutMs);
     const start_up::StartCursor cursor =
-        start_up::keepShellScreen(link_, pacer_.renderer(), answers.cursor);
+        start_up::keepShellScreen(link_, pacer_.renderer(), shellCursor);
     startColumn_ = cursor.column;
     startRow_ = cursor.row;
     signals_.enter();

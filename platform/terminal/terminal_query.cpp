@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <ctime>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/host/real_time_clock.h"
 #include "platform/terminal/tty.h"
 
 namespace terminal_query {
@@ -15,9 +15,7 @@ namespace {
 constexpr char escape = '\x1b';
 
 std::int64_t monotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    return static_cast<std::int64_t>(real_time::monotonicNs() / real_time::nsPerMs);
 }
 
 // Digits at `i`; false when there are none.
@@ -101,8 +99,10 @@ std::optional<CursorPosition> parseCursorPosition(std::string_view answer) {
 
 std::optional<CursorPosition> askCursorPosition(Asker& asker, int timeoutMs) {
     const std::optional<std::string> answer = asker.ask("\x1b[6n", matchCursorPosition, timeoutMs);
-    if (!answer)
+    if (!answer) {
+        ++asker.unansweredCursorQuestions;
         return std::nullopt;
+    }
     return parseCursorPosition(*answer);
 }
 

@@ -26,6 +26,9 @@ class Asker {
     // Bytes read that were no answer, in the order they came.
     std::string takeTypeahead();
 
+    // Cursor position questions that went unanswered in their time.
+    int unansweredCursorQuestions = 0;
+
   private:
     int fd_;
     std::string buffer_;

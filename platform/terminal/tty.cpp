@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/real_time_clock.h"
+
 namespace tty {
 namespace {
 
@@ -26,6 +28,7 @@ std::atomic<bool> rawNow{false};
 std::atomic<bool> terminalAnswers{true};
 std::atomic<int> leaveColumn{1};
 std::atomic<int> leaveRow{1};
+std::atomic<int> viewTop{0};
 // The terminal's colours as found (palette sequences), written back first.
 char giveBackColours[2048] = {};
 std::atomic<std::size_t> giveBackColoursLength{0};
@@ -183,11 +186,8 @@ void useSignalStack() {
     sigaltstack(&stack, nullptr);
 }
 
-int elapsedMs(const timespec& since) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int>((now.tv_sec - since.tv_sec) * 1000 +
-                            (now.tv_nsec - since.tv_nsec) / 1'000'000);
+int elapsedMs(std::uint64_t sinceNs) {
+    return static_cast<int>((real_time::monotonicNs() - sinceNs) / real_time::nsPerMs);
 }
 
 // Reads the terminal until its answer to statusQuery ("ESC [ digits n")
@@ -195,8 +195,7 @@ int elapsedMs(const timespec& since) {
 // program is leaving, and in raw mode a signal key is only a byte.
 // Async-signal-safe.
 void awaitStatusAnswer() {
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const std::uint64_t start = real_time::monotonicNs();
     int matched = 0; // 0 nothing, 1 ESC, 2 ESC [, 3 ESC [ and digits
     for (;;) {
         const int left = answerTimeoutMs - elapsedMs(start);
@@ -306,9 +305,13 @@ void setLeavePosition(int column, int row) {
     leaveRow.store(row);
 }
 
+void setViewTop(int top) {
+    viewTop.store(top);
+}
+
 std::string leaveSequence() {
     char position[32];
-    std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load());
+    std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load() - viewTop.load());
     return std::string(leaveModes) + std::string(position, n);
 }
 
@@ -339,11 +342,14 @@ void giveBack() {
         writeAll(ttyFd, giveBackColours, length);
     char position[32];
     const int below = leaveBelowRow.load();
-    std::size_t n = below > 0 ? formatPosition(position, 1, below)
-                              : formatPosition(position, leaveColumn.load(), leaveRow.load());
+    const int top = viewTop.load();
+    std::size_t n = below > 0 ? formatPosition(position, 1, below - top)
+                              : formatPosition(position, leaveColumn.load(), leaveRow.load() - top);
+    if (below == leaveAtCursor)
+        n = 0;
     writeAll(ttyFd, leaveModes, sizeof leaveModes - 1);
     writeAll(ttyFd, position, n);
-    if (below > 0) {
+    if (below > 0 || below == leaveAtCursor) {
         // A line fed from the picture's last row (the terminal scrolls when
         // it is its last), and nothing left on the new line.
         constexpr char newLine[] = "\r\n\x1b[K";

@@ -36,6 +36,9 @@ std::string enterSequence(bool mouse);
 // bytes that give it back: default pen, no mouse reports, no bracketed paste,
 // autowrap, the default cursor shown.
 void setLeavePosition(int column, int row);
+// The screen's rows the terminal shows start this many rows down (a terminal
+// of 24 rows): the leave position's row is the screen's, less this.
+void setViewTop(int top);
 std::string leaveSequence();
 // xterm's window operation "resize to rows x columns in characters".
 std::string windowSizeSequence(int rows, int columns);
@@ -49,6 +52,8 @@ void setGiveBackColours(std::string_view bytes);
 // picture: `row` is the picture's last row, and giving back feeds a line
 // from it. 0: at the leave position (the end of a normal run).
 void setLeaveBelow(int row);
+// For setLeaveBelow(): a new line from where the cursor is.
+constexpr int leaveAtCursor = -1;
 // The one routine that gives the terminal back, on every path (exit,
 // suspend, crash, a second termination signal): writes the colours, then
 // leaveSequence() (or the line below the picture), waits until the terminal

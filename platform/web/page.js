@@ -79,7 +79,9 @@ Module.page = (function () {
     const view = window.visualViewport;
     const row = screenText.cursorRow();
     let lift = 0;
-    if (view && row && view.offsetTop + view.height < window.innerHeight) {
+    // (A pinch zoom makes the view smaller too: then the visitor moves it.)
+    const keyboardUp = view && view.scale <= 1 && view.offsetTop + view.height < window.innerHeight;
+    if (keyboardUp && row) {
       const r = canvas.getBoundingClientRect();
       const rowHeight = r.height / textRows;
       const top = r.top + lifted + (row - 1) * rowHeight;

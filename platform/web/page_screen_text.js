@@ -149,6 +149,7 @@ Module.screenText = (function () {
       say(`The ${role} application form.`);
     }
     const field = fieldAtCursor();
+    let words = "";
     if (field) {
       let typed = "";
       for (let c = field.first; c < cursor.column; ++c) {
@@ -158,22 +159,26 @@ Module.screenText = (function () {
         form.field = field;
         form.typed = typed;
         clearTimeout(typingTimer);
-        say(`${field.label}, up to ${field.length} characters: ${typed || "empty"}`);
+        words = `${field.label}, up to ${field.length} characters: ${typed || "empty"}`;
       } else if (typed !== form.typed) {
         form.typed = typed;
         clearTimeout(typingTimer);
         typingTimer = setTimeout(() => say(`${field.label}: ${typed || "empty"}`), typingPauseMs);
       }
     }
-    // A note about the file stands under the form.
+    // A note about the file stands under the form; it is said with the
+    // field the program is in then (the abbreviation, asked again).
     const below = Math.max(...form.fields.map((f) => f.row)) + 1;
     const note = plain(text.slice(below - 1).join(" "));
     if (note !== form.note) {
       form.note = note;
       if (note) {
-        say("Note: " + note);
+        clearTimeout(typingTimer);
+        words = `Note: ${note}` +
+          (form.field ? ` ${form.field.label}: ${form.typed || "empty"}` : "");
       }
     }
+    say(words);
   }
 
   // --- Each frame: the mirror's rows that changed, then what it says.

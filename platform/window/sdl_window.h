@@ -1,14 +1,19 @@
 // The window itself: opened through SDL on the desktop (never off the
-// screen unless asked for by name), sized for the scale and the 4:3 monitor
-// or square dots, full screen or not, and a picture of VGA dots shown in it
-// centred at a whole number of window pixels a dot.
+// screen unless asked for by name), at the largest whole scale the work
+// area has room for (or the one asked for, when it fits), centred;
+// resizable and full screen. The VGA's picture is shown in it as large as
+// it fits at 4:3 (or with square dots), black around it, each window pixel
+// the nearest dot's colour, through the window's own surface: only the
+// parts that changed go to the display.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/display/vga_display.h"
+#include "platform/window/picture_fit.h"
 #include "platform/window/window_options.h"
 
 class SdlWindow {
@@ -18,29 +23,43 @@ class SdlWindow {
 
     // Opens the window, or says why not and ends the program.
     void open();
+    // Gives the window back (nothing once the display is gone).
     void close();
     bool isOpen() const { return window_ != nullptr; }
+    // The display's connection broke: the window is as good as closed, and
+    // nothing more is sent to it or asked of SDL.
+    void displayLost();
 
     void setTitle(const char* title);
     // The mouse captured (relative motion, no pointer) or let go.
     void grabMouse(bool on);
-    // Alt+Enter: full screen or back to the scale's size for `size`.
-    void toggleFullScreen(const DisplaySize* size);
+    // Alt+Enter: full screen, or back to the window it was.
+    void toggleFullScreen();
 
-    // Shows `pixels` (size.width x size.height, XRGB8888, rows from the top).
-    void show(const std::uint32_t* pixels, DisplaySize size);
+    // Shows `pixels` (size.width x size.height dots, XRGB8888, rows from the
+    // top): the rectangles of dots in `changed`, or with `whole` the whole
+    // window (the picture and the black around it).
+    void show(const std::uint32_t* pixels, DisplaySize size, const std::vector<SDL_Rect>& changed,
+              bool whole);
 
   private:
     static bool offScreen();
     [[noreturn]] static void fail(const char* what);
-    int windowWidth(DisplaySize size) const;
-    int windowHeight(DisplaySize size) const;
-    SDL_Rect pictureRect(DisplaySize size) const;
+    Area aspect(DisplaySize size) const;
+    void placeOnDesktop();
+    void layOut(const SDL_Surface* surface, DisplaySize size);
+    SDL_Rect scale(const SDL_Surface* surface, const std::uint32_t* pixels, DisplaySize size,
+                   const SDL_Rect& dots);
 
     WindowOptions options_;
     bool fullScreen_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    DisplaySize textureSize_{0, 0};
+    // The layout the surface was last drawn for.
+    const SDL_Surface* surface_ = nullptr;
+    Area surfaceSize_{0, 0};
+    DisplaySize pictureSize_{0, 0};
+    Placement placement_{0, 0, 0, 0};
+    // The dot shown at each pixel of the placement: column by x, row by y.
+    std::vector<int> dotColumn_, dotRow_;
+    std::vector<std::uint32_t> rowBuffer_; // a row on its way to another format
 };

@@ -7,18 +7,17 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/process_arguments.h"
+#include "platform/window/display_loss.h"
 #include "platform/window/sdl_window.h"
 #include "platform/window/window_input.h"
 #include "platform/window/window_options.h"
@@ -28,18 +27,20 @@ namespace {
 
 using real_time::nsPerMs;
 
-// At safe points the window's events are read at most this often.
-constexpr std::uint64_t pumpIntervalNs = 500'000;
+// At safe points the window's events are read at most this often (a
+// program that polls for keys waits between its looks, and the waits read
+// them at once).
+constexpr std::uint64_t pumpIntervalNs = 4 * nsPerMs;
+// The longest one wait for events lasts, so that a display gone while
+// nothing was due is noticed within a second.
+constexpr std::uint64_t longestWaitNs = 250 * nsPerMs;
+// Once the display is gone the machine is on its way out: its waits rest
+// this long at most, with no window to look at.
+constexpr std::uint64_t restWithoutDisplayNs = 10 * nsPerMs;
 constexpr int breakStatus = 130;
+constexpr int displayLostStatus = 1;
 constexpr int usageStatus = 2;
 constexpr char endedTitle[] = "zorvapp: ended (a key or closing the window closes it)";
-
-// Standard output is the window's console unless the shell sent it to a
-// file or a pipe.
-bool stdoutRedirected() {
-    struct stat out {};
-    return fstat(STDOUT_FILENO, &out) == 0 && (S_ISREG(out.st_mode) || S_ISFIFO(out.st_mode));
-}
 
 // The command line, answered before anything else: --version and --help
 // (or a bad argument) end the program here.
@@ -67,7 +68,7 @@ WindowOptions readOptions() {
 
 class WindowBackend final : public Backend {
   public:
-    WindowBackend() : window_(readOptions()), console_(!stdoutRedirected()) {}
+    WindowBackend() : window_(readOptions()) {}
 
     std::uint64_t now() override { return clock_.now(); }
 
@@ -77,18 +78,24 @@ class WindowBackend final : public Backend {
         }
     }
 
+    // One sleep in SDL a wakeup, until the deadline, the next picture or an
+    // event. A deadline that comes within a display interval is run ahead
+    // to (owed, as port time is), so a field's spinner with its three short
+    // waits a frame costs one wakeup a frame.
     void wait(std::uint64_t deadline) override {
         for (;;) {
-            pumpEvents();
+            if (noteDisplayLost()) {
+                restWithoutDisplay(deadline);
+                return;
+            }
             if ((!input_.empty() && machine().acceptsInput()) || breakRequested_) {
                 return;
             }
             presenter_.drawIfDue();
-            const std::uint64_t t = now();
-            if (t >= deadline) {
+            if (now() >= deadline || runAheadTo(deadline)) {
                 return;
             }
-            waitForEvent(std::min(deadline, presenter_.nextDrawTime()) - t);
+            waitForEvent(clock_.realTimeUntil(std::min(deadline, presenter_.nextDrawTime())));
         }
     }
 
@@ -97,40 +104,40 @@ class WindowBackend final : public Backend {
             pumpEvents();
         }
         presenter_.drawIfDue();
-        return input_.take(input);
+        if (!input_.take(input)) {
+            return false;
+        }
+        if (input.kind != HostInput::Kind::ShiftFlags) {
+            presenter_.noteInput();
+        }
+        return true;
     }
 
     void present(const Frame& frame) override { presenter_.present(frame); }
 
-    bool stdoutIsConsole() override { return console_; }
-
-    void writeRedirectedStdout(const char* bytes, std::size_t count) override {
-        while (count > 0) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes, count);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return;
-            }
-            bytes += n;
-            count -= static_cast<std::size_t>(n);
-        }
-    }
+    // The PC's standard output is its screen, the window, wherever the
+    // process's own goes (a launcher's log, a pipe): a window has no shell
+    // to redirect it.
+    bool stdoutIsConsole() override { return true; }
+    void writeRedirectedStdout(const char*, std::size_t) override {}
 
     // The window machine has no speaker.
     void bell() override {}
 
     // Closing the window, Ctrl+Break and Ctrl+C end the run as Ctrl+Break
     // does: through the normal exit, the answers on disk.
+    // A display gone ends the run the same way, with status 1.
     void atSafePoint() override {
+        if (noteDisplayLost()) {
+            machine().requestExit(displayLostStatus);
+        }
         if (breakRequested_) {
             machine().requestExit(breakStatus);
         }
     }
 
     void configure(MachineConfig& config) override {
-        if (!window_.isOpen()) {
+        if (!window_.isOpen() && !displayLost_) {
             window_.open();
         }
         input_.setMouse(config.mouseDriverLoaded);
@@ -138,6 +145,9 @@ class WindowBackend final : public Backend {
     }
 
     void shutdown() override {
+        if (noteDisplayLost()) {
+            return;
+        }
         holdLastPicture();
         window_.close();
     }
@@ -158,35 +168,68 @@ class WindowBackend final : public Backend {
         SDL_PumpEvents();
         SDL_FlushEvent(SDL_KEYDOWN);
         ended_ = true;
-        presenter_.drawIfDue(true);
-        while (!breakRequested_ && !leave_) {
+        presenter_.redrawWindow();
+        while (!breakRequested_ && !leave_ && !noteDisplayLost()) {
             presenter_.drawIfDue();
-            const std::uint64_t next = presenter_.nextDrawTime();
-            const std::uint64_t t = now();
-            waitForEvent(next == UINT64_MAX ? UINT64_MAX : next > t ? next - t : 1);
+            waitForEvent(
+                std::max<std::uint64_t>(clock_.realTimeUntil(presenter_.nextDrawTime()), 1));
         }
     }
 
+    // Sleeps in SDL until an event or `ns` has passed (at most
+    // longestWaitNs), then takes whatever else has come with it.
     void waitForEvent(std::uint64_t ns) {
-        if (ns == 0) {
-            return;
-        }
+        ns = std::min(ns, longestWaitNs);
         SDL_Event event;
         const int got =
-            ns >= static_cast<std::uint64_t>(INT32_MAX) * nsPerMs
-                ? SDL_WaitEvent(&event)
-                : SDL_WaitEventTimeout(&event, static_cast<int>((ns + nsPerMs - 1) / nsPerMs));
+            SDL_WaitEventTimeout(&event, static_cast<int>((ns + nsPerMs - 1) / nsPerMs));
+        lastPumpNs_ = real_time::monotonicNs();
         if (got == 1) {
             handle(event);
+            pumpEvents();
         }
-        pumpEvents();
     }
 
+    // One look at the display for all that has come (SDL_PollEvent would
+    // look again for each event).
     void pumpEvents() {
         lastPumpNs_ = real_time::monotonicNs();
+        if (noteDisplayLost()) {
+            return;
+        }
+        SDL_PumpEvents();
         SDL_Event event;
-        while (SDL_PollEvent(&event) == 1) {
+        while (!noteDisplayLost() &&
+               SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             handle(event);
+        }
+    }
+
+    // Whether the display is gone; the first time, the window is let go
+    // without a word to SDL.
+    bool noteDisplayLost() {
+        if (!displayLost_ && display_loss::happened()) {
+            displayLost_ = true;
+            window_.displayLost();
+        }
+        return displayLost_;
+    }
+
+    bool runAheadTo(std::uint64_t deadline) {
+        if (deadline == UINT64_MAX ||
+            clock_.realAt(deadline) > real_time::monotonicNs() + Machine::displayIntervalNs) {
+            return false;
+        }
+        clock_.oweUntil(deadline);
+        return true;
+    }
+
+    // The machine's wait with no display: time passes, nothing comes.
+    void restWithoutDisplay(std::uint64_t deadline) {
+        const std::uint64_t t = now();
+        if (t < deadline) {
+            real_time::sleepUntil(real_time::monotonicNs() +
+                                  std::min(deadline - t, restWithoutDisplayNs));
         }
     }
 
@@ -204,7 +247,7 @@ class WindowBackend final : public Backend {
                 window_.grabMouse(false);
             } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                presenter_.drawIfDue(true);
+                presenter_.redrawWindow();
             }
             break;
         case SDL_KEYDOWN:
@@ -232,12 +275,10 @@ class WindowBackend final : public Backend {
             return;
         }
         switch (input_.keyDown(k)) {
-        case WindowInput::KeyAction::ToggleFullScreen: {
-            const DisplaySize size = presenter_.size();
-            window_.toggleFullScreen(presenter_.haveFrame() ? &size : nullptr);
-            presenter_.drawIfDue(true);
+        case WindowInput::KeyAction::ToggleFullScreen:
+            window_.toggleFullScreen();
+            presenter_.redrawWindow();
             break;
-        }
         case WindowInput::KeyAction::Break:
             breakRequested_ = true;
             break;
@@ -251,8 +292,8 @@ class WindowBackend final : public Backend {
     WindowPresenter presenter_{window_, clock_};
     WindowInput input_;
     std::uint64_t lastPumpNs_ = 0;
-    bool console_ = true;
     bool breakRequested_ = false;
+    bool displayLost_ = false;
     bool ended_ = false; // the run is over, its last picture held
     bool leave_ = false; // a key was pressed on the held picture
 };

@@ -6,7 +6,9 @@
 #include <vector>
 
 struct WindowOptions {
-    int scale = 2;             // each VGA dot this many window pixels across
+    // Each VGA dot this many window pixels across at the start; 0: the
+    // largest whole number the desktop has room for.
+    int scale = 0;
     bool fullScreen = false;   // the desktop's whole screen (Alt+Enter switches)
     bool squarePixels = false; // no 4:3: dots square, scale x scale each
 };

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/video.h"
+#include "platform/window/picture_changes.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ bool blinks(const Frame& frame) {
     return false;
 }
 
+constexpr int cellWidth = textDisplaySize.width / TextScreen::columns;
+constexpr int cellHeight = textDisplaySize.height / TextScreen::rows;
+
 } // namespace
 
 WindowPresenter::WindowPresenter(SdlWindow& window, const RealTimeClock& clock)
@@ -47,6 +51,11 @@ void WindowPresenter::present(const Frame& frame) {
     haveFrame_ = true;
     dirty_ = true;
     blinks_ = blinks(frame_);
+    if (inputTaken_ && drawnOnce_) {
+        inputTaken_ = false;
+        draw(refreshAt(clock_.now()), false);
+        return;
+    }
     drawIfDue();
 }
 
@@ -65,27 +74,47 @@ std::uint64_t WindowPresenter::nextDrawTime() const {
     return UINT64_MAX;
 }
 
-void WindowPresenter::drawIfDue(bool force) {
+void WindowPresenter::drawIfDue() {
     if (!haveFrame_ || !window_.isOpen()) {
         return;
     }
     const std::uint64_t refresh = refreshAt(clock_.now());
-    if (!force) {
-        if (drawnOnce_ && refresh == drawnRefresh_) {
-            return;
-        }
-        const bool phaseMoved = blinks_ && blinkPhases(refresh) != blinkPhases(drawnRefresh_);
-        if (drawnOnce_ && !dirty_ && !phaseMoved) {
-            return;
-        }
+    if (drawnOnce_ && refresh == drawnRefresh_) {
+        return;
     }
-    draw(refresh);
+    const bool phaseMoved = blinks_ && blinkPhases(refresh) != blinkPhases(drawnRefresh_);
+    if (drawnOnce_ && !dirty_ && !phaseMoved) {
+        return;
+    }
+    draw(refresh, false);
 }
 
-void WindowPresenter::draw(std::uint64_t refresh) {
+void WindowPresenter::redrawWindow() {
+    if (haveFrame_ && window_.isOpen()) {
+        draw(refreshAt(clock_.now()), true);
+    }
+}
+
+// The cells that changed since the picture last drawn, or all of it.
+void WindowPresenter::draw(std::uint64_t refresh, bool wholeWindow) {
     const DisplaySize size = displaySize(frame_);
-    drawFrame(frame_, refresh, pixels_.data(), PixelFormat::Xrgb8888);
-    window_.show(pixels_.data(), size);
+    std::vector<SDL_Rect> changed;
+    const PictureChanges changes = drawnOnce_
+                                       ? pictureChanges(drawn_, drawnRefresh_, frame_, refresh)
+                                       : PictureChanges{true, {}};
+    if (changes.whole) {
+        drawFrame(frame_, refresh, pixels_.data(), PixelFormat::Xrgb8888);
+        changed.push_back(SDL_Rect{0, 0, size.width, size.height});
+    } else {
+        for (const CellRect& cells : changes.rows) {
+            drawFrameCells(frame_, refresh, pixels_.data(), cells, PixelFormat::Xrgb8888);
+            changed.push_back(SDL_Rect{cells.left * cellWidth, cells.top * cellHeight,
+                                       (cells.right - cells.left) * cellWidth,
+                                       (cells.bottom - cells.top) * cellHeight});
+        }
+    }
+    window_.show(pixels_.data(), size, changed, wholeWindow || !drawnOnce_);
+    drawn_ = frame_;
     dirty_ = false;
     drawnOnce_ = true;
     drawnRefresh_ = refresh;

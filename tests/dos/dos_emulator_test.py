@@ -8,7 +8,9 @@ xdotool:
   and the courier example typed in writes the same QZ-ZORV.APP bytes as the
   Linux program given the same keys (the headless machine's run);
 - with DOSBox's own driver, the captured title is the headless one with
-  the mouse cursor where the driver's reset put it;
+  the mouse cursor where the driver's reset put it, and with the cursor
+  over the highlighted item (which the menu keeps drawing, under a cursor
+  that a real driver draws into text memory);
 - a click on "coder" through the emulator's mouse driver chooses that role,
   and Ctrl+C then leaves by the normal way out, with the answers so far on
   disk, status 130 and DOS back at its prompt (a finished run: status 0).
@@ -115,7 +117,10 @@ class Dosbox:
             # vgaonly: text mode in 9-dot cells, 720x400, as a VGA card
             # shows it. The mouse is not locked, so the window's pointer
             # position is the driver's. Keys by their symbols, which
-            # xdotool's are.
+            # xdotool's are. A fixed speed of about a 386's (DOSBox's
+            # cycles) rather than all the host gives: the program must keep
+            # up on the slowest PC it is for, and the other tests keep
+            # their share of the machine.
             f.write(f"""[sdl]
 fullscreen=false
 output=surface
@@ -131,7 +136,7 @@ scaler=none
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=fixed 8000
 [mixer]
 nosound=true
 [speaker]
@@ -251,8 +256,8 @@ def linux_courier_file(headless):
     return contents
 
 
-def headless_title(headless, out, mouse):
-    work, _ = headless_run(headless, f"wait 2500\npicture {out}\nbreak\n", mouse)
+def headless_title(headless, out, mouse, pointer=""):
+    work, _ = headless_run(headless, f"wait 2500\n{pointer}picture {out}\nbreak\n", mouse)
     shutil.rmtree(work, ignore_errors=True)
     return read_png(out)
 
@@ -319,13 +324,18 @@ def courier_run(x, com, expected, title):
 CODER_SO_FAR = b"zorv application: kryo (coder)\r\nphone number: "
 
 
-def mouse_run(x, com, title):
-    """The title captured, "coder" clicked, the handle and the abbreviation
-    typed, Ctrl+C: what the capture showed, the file, and whether the run
+def mouse_run(x, com, title, hovering):
+    """The title captured, the pointer over the highlighted item and
+    captured, "coder" clicked, the handle and the abbreviation typed,
+    Ctrl+C: what the two captures showed, the file, and whether the run
     ended with status 130."""
     dos = Dosbox(x, com)
     try:
         verdict = title_shown(dos, title)
+        # Over "artist": the window's pixel (540, 120) is the driver's
+        # (540, 60), the cell the headless picture's cursor is on.
+        dos.xdotool("mousemove", "--window", dos.window, "540", "120")
+        hover_verdict = title_shown(dos, hovering)
         # "coder", the second item: its row's middle, in the window's
         # 720x400 (9x16 cells).
         dos.xdotool("mousemove", "--window", dos.window, str(9 * 60), str(16 * 8 + 8))
@@ -342,7 +352,7 @@ def mouse_run(x, com, title):
         time.sleep(2)
         dos.keys("ctrl+c")
         status = dos.ended(20) and dos.status() == "broken off"
-        return verdict, dos.file("QZ-ZORV.APP"), status
+        return verdict, hover_verdict, dos.file("QZ-ZORV.APP"), status
     finally:
         dos.close()
 
@@ -364,6 +374,8 @@ def main():
         pictures = tempfile.mkdtemp(prefix="zorv-titles-")
         title_none = headless_title(headless, os.path.join(pictures, "none.png"), "none")
         title = headless_title(headless, os.path.join(pictures, "ps2.png"), "ps2")
+        hovering = headless_title(headless, os.path.join(pictures, "hover.png"), "ps2",
+                                  "mouse 540 60\nwait 100\n")
         shutil.rmtree(pictures, ignore_errors=True)
 
         # The whole courier example. Keys typed into an emulator's window
@@ -380,13 +392,15 @@ def main():
             print(f"  Linux: {expected!r}\n  DOS:   {got!r}")
         check(ended, "the program ends with status 0, and DOSBox with it")
 
-        outcome = mouse_run(x, com, title)
-        if outcome[1] != CODER_SO_FAR:
+        outcome = mouse_run(x, com, title, hovering)
+        if outcome[2] != CODER_SO_FAR:
             print("the click's run chose no coder; running once more", flush=True)
-            outcome = mouse_run(x, com, title)
-        verdict, got, status = outcome
+            outcome = mouse_run(x, com, title, hovering)
+        verdict, hover_verdict, got, status = outcome
         check(verdict[0], f"the emulator's capture of the title is the headless title "
                           f"({verdict[1]})")
+        check(hover_verdict[0], "the mouse cursor shows over the highlighted item, which the "
+                                f"menu draws again and again ({hover_verdict[1]})")
         check(got == CODER_SO_FAR, "a click on coder through the emulator's mouse chooses that "
                                    "role, and the answers given are on disk after Ctrl+C")
         if got != CODER_SO_FAR:

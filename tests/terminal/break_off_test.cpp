@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -64,6 +65,41 @@ TEST(BreakOff, ASignalMidFieldKeepsWhatWasTypedIntoIt) {
                                                      "user refs[001]: ref one");
         ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
     }
+}
+
+// Held keys or a paste without bracketed paste: 100,000 keys queued ahead
+// of the program, then Ctrl+C. The run ends within a second of it, with the
+// answers finished before the flood in the file.
+TEST(BreakOff, CtrlCBehindAHundredThousandKeysEndsTheRunWithinASecond) {
+    ScratchDirectory dir("zorvflood");
+    ASSERT_TRUE(dir.made());
+    {
+        PtySession s(program, withMouse("none"));
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor(courierFormUp, startTimeoutMs));
+        s.send("kryo\rqz\r3035550187\r");
+        ASSERT_TRUE(s.waitFor(
+            [&](VtScreen&) {
+                return fileText(dir.file("qz-ZORV.APP")).find("user refs") != std::string::npos;
+            },
+            startTimeoutMs));
+        // Backspaces, which the field's editor takes slowly, one frame
+        // each: the kernel's queue stays full behind them.
+        s.send(std::string(100000, '\x7f'));
+        const auto sent = std::chrono::steady_clock::now();
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - sent);
+        EXPECT_LT(took.count(), 1000);
+        EXPECT_EQ(s.exitStatus(), 130);
+        expectTerminalGivenBack(s);
+    }
+    EXPECT_EQ(fileText(dir.file("qz-ZORV.APP")), "zorv application: kryo (courier)\r\n"
+                                                 "phone number: 3035550187\r\n"
+                                                 "user refs[001]: ");
+    ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 
 // The file goes while the form is open: the answers after it only reach the

@@ -153,6 +153,11 @@ const Case malformedCases[] = {
     {"late palette and DECRQSS answers are not keys",
      {{"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b]11;rgb:0/0/0\a\x1bP1$r0m\x1b\\q"}},
      "K113:16"},
+    {"late answers split across reads while typing",
+     {{"a\x1b[5"}, {";2R"}, {"b\x1b[?6"}, {"2;22c"}, {"c\x1bP1$r48:2:1"}, {":2:3m\x1b"}, {"\\d"}},
+     "K97:30 K98:48 K99:46 K100:32"},
+    {"a late cursor report at column 1 is no F3", {{"\x1b[1;1R\x1b[24;80Rq"}}, "K113:16"},
+    {"Shift+F3 is a key", {{"\x1b[1;2R"}}, "K0:86"},
     {"an answer broken off by a new sequence", {{"\x1b]4;1;rgb\x1b[Aq"}}, "K224:72 K113:16"},
     {"SGR mouse with too few numbers", {{"\x1b[<0;5Mk"}}, "K107:37"},
     {"stray continuation byte", {{"\x80q"}}, "K113:16"},
@@ -265,6 +270,16 @@ TEST(InputDecoder, AHugePasteKeepsEveryKeyAndTheBreakAfterIt) {
 // The back end knows the terminal quiet only up to its last read that found
 // nothing more; a time before the last byte must not end a paste (or an
 // Escape) whose rest is still in the kernel's queue.
+// A cursor report at row 1 has the form of F3 with modifiers: it is the
+// late answer while one is owed, and a key again after that.
+TEST(InputDecoder, ARowOneReportOwedIsNoKeyAndTheNextIs) {
+    InputDecoder decoder;
+    decoder.expectLateCursorReport();
+    decoder.feed("x\x1b[1;5R\x1b[1;5R", 1000 * ms);
+    decoder.advance(2000 * ms);
+    EXPECT_EQ(describe(decoder), "K120:45 K0:96");
+}
+
 TEST(InputDecoder, AnEarlierTimeDecidesNothing) {
     InputDecoder decoder;
     decoder.feed("\x1b[200~ab", 2000 * ms);

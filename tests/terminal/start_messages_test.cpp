@@ -116,17 +116,17 @@ TEST(StartMessages, AnUtf8TerminalRunsWhateverTheLocale) {
     EXPECT_EQ(s.exitStatus(), 130);
 }
 
-// 80x24, the size of a default xterm: the window is asked to grow to 80x25
-// and the message gives both sizes, that the program goes on by itself and
-// how to leave. At exit the old size is asked for again.
+// 80x20: the window is asked to grow to 80x25 and the message gives both
+// sizes, that the program goes on by itself and how to leave. At exit the
+// old size is asked for again.
 TEST(StartMessages, TooSmallSaysTheSizesAndAsksTheWindowToGrow) {
     PtySession::Options o;
-    o.rows = 24;
+    o.rows = 20;
     o.columns = 80;
     o.environment = {{"TERM", "xterm-256color"}, {"ZORVAPP_MOUSE", "none"}};
     PtySession s(program, o);
-    const std::string said = "zorvapp needs a terminal of at least 80 columns and 25 rows; this "
-                             "one has 80 columns and 24 rows. Make it larger and the program "
+    const std::string said = "zorvapp needs a terminal of at least 80 columns and 24 rows; this "
+                             "one has 80 columns and 20 rows. Make it larger and the program "
                              "goes on by itself. Ctrl+C leaves.";
     ASSERT_TRUE(s.waitFor(
         [&](VtScreen& vt) {
@@ -144,7 +144,7 @@ TEST(StartMessages, TooSmallSaysTheSizesAndAsksTheWindowToGrow) {
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(timeoutMs));
     EXPECT_EQ(s.exitStatus(), 130);
-    EXPECT_NE(s.output().rfind("\x1b[8;24;80t"), std::string::npos);
+    EXPECT_NE(s.output().rfind("\x1b[8;20;80t"), std::string::npos);
     EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
 }
 

@@ -75,10 +75,13 @@ TEST(TerminalRun, EndingSignalsAndCtrlCGiveTheTerminalBack) {
         SCOPED_TRACE(c.name);
         PtySession s(program, withMouse("ps2"));
         ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs));
-        if (c.signal != 0)
+        if (c.signal != 0) {
             s.signal(c.signal);
-        else
+        } else {
+            // The menu idle, waiting for a key: Ctrl+C ends that wait.
+            s.waitFor([](VtScreen&) { return false; }, 1500);
             s.send("\x03");
+        }
         ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
         EXPECT_EQ(s.exitStatus(), c.status);
         // The last frame stays, moved up by the line fed under it: the
@@ -234,6 +237,49 @@ TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
         EXPECT_EQ(s.exitStatus(), 0);
     }
     EXPECT_EQ(fileText(dir.file("qz-ZORV.APP")), courierExampleFile("kryozorv!x"));
+    ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
+}
+
+// A terminal that answers too late (a slow link): its cursor position,
+// device attributes and DECRQSS answers come in the middle of typing, each
+// split across reads, and none of them becomes keys.
+TEST(TerminalRun, LateAnswersInTheMiddleOfTypingAreNoKeys) {
+    ScratchDirectory dir("zorvlate");
+    ASSERT_TRUE(dir.made());
+    {
+        PtySession::Options o = withMouse("none");
+        o.answerQueries = false;
+        PtySession s(program, o);
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 9, "(courier application):"); },
+                              startTimeoutMs));
+        const char* pieces[] = {"k",
+                                "\x1b[5;",
+                                "2R",
+                                "r",
+                                "\x1b[?6",
+                                "2;22c",
+                                "y",
+                                "\x1bP1$r",
+                                "0m\x1b",
+                                "\\",
+                                "o\rqz\r3035550187\r"};
+        for (const char* piece : pieces) {
+            s.send(piece);
+            s.waitFor([](VtScreen&) { return false; }, 20); // read apart
+        }
+        const std::string file = dir.file("qz-ZORV.APP");
+        ASSERT_TRUE(s.waitFor(
+            [&](VtScreen&) { return fileText(file).find("user refs") != std::string::npos; },
+            startTimeoutMs))
+            << s.screen().screenText();
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        EXPECT_EQ(fileText(file), "zorv application: kryo (courier)\r\n"
+                                  "phone number: 3035550187\r\n"
+                                  "user refs[001]: ");
+    }
     ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 

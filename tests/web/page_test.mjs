@@ -4,8 +4,9 @@
 // the courier entry with the mouse, types a whole application with key
 // events (one answer as an on-screen keyboard gives it), downloads the file
 // and compares its bytes with the headless machine's run of the same input.
-// Then a second run with the same abbreviation, left by Alt+L, and a third
-// that finds both kept and is left by the "leave" button.
+// A second tab with the same abbreviation, opened half way; then a second
+// run in the first tab, left by Alt+L, and a third that finds all kept and is
+// left by the "leave" button.
 //
 // Every wait follows what the page shows (frames, the words it says, the
 // program's end); the time limits only bound them, sized for a loaded
@@ -199,6 +200,30 @@ async function checkReloadKey(page) {
     "F5 reaches the page, is not taken, and the browser reloads");
 }
 
+// A second tab, opened while the first is in the middle of its form, runs
+// to a file of the same name and is left there.
+async function secondTab(browser, url) {
+  const tab = await browser.newPage();
+  try {
+    await tab.send("Emulation.setDeviceMetricsOverride",
+      { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
+    await tab.navigate(url);
+    await tab.waitFor("the menu in the second tab", async () =>
+      (await said(tab)).includes("Choose a role"), patience);
+    await tab.key(namedKeys.Enter);
+    await waitToHear(tab, "handle, up to 14 characters", patience);
+    await type(tab, "tab");
+    await tab.key(namedKeys.Enter);
+    await type(tab, "qz");
+    await tab.key(namedKeys.Enter);
+    await waitToHear(tab, "phone number", patience);
+    await tab.key({ key: "l", code: "KeyL", keyCode: 76, modifiers: 1 });
+    await waitForEnd(tab);
+  } finally {
+    await tab.send("Page.close").catch(() => {});
+  }
+}
+
 async function main() {
   fs.mkdirSync(work, { recursive: true });
   const downloads = path.join(work, "downloads");
@@ -275,6 +300,8 @@ async function main() {
               Buffer.from(runs[0].data, "base64").toString("latin1").startsWith(
                 "zorv application: plimb (courier)\r\nphone number: 5551234567\r\n"),
               "the answers so far are kept while the form is open");
+        await secondTab(browser, server.url);
+        await page.send("Page.bringToFront");
       }
       await page.key(namedKeys.Enter);
       await sleep(30);
@@ -330,6 +357,12 @@ async function main() {
     await waitToHear(page, "handle, up to 14 characters", patience);
     await type(page, "second");
     await page.key(namedKeys.Enter);
+    // A name the file system refuses: the note under the form is said.
+    await type(page, "a/");
+    await page.key(namedKeys.Enter);
+    await waitToHear(page, "Note: a/-ZORV.APP", patience);
+    check((await said(page)).includes("abbreviation"),
+      "the note under the form is said, with the field asked again");
     await type(page, "qz");
     await page.key(namedKeys.Enter);
     await waitToHear(page, "phone number", patience);
@@ -341,15 +374,19 @@ async function main() {
     await page.navigate(server.url);
     const runs = await keptRuns(page);
     const listed = await page.evaluate("document.getElementById('kept').innerText");
-    check(runs.length === 2 && runs.every((r) => r.name === fileName),
-      `two runs with the same abbreviation are both kept (${runs.length})`);
-    check(runs.length === 2 && runs[0].finished === true &&
-          Buffer.from(runs[0].data, "base64").equals(expected) && runs[1].finished === false &&
-          Buffer.from(runs[1].data, "base64").toString("latin1").startsWith(
-            "zorv application: second (artist)"),
-          "the later run did not replace the finished one");
-    check(listed.split("\n").filter((l) => l.includes(fileName)).length === 2 &&
-          !/\d{4}-\d\d-\d\dT/.test(listed), "the list shows both, with readable times");
+    // Three runs with one abbreviation: the first (finished), the second
+    // tab's (begun later, left before the first ended) and the later run.
+    const begun = (r, words) =>
+      Buffer.from(r.data, "base64").toString("latin1").startsWith(words);
+    check(runs.length === 3 && runs.every((r) => r.name === fileName),
+      `three runs with the same abbreviation are all kept (${runs.length})`);
+    check(runs.length === 3 && runs[0].finished === true &&
+          Buffer.from(runs[0].data, "base64").equals(expected) &&
+          !runs[1].finished && begun(runs[1], "zorv application: tab (artist)") &&
+          !runs[2].finished && begun(runs[2], "zorv application: second (artist)"),
+          "neither the second tab nor the later run replaced the finished one");
+    check(listed.split("\n").filter((l) => l.includes(fileName)).length === 3 &&
+          !/\d{4}-\d\d-\d\dT/.test(listed), "the list shows all three, with readable times");
     // The list takes room above the picture: the picture shrinks to fit
     // under it, nothing hidden and nothing to scroll.
     const fits = () => page.evaluate(`(() => {
@@ -363,9 +400,21 @@ async function main() {
     check(await fits(), "the picture fits under the list of kept applications");
     await page.waitFor("the first frame of the third run",
       () => page.evaluate("window.zorvPage.firstFrameMs"), patience);
+    // The words on how to use the page can be hidden; the page remembers.
+    await page.evaluate(`document.getElementById("hide-about").click()`);
+    const aboutShown = () => page.evaluate(`(() => ({
+      about: !document.getElementById("about").hidden,
+      toggle: !document.getElementById("show-about").hidden }))()`);
+    const hidden = await aboutShown();
+    check(!hidden.about && hidden.toggle, "the words on how to use the page can be hidden");
     await checkReloadKey(page);
     await page.waitFor("the first frame after F5",
       () => page.evaluate("window.zorvPage.firstFrameMs"), patience);
+    const afterReload = await aboutShown();
+    await page.evaluate(`document.getElementById("show-about").click()`);
+    const back = await aboutShown();
+    check(!afterReload.about && back.about && !back.toggle,
+      "they stay hidden after a reload and come back with \"how to use\"");
     const leave = await page.evaluate(`(() => {
       const r = document.getElementById("leave").getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };

@@ -1,7 +1,10 @@
 // The window machine under Xvfb: its picture against the headless machine's
 // picture of the same moment, dot for dot; the keyboard and the mouse by
 // synthetic input (xdotool, through the XTEST extension); a whole courier
-// application typed in; closing the window as Ctrl+Break.
+// application typed in; closing the window as Ctrl+Break; standard output
+// to a pipe; on a 1366x768 desktop with a window manager (openbox), its
+// first size and the picture in a resized window; the X server killed under
+// it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -65,12 +68,20 @@ Picture headlessPicture(const std::string& script, const char* mouse) {
     return file == run.files.end() ? Picture{} : fromPng(file->second);
 }
 
-// zorvapp-window at 1 window pixel a dot, in a directory of its own.
+// zorvapp-window (at 1 window pixel a dot unless told otherwise), in a
+// directory of its own; what it says on standard error kept there.
+const std::vector<std::string> dotForDot = {"--scale", "1", "--square-pixels"};
+
 class WindowProgram {
   public:
-    WindowProgram(const Xvfb& x, const char* mouse) {
+    WindowProgram(const Xvfb& x, const char* mouse,
+                  const std::vector<std::string>& args = dotForDot, bool stdoutToPipe = false) {
         char pattern[] = "/tmp/zorvwin-XXXXXX";
         dir_ = mkdtemp(pattern) ? pattern : "";
+        int out[2] = {-1, -1};
+        if (stdoutToPipe && pipe(out) != 0) {
+            return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -84,18 +95,30 @@ class WindowProgram {
             // ours; the program's own code is leak-checked on the headless
             // machine.
             setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            // Standard output is the window's console, not a pipe of the test's.
             const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execl(ZORVAPP_WINDOW_PATH, ZORVAPP_WINDOW_PATH, "--scale", "1", "--square-pixels",
-                  static_cast<char*>(nullptr));
+            dup2(stdoutToPipe ? out[1] : null, 1);
+            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(ZORVAPP_WINDOW_PATH)};
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(ZORVAPP_WINDOW_PATH, argv.data());
             _exit(127);
+        }
+        if (stdoutToPipe) {
+            close(out[1]);
+            stdoutPipe_ = out[0]; // held open, never read
         }
     }
     ~WindowProgram() {
         if (pid_ > 0 && !exited_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
+        }
+        if (stdoutPipe_ >= 0) {
+            close(stdoutPipe_);
         }
         std::system(("rm -rf " + dir_).c_str());
     }
@@ -122,6 +145,7 @@ class WindowProgram {
   private:
     std::string dir_;
     pid_t pid_ = -1;
+    int stdoutPipe_ = -1;
     bool exited_ = false;
 };
 
@@ -133,15 +157,17 @@ class WindowMachine : public ::testing::Test {
                 GTEST_SKIP() << tool << " is not installed (make test installs xvfb and xdotool)";
             }
         }
-        x_ = std::make_unique<Xvfb>();
+        x_ = std::make_unique<Xvfb>(screen());
         display_ = x_->name().empty() ? nullptr : XOpenDisplay(x_->name().c_str());
         if (display_ == nullptr) {
             GTEST_SKIP() << "Xvfb did not start";
         }
     }
+    virtual const char* screen() const { return "1600x1200x24"; }
     void TearDown() override {
         if (display_ != nullptr) {
             XCloseDisplay(display_);
+            display_ = nullptr;
         }
     }
 
@@ -171,6 +197,9 @@ class WindowMachine : public ::testing::Test {
 
     Picture screenshot(Window w, int width, int height) {
         Picture p;
+        // A window not yet at that size is no picture (BadMatch), not the
+        // end of the test: the look is made again.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XImage* image = XGetImage(display_, w, 0, 0, width, height, AllPlanes, ZPixmap);
         if (image == nullptr) {
             return p;
@@ -201,6 +230,17 @@ class WindowMachine : public ::testing::Test {
                 return ::testing::AssertionSuccess();
             }
             std::this_thread::sleep_for(50ms);
+        }
+        if (const char* keep = std::getenv("ZORVAPP_TEST_SHOTS")) {
+            // For a look at what was shown instead: ZORVAPP_TEST_SHOTS=dir.
+            RgbImage image(shown.width, shown.height);
+            for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
+                image.pixels[i * 3] = static_cast<std::uint8_t>(shown.pixels[i] >> 16);
+                image.pixels[i * 3 + 1] = static_cast<std::uint8_t>(shown.pixels[i] >> 8);
+                image.pixels[i * 3 + 2] = static_cast<std::uint8_t>(shown.pixels[i]);
+            }
+            static int n = 0;
+            writePng(std::string(keep) + "/shown-" + std::to_string(++n) + ".png", image);
         }
         std::size_t differing = 0, first = 0;
         for (std::size_t i = 0; i < expected.pixels.size() && i < shown.pixels.size(); ++i) {
@@ -352,6 +392,204 @@ TEST_F(WindowMachine, ClosingTheWindowIsCtrlBreak) {
     EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
                                            "phone number: 3035550187\r\n"
                                            "user refs[001]: ");
+}
+
+// Standard output to a pipe (a launcher's log, `| tee`): the PC's output
+// still goes to its screen, the window, so the typed handle shows there.
+TEST_F(WindowMachine, StandardOutputToAPipeStillShowsTheTypedHandle) {
+    const Picture typed = headlessPicture(
+        "wait 3000\next 80\next 80\nenter\nwait 500\ntext kryo\nwait 500\n", "none");
+    WindowProgram program(*x_, "none", dotForDot, true);
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "none")));
+    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
+    xdotool("type --delay 20 kryo");
+    // The spinner and the cursor blink: the moment comes round.
+    EXPECT_TRUE(showsExactly(w, typed, 20s));
+}
+
+// The X server killed under the window mid-form (a crashed desktop, a lost
+// remote display): the run ends within a second as a broken-off run does,
+// with the answers so far on disk and the field being typed kept, status 1,
+// no signal.
+TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
+    WindowProgram program(*x_, "none");
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "none")));
+    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
+    for (const char* answer : {"kryo", "qz"}) {
+        xdotool(std::string("type --delay 20 ") + answer);
+        xdotool("key Return");
+    }
+    xdotool("type --delay 20 303555");
+    EXPECT_TRUE(showsExactly(w,
+                             headlessPicture("wait 3000\next 80\next 80\nenter\nwait 500\n"
+                                             "text kryo\nenter\nwait 300\ntext qz\nenter\n"
+                                             "wait 300\ntext 303555\nwait 500\n",
+                                             "none"),
+                             20s));
+    // Our own connection goes first: Xlib would end this process too.
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    const auto killed = Clock::now();
+    x_->kill();
+    const int status = program.waitForExit(3s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
+                                           "phone number: 303555");
+    EXPECT_NE(program.file("stderr.txt").find("the connection to the display"), std::string::npos)
+        << program.file("stderr.txt");
+}
+
+// A laptop's 1366x768 desktop under a window manager (openbox): the window
+// opens whole on it, title bar and all, at the largest whole scale there is
+// room for; the picture then fills any size it is given at 4:3.
+class WindowMachineOnALaptop : public WindowMachine {
+  protected:
+    void SetUp() override {
+        if (!onPath("openbox")) {
+            GTEST_SKIP() << "openbox is not installed (make test installs it)";
+        }
+        WindowMachine::SetUp();
+        if (display_ == nullptr) {
+            return;
+        }
+        manager_ = fork();
+        if (manager_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setenv("DISPLAY", x_->name().c_str(), 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The manager is up once it names itself on the root window.
+        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        const auto end = Clock::now() + 10s;
+        while (cardinals(DefaultRootWindow(display_), check).empty() && Clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    void TearDown() override {
+        WindowMachine::TearDown();
+        if (manager_ > 0) {
+            kill(manager_, SIGTERM);
+            waitpid(manager_, nullptr, 0);
+        }
+    }
+    const char* screen() const override { return "1366x768x24"; }
+
+    std::vector<long> cardinals(Window w, Atom property) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(display_, w, property, 0, 16, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const long* v = reinterpret_cast<const long*>(data);
+                values.assign(v, v + count);
+            }
+            XFree(data);
+        }
+        return values;
+    }
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;      // the window's inside, on the screen
+        int left = 0, right = 0, top = 0, bottom = 0; // the manager's frame round it
+    };
+    Geometry geometry(Window w) {
+        Geometry g;
+        XWindowAttributes a{};
+        Window child = 0;
+        if (XGetWindowAttributes(display_, w, &a) == 0 ||
+            XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &g.x, &g.y,
+                                  &child) == 0) {
+            return g;
+        }
+        g.width = a.width;
+        g.height = a.height;
+        const std::vector<long> frame =
+            cardinals(w, XInternAtom(display_, "_NET_FRAME_EXTENTS", False));
+        if (frame.size() == 4) {
+            g.left = static_cast<int>(frame[0]);
+            g.right = static_cast<int>(frame[1]);
+            g.top = static_cast<int>(frame[2]);
+            g.bottom = static_cast<int>(frame[3]);
+        }
+        return g;
+    }
+
+    // `picture` as it shows in a window of `width` x `height` at 4:3: as
+    // large as fits, centred, black around it, each pixel the dot under its
+    // centre.
+    static Picture letterboxed(const Picture& picture, int width, int height) {
+        int w = width, h = (width * 3 + 2) / 4;
+        if (h > height) {
+            h = height;
+            w = (height * 4 + 1) / 3;
+        }
+        const int left = (width - w) / 2, top = (height - h) / 2;
+        Picture p{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, 0)};
+        for (int y = 0; y < h; ++y) {
+            const int dotY = static_cast<int>((2LL * y + 1) * picture.height / (2LL * h));
+            for (int x = 0; x < w; ++x) {
+                const int dotX = static_cast<int>((2LL * x + 1) * picture.width / (2LL * w));
+                p.pixels[std::size_t(top + y) * width + left + x] =
+                    picture.pixels[std::size_t(dotY) * picture.width + dotX];
+            }
+        }
+        return p;
+    }
+
+    pid_t manager_ = -1;
+};
+
+TEST_F(WindowMachineOnALaptop, FirstSizeFitsTheDesktopTitleBarAndAll) {
+    struct Case {
+        std::vector<std::string> args;
+        bool saysSo; // on standard error, that the scale asked for does not fit
+    };
+    const Case cases[] = {{{}, false}, {{"--scale", "2"}, true}};
+    for (const Case& c : cases) {
+        WindowProgram program(*x_, "none", c.args);
+        const Window w = findWindow();
+        ASSERT_NE(w, 0u);
+        // Framed, sized and centred by the time the picture is up.
+        EXPECT_TRUE(showsExactly(w, letterboxed(headlessPicture("wait 3000\n", "none"), 720, 540)));
+        const Geometry g = geometry(w);
+        EXPECT_EQ(g.width, 720);
+        EXPECT_EQ(g.height, 540);
+        EXPECT_GT(g.top, 0) << "no title bar";
+        const int outerWidth = g.left + g.width + g.right;
+        const int outerHeight = g.top + g.height + g.bottom;
+        EXPECT_NEAR(g.x - g.left, (1366 - outerWidth) / 2, 1);
+        EXPECT_NEAR(g.y - g.top, (768 - outerHeight) / 2, 1);
+        const std::string said = program.file("stderr.txt");
+        EXPECT_EQ(said.find("--scale 2 makes the window 1440x1080") != std::string::npos, c.saysSo)
+            << said;
+    }
+}
+
+TEST_F(WindowMachineOnALaptop, PictureFitsTheWindowAfterAResize) {
+    const Picture title = headlessPicture("wait 3000\n", "none");
+    WindowProgram program(*x_, "none", {});
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(showsExactly(w, letterboxed(title, 720, 540)));
+    for (const auto& [width, height] : {std::pair{800, 600}, {1000, 600}, {560, 620}}) {
+        xdotool("windowsize --sync " + std::to_string(w) + " " + std::to_string(width) + " " +
+                std::to_string(height));
+        EXPECT_TRUE(showsExactly(w, letterboxed(title, width, height))) << width << "x" << height;
+    }
 }
 
 // Started where there is no desktop (a plain console, ssh without X), the

@@ -14,7 +14,7 @@ bool onPath(const char* tool) {
 }
 
 // Xvfb writes the display it took to the descriptor of -displayfd.
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0) {
         return;
@@ -28,8 +28,8 @@ Xvfb::Xvfb() {
         dup2(null, 1);
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -46,7 +46,15 @@ Xvfb::Xvfb() {
 
 Xvfb::~Xvfb() {
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        ::kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+    }
+}
+
+void Xvfb::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 }

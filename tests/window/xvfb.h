@@ -8,13 +8,17 @@
 
 class Xvfb {
   public:
-    Xvfb();
+    // `screen`: WIDTHxHEIGHTxDEPTH.
+    explicit Xvfb(const char* screen = "1600x1200x24");
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
     // ":N", or empty when the server did not start.
     const std::string& name() const { return name_; }
+    // The server killed as a crash would (SIGKILL): its clients' connections
+    // break.
+    void kill();
 
   private:
     pid_t pid_ = -1;

@@ -11,6 +11,7 @@ import sys
 
 import cells
 import closing
+import pixels
 import raster
 import title
 import title_logo
@@ -20,7 +21,7 @@ ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'app'
 
 def draw_title(out):
     b = cells.Bin(os.path.join(ART, 'title.bin'))
-    pic = raster.draw(title.paint, title.WIDTH, title.HEIGHT, title.COLOURS)
+    pic = pixels.draw(title.paint, title.WIDTH, title.HEIGHT)
     b.blit(1, 3, pic)
     for x, y, ch, colour in title.STARS:
         c, a = b.get(1 + x, 3 + y)

@@ -1,0 +1,34 @@
+# What `cmake --install` puts under the prefix, the same files the Debian
+# packages ship (debian/*.install take them from there): the programs, their
+# manual pages, and the window's desktop entry and icon. The door's system
+# files (sshd, limits, timer) are the package's: debian/.
+set(zorv_man ${PROJECT_SOURCE_DIR}/docs/man)
+
+install(TARGETS zorvapp zorvapp-inbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The door is what sshd and the operator's timer run, not a user's command.
+install(TARGETS zorvapp-door RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+install(FILES ${zorv_man}/zorvapp.1 ${zorv_man}/zorvapp-inbox.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${zorv_man}/zorvapp-door.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+
+if(TARGET zorvapp-window)
+  install(TARGETS zorvapp-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${zorv_man}/zorvapp-window.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The window's own entry and icon where it has them, else the stand-ins
+  # in packaging/.
+  set(window_dir ${PROJECT_SOURCE_DIR}/platform/window)
+  set(desktop ${PROJECT_SOURCE_DIR}/packaging/zorvapp-window.desktop)
+  if(EXISTS ${window_dir}/zorvapp-window.desktop)
+    set(desktop ${window_dir}/zorvapp-window.desktop)
+  endif()
+  install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  if(EXISTS ${window_dir}/zorvapp-window.png)
+    install(FILES ${window_dir}/zorvapp-window.png DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
+  elseif(EXISTS ${window_dir}/zorvapp-window.svg)
+    install(FILES ${window_dir}/zorvapp-window.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  else()
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/zorvapp-window.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  endif()
+endif()

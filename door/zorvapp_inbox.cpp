@@ -1,0 +1,242 @@
+// zorvapp-inbox: the group's side of the door's inbox. Lists the
+// applications (newest first), shows one as UTF-8 text with its control
+// bytes made visible, and exports them as UTF-8 text files. It only reads
+// the inbox.
+//
+//   zorvapp-inbox [--inbox DIR] list [--json]
+//   zorvapp-inbox [--inbox DIR] show NAME
+//   zorvapp-inbox [--inbox DIR] export DIR
+//
+// The inbox is DIR, else $ZORVAPP_DOOR_SPOOL/inbox, else
+// /var/spool/zorvapp/inbox.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "door/inbox_reader.h"
+
+namespace {
+
+constexpr const char* defaultSpool = "/var/spool/zorvapp";
+constexpr int failedStatus = 1;
+constexpr int usageStatus = 2;
+constexpr mode_t exportMode = 0640;
+constexpr std::string_view exportSuffix = ".txt";
+
+int usage() {
+    std::fputs("usage: zorvapp-inbox [--inbox DIR] list [--json]\n"
+               "       zorvapp-inbox [--inbox DIR] show NAME\n"
+               "       zorvapp-inbox [--inbox DIR] export DIR\n",
+               stderr);
+    return usageStatus;
+}
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "zorvapp-inbox: %s\n", what.c_str());
+    return failedStatus;
+}
+
+std::string inboxPath(const char* given) {
+    if (given != nullptr) {
+        return given;
+    }
+    const char* spool = std::getenv("ZORVAPP_DOOR_SPOOL");
+    return std::string(spool != nullptr && *spool != '\0' ? spool : defaultSpool) + "/inbox";
+}
+
+// Code points, for lining up columns (every glyph here is one cell wide).
+std::size_t cells(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return n;
+}
+
+void printRows(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(row.size());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], cells(row[i]));
+        }
+    }
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size()) {
+                line.append(widths[i] - cells(row[i]) + 2, ' ');
+            }
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+// JSON's time: ISO 8601, "2026-12-22T18:44:18Z".
+std::string isoTime(std::time_t when) {
+    std::string text = door::shownTime(when);
+    std::replace(text.begin(), text.end(), ' ', 'T');
+    return text;
+}
+
+int list(int inboxFd, bool json) {
+    int others = 0;
+    const std::vector<door::InboxItem> items = door::listInbox(inboxFd, others);
+    if (json) {
+        std::printf("[");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const door::InboxItem& a = items[i];
+            std::printf("%s\n {\"name\": %s, \"time\": %s, \"host\": %s, \"connection\": %s, "
+                        "\"mark\": %s, \"role\": %s, \"handle\": %s, \"abbreviation\": %s}",
+                        i == 0 ? "" : ",", door::jsonText(a.name).c_str(),
+                        door::jsonText(isoTime(a.when)).c_str(), door::jsonText(a.host).c_str(),
+                        door::jsonText(a.connection).c_str(), door::jsonText(a.mark).c_str(),
+                        door::jsonText(a.role).c_str(), door::jsonText(a.handle).c_str(),
+                        door::jsonText(a.abbreviation).c_str());
+        }
+        std::printf("%s]\n", items.empty() ? "" : "\n");
+        return 0;
+    }
+    std::vector<std::vector<std::string>> rows = {
+        {"TIME", "HOST", "MARK", "ROLE", "HANDLE", "XY", "NAME"}};
+    for (const door::InboxItem& a : items) {
+        rows.push_back({door::shownTime(a.when), door::shownText(a.host), a.mark,
+                        a.role.empty() ? "?" : a.role, door::shownText(a.handle),
+                        door::shownText(a.abbreviation), a.name});
+    }
+    printRows(rows);
+    if (others > 0) {
+        std::fprintf(stderr, "zorvapp-inbox: %d other entries (not applications) left out\n",
+                     others);
+    }
+    return 0;
+}
+
+int show(int inboxFd, const char* name) {
+    if (!door::isPlainName(name)) {
+        return fail(std::string("not a name in the inbox: ") + door::shownText(name));
+    }
+    std::string content;
+    if (!door::readApplication(inboxFd, name, content)) {
+        return fail(
+            std::string(name) + ": " +
+            (errno == ELOOP || errno == EINVAL ? "not a plain file" : std::strerror(errno)));
+    }
+    std::string text = door::shownText(content);
+    // A run broken off mid-line: the next prompt still starts on a line of its own.
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : failedStatus;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Each application as NAME.txt in `target`; one already there is kept.
+int exportTo(int inboxFd, const char* target) {
+    const int dirFd = open(target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        return fail(std::string(target) + ": " + std::strerror(errno));
+    }
+    struct stat inbox {};
+    struct stat there {};
+    if (fstat(inboxFd, &inbox) == 0 && fstat(dirFd, &there) == 0 && inbox.st_dev == there.st_dev &&
+        inbox.st_ino == there.st_ino) {
+        ::close(dirFd);
+        return fail("will not write into the inbox");
+    }
+    int others = 0;
+    int exported = 0;
+    int kept = 0;
+    int failed = 0;
+    for (const door::InboxItem& a : door::listInbox(inboxFd, others)) {
+        std::string content;
+        if (!door::readApplication(inboxFd, a.name, content)) {
+            ++failed;
+            continue;
+        }
+        const std::string name = a.name + std::string(exportSuffix);
+        // O_EXCL: never over an existing file, never through a link.
+        const int fd =
+            openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exportMode);
+        if (fd < 0 && errno == EEXIST) {
+            ++kept;
+            continue;
+        }
+        if (fd < 0) {
+            std::fprintf(stderr, "zorvapp-inbox: %s: %s\n", name.c_str(), std::strerror(errno));
+            ++failed;
+            continue;
+        }
+        bool written = writeAll(fd, door::shownText(content)) && fsync(fd) == 0;
+        const int saved = errno;
+        written = ::close(fd) == 0 && written;
+        if (!written) {
+            std::fprintf(stderr, "zorvapp-inbox: %s: %s\n", name.c_str(), std::strerror(saved));
+            unlinkat(dirFd, name.c_str(), 0);
+            ++failed;
+        } else {
+            ++exported;
+        }
+    }
+    ::close(dirFd);
+    std::printf("zorvapp-inbox: %d exported, %d already there, %d failed\n", exported, kept,
+                failed);
+    return failed == 0 ? 0 : failedStatus;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const char* given = nullptr;
+    if (args.size() >= 2 && args[0] == "--inbox") {
+        given = argv[2];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty()) {
+        return usage();
+    }
+    const std::string path = inboxPath(given);
+    const int inboxFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (inboxFd < 0) {
+        return fail(path + ": " + std::strerror(errno));
+    }
+    const std::string_view command = args[0];
+    if (command == "list" && args.size() == 1) {
+        return list(inboxFd, false);
+    }
+    if (command == "list" && args.size() == 2 && args[1] == "--json") {
+        return list(inboxFd, true);
+    }
+    if (command == "show" && args.size() == 2) {
+        return show(inboxFd, args[1].data());
+    }
+    if (command == "export" && args.size() == 2) {
+        return exportTo(inboxFd, args[1].data());
+    }
+    return usage();
+}

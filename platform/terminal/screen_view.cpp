@@ -1,0 +1,61 @@
+#include "platform/terminal/screen_view.h"
+
+namespace {
+
+constexpr std::uint8_t nulByte = 0x00;
+constexpr std::uint8_t spaceByte = 0x20;
+constexpr std::uint8_t blankHighByte = 0xFF;
+constexpr std::uint8_t backgroundBits = 0x70;
+
+bool blankGlyph(std::uint8_t c) {
+    return c == nulByte || c == spaceByte || c == blankHighByte;
+}
+
+} // namespace
+
+bool ScreenView::blank(const Row& row) {
+    const std::uint8_t background = row[1] & backgroundBits;
+    for (std::size_t i = 0; i < rowBytes; i += 2) {
+        if (!blankGlyph(row[i]) || (row[i + 1] & backgroundBits) != background)
+            return false;
+    }
+    return true;
+}
+
+ScreenView::Row ScreenView::rowOf(const Frame& frame, int row) {
+    Row out{};
+    const std::size_t start = static_cast<std::size_t>(row - 1) * rowBytes;
+    for (std::size_t i = 0; i < rowBytes; ++i)
+        out[i] = frame.cells[start + i];
+    return out;
+}
+
+int ScreenView::cellsChanged(const Row& a, const Row& b) {
+    int changed = 0;
+    for (std::size_t i = 0; i < rowBytes; i += 2)
+        changed += a[i] != b[i] || a[i + 1] != b[i + 1] ? 1 : 0;
+    return changed;
+}
+
+int ScreenView::follow(const Frame& frame) {
+    ++frames_;
+    const Row first = rowOf(frame, 1);
+    const Row last = rowOf(frame, rows);
+    if (!known_ || cellsChanged(first, first_) > 1)
+        firstChanged_ = frames_;
+    if (!known_ || cellsChanged(last, last_) > 1)
+        lastChanged_ = frames_;
+    known_ = true;
+    first_ = first;
+    last_ = last;
+
+    const bool firstBlank = blank(first);
+    const bool lastNeeded =
+        frame.cursorRow == rows || (!blank(last) && (firstBlank || lastChanged_ > firstChanged_));
+    if (lastNeeded)
+        offset_ = 1;
+    else if (!firstBlank)
+        offset_ = 0;
+    // Both blank: the view stays where it is.
+    return offset_;
+}
