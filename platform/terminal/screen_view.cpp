@@ -52,10 +52,6 @@ int ScreenView::follow(const Frame& frame) {
     const bool firstBlank = blank(first);
     const bool lastNeeded =
         frame.cursorRow == rows || (!blank(last) && (firstBlank || lastChanged_ > firstChanged_));
-    if (lastNeeded)
-        offset_ = 1;
-    else if (!firstBlank)
-        offset_ = 0;
-    // Both blank: the view stays where it is.
+    offset_ = lastNeeded ? 1 : 0;
     return offset_;
 }

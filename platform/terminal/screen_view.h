@@ -2,8 +2,8 @@
 // nothing the applicant needs is on row 25, rows 2-25 while something is
 // (the cursor there, or text that came to row 25 after row 1 last changed:
 // a note under the form, the first rows of a screen scrolling in). Pure:
-// frames in, the view's first row out. The view moves only when the need
-// changes sides, and never for a change of one cell (a cursor, a spinner).
+// frames in, the view's first row out. A change of one cell (a spinner, the
+// mouse's cursor) never counts as text coming.
 #pragma once
 
 #include <array>

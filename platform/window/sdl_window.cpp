@@ -19,7 +19,6 @@ constexpr int frameWaitMs = 200;
 constexpr int frameWaitStepMs = 10;
 // The smallest window, a quarter of scale 1 each way.
 constexpr int smallestFraction = 4;
-constexpr std::uint32_t black = 0;
 
 bool givenBack = false;
 
@@ -257,7 +256,7 @@ void SdlWindow::show(const std::uint32_t* pixels, DisplaySize size,
         return;
     }
     if (whole) {
-        SDL_FillRect(surface, nullptr, black);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         scale(surface, pixels, size, SDL_Rect{0, 0, size.width, size.height});
     } else {
         for (const SDL_Rect& dots : changed) {

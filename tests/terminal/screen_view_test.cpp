@@ -100,11 +100,12 @@ TEST(ScreenView, AScreenScrollingInIsFollowedAndMovesBackOnceInPlace) {
     EXPECT_EQ(moves, 2);
 }
 
-// A cleared screen (any colour) holds nothing: the view stays.
-TEST(ScreenView, BlankRowsOfOneColourLeaveTheViewWhereItIs) {
+// A last row cleared (in any colour) holds nothing: the first rows show,
+// though the first is blank too (the title's is).
+TEST(ScreenView, ABlankLastRowShowsTheFirstRows) {
     Frame note = blankFrame();
     write(note, 25, 1, "a note");
-    EXPECT_EQ(follow({blankFrame(), note, blankFrame(0x5B)}), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(follow({blankFrame(), note, blankFrame(0x5B)}), (std::vector<int>{0, 1, 0}));
 }
 
 } // namespace

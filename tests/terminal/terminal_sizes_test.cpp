@@ -88,6 +88,23 @@ TEST(TerminalSizes, At80x24TheCourierExampleRunsAndItsNotesShow) {
     ASSERT_TRUE(dir.leave({"qx-ZORV.APP", "qz-ZORV.APP"}));
 }
 
+// 80x24 with the shell's cursor on its last row: the mouse report goes to
+// the screen's row 25, and the terminal scrolls its lines up to show it, as
+// it would for the shell.
+TEST(TerminalSizes, At80x24AReportOnTheLastRowScrollsTheShellsLinesUp) {
+    PtySession s(program, sized(24, 80));
+    shellLines(s.screen(), 23, 30);
+    ASSERT_TRUE(
+        s.waitFor([](VtScreen& vt) { return rowHas(vt, 24, "No mouse found!"); }, startTimeoutMs))
+        << s.screen().screenText();
+    EXPECT_TRUE(rowHas(s.screen(), 1, "shell line 2.")) << s.screen().screenText();
+    EXPECT_TRUE(rowHas(s.screen(), 22, "shell line 23"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+    expectTerminalGivenBack(s);
+}
+
 // Below 80x24 the message is written under the shell's two lines, which
 // stay; grown, the run starts under them as a normal start does.
 TEST(TerminalSizes, At80x20TheMessageGoesUnderTheShellsLinesAndTheRunStartsThere) {
@@ -100,8 +117,8 @@ TEST(TerminalSizes, At80x20TheMessageGoesUnderTheShellsLinesAndTheRunStartsThere
     EXPECT_TRUE(rowHas(s.screen(), 1, "shell line 1")) << s.screen().screenText();
     EXPECT_TRUE(rowHas(s.screen(), 2, "shell line 2"));
     s.resize(25, 80);
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 4, "No mouse found!"); },
-                          startTimeoutMs))
+    ASSERT_TRUE(
+        s.waitFor([](VtScreen& vt) { return rowHas(vt, 4, "No mouse found!"); }, startTimeoutMs))
         << s.screen().screenText();
     EXPECT_TRUE(rowHas(s.screen(), 1, "shell line 1")) << s.screen().screenText();
     EXPECT_TRUE(rowHas(s.screen(), 2, "shell line 2"));

@@ -70,8 +70,8 @@ def patterns(a, b, shades=True):
         out.append((LEFT, attr, q((1, 0, 1, 0)), 0.04))
         out.append((RIGHT, attr, q((0, 1, 0, 1)), 0.04))
         if shades:
-            out.append((LIGHT, attr, q((LIGHT_PART,) * 4), 0.06))
-            out.append((DARK, attr, q((DARK_PART,) * 4), 0.06))
+            out.append((LIGHT, attr, q((LIGHT_PART,) * 4), 0.045))
+            out.append((DARK, attr, q((DARK_PART,) * 4), 0.045))
     return out
 
 

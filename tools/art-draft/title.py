@@ -50,38 +50,37 @@ def clamp(v, lo=0.0, hi=1.0):
 # ------------------------------------------------------------------ glow
 
 # The glow's centre, on the horizon behind the hills, and its radii in dots.
-GX, GY, GRX, GRY = 30.0, 30.0, 400.0, 185.0
-GLOW = steps((BLACK, 3), (mixed(BLACK, BLUE, L2), 1), (mixed(BLACK, BLUE, D6), 1), (BLUE, 2),
-             (mixed(BLUE, MAGENTA, L2), 1), (mixed(BLUE, MAGENTA, D6), 1), (MAGENTA, 2),
-             (mixed(MAGENTA, LMAGENTA, L2), 1), (mixed(MAGENTA, LMAGENTA, D6), 1), (LMAGENTA, 2),
+GX, GY, GRX, GRY = 30.0, 31.0, 420.0, 176.0
+GLOW = steps((BLACK, 4), (mixed(BLACK, BLUE, L2), 1), (mixed(BLACK, BLUE, D6), 1), (BLUE, 3),
+             (mixed(BLUE, MAGENTA, L2), 1), (mixed(BLUE, MAGENTA, D6), 1), (MAGENTA, 3),
+             (mixed(MAGENTA, LMAGENTA, L2), 1), (mixed(MAGENTA, LMAGENTA, D6), 1), (LMAGENTA, 3),
              (mixed(MAGENTA, WHITE, D6), 1), (WHITE, 2))
 
 
 def glow(x, y):
     """1 on the horizon behind the hills, falling off outward in domed bands."""
     d = math.hypot((x - GX) * 9 / GRX, (y - GY) * 8 / GRY)
-    return clamp(1.0 - d ** 1.7)
+    return clamp(1.0 - d ** 2.0)
 
 
 def sky(x, y):
-    return along(glow(x, y), GLOW, x, y)
+    return along(glow(x, y), GLOW, x, y, 0.6)
 
 
 # ---------------------------------------------------------------- planet
 
-PX, PY, PR = 13.0, 7.0, 6.5  # centre (column, pixel row), radius in pixels
+PX, PY, PR = 13.0, 7.2, 6.0  # centre (column, pixel row), radius in pixels
 PRD = PR * 8  # the radius in dots
 # Light from the lower right, a little toward the viewer.
 _l = (0.8, 0.3, 0.6)
 _n = math.sqrt(sum(v * v for v in _l))
 PL = tuple(v / _n for v in _l)
-PLANET = steps((BLUE, 4), (mixed(BLUE, CYAN, L2), 1), (mixed(BLUE, CYAN, D6), 1), (CYAN, 3),
-               (mixed(CYAN, LCYAN, L2), 1), (mixed(CYAN, LCYAN, D6), 1), (LCYAN, 3),
-               (mixed(CYAN, WHITE, D6), 1), (WHITE, 1))
+PLANET = steps((BLUE, 4), (mixed(BLUE, CYAN, D6), 1), (CYAN, 3), (mixed(CYAN, LCYAN, D6), 1),
+               (LCYAN, 3), (mixed(CYAN, WHITE, D6), 1))
 
 # The ring: in its own plane, radii in dots; seen from a little above, so
 # flattened by RK, and tilted with its right end up.
-RIN, ROUT, RK, TILT = 1.6 * PRD, 2.05 * PRD, 0.34, math.radians(-12)
+RIN, ROUT, RK, TILT = 1.45 * PRD, 2.05 * PRD, 0.38, math.radians(-12)
 
 
 def dots(x, y):
@@ -113,11 +112,10 @@ def planet(x, y):
     lam = clamp(nx * PL[0] + ny * PL[1] + nz * PL[2])
     v = clamp(lam * 1.2 - 0.05)
     # The ring's shadow on the disc, just above the near side of the ring.
-    for dy in (8, 14):
-        rho, near = ring_at(X, Y + dy)
-        if near and RIN - 6 <= rho <= ROUT + 6:
-            v = min(v, 0.3 if dy == 8 else 0.5)
-    return along(v, PLANET, x, y, 0.6)
+    rho, near = ring_at(X, Y + 8)
+    if near and RIN - 4 <= rho <= ROUT + 4:
+        v = min(v, 0.3)
+    return along(v, PLANET, x, y, 0.0)
 
 
 # ----------------------------------------------------------------- hills
@@ -128,11 +126,11 @@ def bumps(x, base, peaks):
 
 
 def far_ridge(x):
-    return bumps(x, 30.5, [(4, 5.5, 6), (16, 8.0, 5.5), (27, 3.0, 5), (39, 6.5, 5), (47, 4, 4)])
+    return bumps(x, 30.5, [(3, 3.5, 6), (16, 7.5, 6.0), (28, 3.0, 5), (39, 6.5, 6.5), (48, 4, 4)])
 
 
 def near_ridge(x):
-    return bumps(x, 35.0, [(-1, 8.0, 7), (12, 3.0, 5), (25, 6.0, 6), (46, 6.5, 6)])
+    return bumps(x, 35.0, [(-2, 8.0, 9), (12, 2.5, 6), (25, 5.5, 8), (47, 6.5, 8)])
 
 
 def far(x, y):
@@ -164,13 +162,13 @@ def near(x, y):
 _r = (0.62, -0.66, 0.42)
 _n = math.sqrt(sum(v * v for v in _r))
 RL = tuple(v / _n for v in _r)
-ROCK = steps((mixed(BLACK, DGREY, L2), 2), (mixed(BLACK, DGREY, D6), 1), (DGREY, 2),
-             (mixed(DGREY, LGREY, 7 / 9), 1), (LGREY, 3), (mixed(LGREY, WHITE, D6), 1), (WHITE, 2))
+ROCK = steps((BLACK, 2), (mixed(BLACK, DGREY, D6), 1), (DGREY, 3), (mixed(DGREY, LGREY, 7 / 9), 1),
+             (LGREY, 3), (mixed(LGREY, WHITE, D6), 1), (WHITE, 2))
 
 # Each boulder: centre (column, pixel row), radii (columns, pixels), a phase
 # for its lumps; its foot is in the ground.
-ROCKS = [(9.0, 37.5, 8.5, 7.5, 0.3), (23.5, 39.5, 4.5, 4.0, 2.1), (33.5, 38.5, 6.0, 5.5, 4.0),
-         (42.5, 40.5, 2.4, 2.0, 1.0)]
+ROCKS = [(9.5, 38.0, 7.5, 6.8, 0.3), (23.5, 40.0, 3.8, 3.2, 2.1), (34.0, 39.0, 5.5, 5.0, 4.0),
+         (43.5, 40.8, 2.2, 1.6, 1.0)]
 
 
 def rock_at(x, y, rock):
@@ -192,6 +190,9 @@ def rock(x, y):
             continue
         nz = math.sqrt(1 - r2)
         lam = clamp(nx * RL[0] + ny * RL[1] + nz * RL[2])
+        # Its edge away from the light dark against the plain.
+        if r2 > 0.72 and nx * RL[0] + ny * RL[1] < 0.1:
+            return BLACK
         # Darker toward the foot, where the ground shades it.
         foot = clamp((ny - 0.3) / 0.7) * 0.35
         return along(clamp(lam ** 1.4 - foot), ROCK, x, y, 0.0)
@@ -201,8 +202,8 @@ def rock(x, y):
 def shadow(x, y):
     """The boulders' shadows, thrown to the left and flat along the ground."""
     for cx, cy, rx, ry, _ in ROCKS:
-        sx = (x - (cx - rx * 0.85)) / (rx * 1.1)
-        sy = (y - (cy + ry * 0.55)) / (ry * 0.42)
+        sx = (x - (cx - rx * 1.0)) / (rx * 1.25)
+        sy = (y - (cy + ry * 0.5)) / (ry * 0.4)
         if sx * sx + sy * sy < 1:
             return True
     return False
