@@ -29,8 +29,9 @@ END_SECONDS = 60
 # 437's 0x9B, the C1 CSI to an 8-bit terminal) and a Ctrl+A.
 FINISHED = ("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\r"
             "see you \u00a2 \x01 soon\rline a\rline b\r\r\r\r\r")
-# Up to the experience field, then the connection goes.
-BROKEN = "vex\rab\r2125550100\rref three\r"
+# A Ctrl+A in the handle and a cent sign in the abbreviation, up to the
+# second reference, then the connection goes.
+BROKEN = "v\x01ex\r\u00a2b\r2125550100\rref three\r"
 
 
 class Terminal:

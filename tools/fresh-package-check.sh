@@ -185,7 +185,9 @@ read_inbox() {
     cat "$root.shown"
     grep -qx "closing: see you ¢ ^A soon" "$root.shown" || return 1
     echo "== zorvapp-inbox show $broken"
-    $as_alice zorvapp-inbox show "$broken" || return 1
+    $as_alice zorvapp-inbox show "$broken" >"$root.shown" || return 1
+    cat "$root.shown"
+    grep -qx "zorv application: v^Aex (courier)" "$root.shown" || return 1
     echo "== as bob, not in the group"
     if in_root "$install_root" runuser -u bob -- zorvapp-inbox list; then
         echo "bob read the inbox"
