@@ -23,7 +23,15 @@ if(TARGET zorvapp-window)
   endif()
   install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   if(EXISTS ${window_dir}/zorvapp-window.png)
-    install(FILES ${window_dir}/zorvapp-window.png DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
+    # The icon theme's folder is named after the picture's size: the PNG's
+    # IHDR holds its width and height (big-endian, from byte 16).
+    file(READ ${window_dir}/zorvapp-window.png png_size OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING ${png_size} 0 8 png_width)
+    string(SUBSTRING ${png_size} 8 8 png_height)
+    math(EXPR png_width "0x${png_width}")
+    math(EXPR png_height "0x${png_height}")
+    install(FILES ${window_dir}/zorvapp-window.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${png_width}x${png_height}/apps)
   elseif(EXISTS ${window_dir}/zorvapp-window.svg)
     install(FILES ${window_dir}/zorvapp-window.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

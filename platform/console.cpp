@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/pc/machine.h"
@@ -10,6 +11,10 @@
 namespace {
 
 std::string format(const char* fmt, std::va_list args) {
+    // Most text the program prints has nothing to format.
+    if (std::strchr(fmt, '%') == nullptr) {
+        return fmt;
+    }
     std::va_list copy;
     va_copy(copy, args);
     const int n = std::vsnprintf(nullptr, 0, fmt, copy);
@@ -115,6 +120,7 @@ void consolePutRect(int left, int top, int right, int bottom, const ScreenImage*
         text.cells[screen] = image[i];
         text.cells[screen + 1] = image[i + 1];
         text.shellCells.reset(static_cast<std::size_t>(screen / 2));
+        text.markRow(screen / (bytesPerCell * TextScreen::columns) + 1);
     });
     machine().noteDisplayWrite();
 }

@@ -29,9 +29,8 @@ void sleepUntil(std::uint64_t realNs) {
 
 RealTimeClock::RealTimeClock() : startNs_(real_time::monotonicNs()), payUntilNs_(startNs_) {}
 
-std::uint64_t RealTimeClock::now() const {
-    const std::uint64_t real = real_time::monotonicNs();
-    return std::max(payUntilNs_, real) - startNs_;
+std::uint64_t RealTimeClock::nowAt(std::uint64_t realNs) const {
+    return std::max(payUntilNs_, realNs) - startNs_;
 }
 
 std::uint64_t RealTimeClock::realTimeUntil(std::uint64_t deadline) const {

@@ -33,8 +33,10 @@ class RealTimeClock {
 
     RealTimeClock();
 
-    // Machine time: nanoseconds since the start, time owed included.
-    std::uint64_t now() const;
+    // Machine time: nanoseconds since the start, time owed included; at
+    // real time `realNs` (read just before).
+    std::uint64_t now() const { return nowAt(real_time::monotonicNs()); }
+    std::uint64_t nowAt(std::uint64_t realNs) const;
     // The real (monotonic) time at which machine time reaches `machineNs`.
     std::uint64_t realAt(std::uint64_t machineNs) const { return startNs_ + machineNs; }
     // Real time from now until machine time `deadline` (UINT64_MAX: no

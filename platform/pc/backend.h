@@ -50,6 +50,8 @@ class Backend {
     // Take one input that has arrived by now; false when there is none.
     virtual bool takeInput(HostInput& input) = 0;
 
+    // `frame` stays as it is until the machine presents the next one (or is
+    // reset): a back end may keep it by reference meanwhile.
     virtual void present(const Frame& frame) = 0;
     // The frames presented since input came answer it (an echo, a menu
     // move): one held back for the display interval goes out now. Frames

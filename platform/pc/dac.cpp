@@ -36,6 +36,7 @@ void Dac::reset() {
 
 void Dac::loadBiosDefaults() {
     registers = biosDefaultDac;
+    ++registerWrites;
     pixelMask = 0xFF;
 }
 
@@ -44,6 +45,7 @@ void Dac::writeData(std::uint8_t value) {
     if (writePhase == 3) {
         for (int c = 0; c < 3; ++c) {
             registers[writeIndex * 3 + c] = pending[c];
+            ++registerWrites;
         }
         ++writeIndex; // wraps at 256
         writePhase = 0;

@@ -18,6 +18,9 @@ class Dac {
 
     // Register n's red, green and blue at 3n, 3n+1, 3n+2, six bits each.
     std::array<std::uint8_t, 256 * 3> registers{};
+    // Counts the writes that change registers: the machine compares them
+    // with its last frame's only when this moved.
+    std::uint32_t registerWrites = 0;
     std::uint8_t pixelMask = 0xFF;
     std::uint8_t writeIndex = 0;
     std::uint8_t readIndex = 0;

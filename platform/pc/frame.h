@@ -56,6 +56,10 @@ struct Frame {
     // the cells nothing has written yet (the previous program's show there).
     std::uint32_t scrolledLines = 0;
     std::bitset<TextScreen::columns * TextScreen::rows> shellCells;
+    // The rows whose cells may differ from the frame the machine presented
+    // before this one (bit row - 1); every row when that is not known. Not
+    // part of the picture.
+    std::uint32_t rowsChanged = TextScreen::allRows;
 
     // Equal frames show the same picture; the time is not part of it (the
     // blink phases follow from the time, and the display works them out).

@@ -103,6 +103,8 @@ void Machine::reset(const MachineConfig& config) {
     lastLook_ = 0;
     presentedOnce_ = false;
     lastFrame_ = Frame{};
+    composedCursorRow_ = 0;
+    dacComposed_.reset();
     ++displayWrites_;
     polledSinceWait_ = false;
     inputsSeen_ = inputsDelivered_;
@@ -303,15 +305,19 @@ void Machine::presentIfChanged() {
         return;
     }
     displayWritesComposed_ = displayWrites_;
-    Frame frame = compose();
-    lastLook_ = frame.timeNs;
-    if (presentedOnce_ && frame == lastFrame_) {
+    const std::uint64_t now = backend().now();
+    lastLook_ = now;
+    // The last frame is brought up to date where the picture changed.
+    if (!composeChanges(lastFrame_) && presentedOnce_) {
         return;
     }
-    backend().present(frame);
+    if (!presentedOnce_) {
+        lastFrame_.rowsChanged = TextScreen::allRows;
+    }
+    lastFrame_.timeNs = now;
+    backend().present(lastFrame_);
     inputsWhenPresented_ = inputsDelivered_;
-    lastPresent_ = frame.timeNs;
-    lastFrame_ = frame;
+    lastPresent_ = now;
     presentedOnce_ = true;
 }
 
@@ -448,53 +454,6 @@ void Machine::requestExit(int status) {
         std::exit(status);
     }
     std::_Exit(status);
-}
-
-Frame Machine::compose() const {
-    Frame f;
-    f.timeNs = backend().now();
-    f.videoMode = vga.mode;
-    f.cells = text.cells;
-    if (vga.mode != EgaMode640x350) {
-        mouse.composeTextCursor(f.cells.data());
-    }
-    f.palette = vga.attribute.palette;
-    f.dac = vga.dac.registers;
-    f.pixelMask = vga.dac.pixelMask;
-    f.blinkEnabled = vga.attribute.blinkEnabled();
-    f.cursorColumn = static_cast<std::uint8_t>(text.cursorColumn);
-    f.cursorRow = static_cast<std::uint8_t>(text.cursorRow);
-    f.cursorVisible = text.cursorVisible;
-    f.scrolledLines = text.scrolledLines;
-    f.shellCells = text.shellCells;
-    f.cursorStart = text.cursorStart;
-    f.cursorEnd = text.cursorEnd;
-    f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;
-    if (vga.mode == EgaMode640x350) {
-        f.planes = planeSnapshot();
-        f.graphicsCursor = mouse.graphicsCursorImage();
-    }
-    return f;
-}
-
-// Frames share one copy of the planes until the planes change.
-std::shared_ptr<const EgaPlanes> Machine::planeSnapshot() const {
-    const auto same = [&](const EgaPlanes& copy) {
-        for (std::size_t p = 0; p < copy.size(); ++p) {
-            if (!std::equal(copy[p].begin(), copy[p].end(), vga.ega.planes[p].begin())) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (!planeSnapshot_ || !same(*planeSnapshot_)) {
-        auto copy = std::make_shared<EgaPlanes>();
-        for (std::size_t p = 0; p < copy->size(); ++p) {
-            std::copy_n(vga.ega.planes[p].begin(), (*copy)[p].size(), (*copy)[p].begin());
-        }
-        planeSnapshot_ = std::move(copy);
-    }
-    return planeSnapshot_;
 }
 
 Machine& machine() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "platform/pc/backend.h"
 #include "platform/pc/bios_data.h"
@@ -72,6 +73,11 @@ class Machine {
     void presentIfChanged();
     // Compose the current picture.
     Frame compose() const;
+    // Brings `frame`, the picture last composed, up to date: only the rows
+    // of text written since then, and the rows the mouse's text cursor left
+    // and covers, are composed again. Returns whether the picture changed;
+    // frame.rowsChanged says which rows did.
+    bool composeChanges(Frame& frame);
 
     // Bus cost of one port access.
     void chargePortAccess();
@@ -134,7 +140,10 @@ class Machine {
     std::uint64_t lastPresent_ = 0;
     std::uint64_t lastLook_ = 0;
     bool presentedOnce_ = false;
-    Frame lastFrame_{};
+    Frame lastFrame_{};         // the last frame presented
+    int composedCursorRow_ = 0; // where lastFrame_ has the mouse's text cursor
+    // The DAC's register writes when lastFrame_'s DAC was brought up to date.
+    std::optional<std::uint32_t> dacComposed_;
     std::uint64_t displayWrites_ = 0;
     std::uint64_t displayWritesComposed_ = 0;
     bool polledSinceWait_ = false;

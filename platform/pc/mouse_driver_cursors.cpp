@@ -5,14 +5,23 @@
 #include "platform/console.h"
 #include "platform/pc/text_screen.h"
 
-void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
+int MouseDriverDevice::textCursorRow() const {
     if (!cursorShown() || page != 0) {
-        return;
+        return 0;
     }
     const int column = x / cellPixels + 1, row = y / cellPixels + 1;
     if (column < 1 || column > TextScreen::columns || row < 1 || row > TextScreen::rows) {
+        return 0;
+    }
+    return row;
+}
+
+void MouseDriverDevice::composeTextCursor(std::uint8_t* cells) const {
+    const int row = textCursorRow();
+    if (row == 0) {
         return;
     }
+    const int column = x / cellPixels + 1;
     std::uint8_t* cell = cells + TextScreen::index(column, row);
     std::uint16_t word = static_cast<std::uint16_t>(cell[0] | cell[1] << 8);
     if (textCursorType == 0) {

@@ -54,6 +54,9 @@ class MouseDriverDevice {
 
     // Composes the text cursor over text memory when it is shown.
     void composeTextCursor(std::uint8_t* cells) const;
+    // The row (1-based) of the cell the text cursor is composed over; 0 when
+    // it is not.
+    int textCursorRow() const;
     // The graphics cursor as a frame of mode 10h shows it (the display draws it).
     GraphicsCursorImage graphicsCursorImage() const;
     bool cursorShown() const { return loaded && hideCounter == 0; }

@@ -15,10 +15,12 @@ void TextScreen::reset() {
     cursorEnd = underlineEnd;
     scrolledLines = 0;
     shellCells.set();
+    markAll();
 }
 
 void TextScreen::clear() {
     shellCells.reset();
+    markAll();
     for (int i = 0; i < columns * rows; ++i) {
         cells[i * 2] = ' ';
         cells[i * 2 + 1] = currentAttribute;
@@ -31,6 +33,7 @@ void TextScreen::clear() {
 // that the console uses fills it.
 void TextScreen::scrollUp() {
     ++scrolledLines;
+    markAll();
     // The new bottom row is the console's own.
     shellCells >>= columns;
     constexpr int rowBytes = columns * 2;

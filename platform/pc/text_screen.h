@@ -29,7 +29,14 @@ class TextScreen {
     bool ttyWrite(std::uint8_t ch) { return write(ch, true); }
     void clear();
 
+    // Whoever writes cells marks their rows (markRow, markAll): the machine
+    // composes only the rows marked since its last look.
     std::array<std::uint8_t, columns * rows * bytesPerCell> cells{};
+    static constexpr std::uint32_t allRows = (1u << rows) - 1;
+    static constexpr std::uint32_t rowBit(int row) { return 1u << (row - 1); }
+    std::uint32_t changedRows = allRows; // bit row - 1
+    void markRow(int row) { changedRows |= rowBit(row); }
+    void markAll() { changedRows = allRows; }
     int cursorColumn = 1;
     int cursorRow = 1;
     std::uint8_t currentAttribute = defaultAttribute;
@@ -46,7 +53,10 @@ class TextScreen {
     // Cells nothing has written since reset: there a back end on a real
     // terminal keeps what the previous program (the shell) left.
     std::bitset<columns * rows> shellCells;
-    void written(int column, int row) { shellCells.reset(index(column, row) / bytesPerCell); }
+    void written(int column, int row) {
+        shellCells.reset(index(column, row) / bytesPerCell);
+        markRow(row);
+    }
 
   private:
     bool write(std::uint8_t ch, bool teletype);

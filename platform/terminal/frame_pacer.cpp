@@ -13,7 +13,7 @@
 std::uint64_t FramePacer::heldFrameDue() const {
     if (!frameHeld_)
         return UINT64_MAX;
-    const std::uint64_t frameAt = clock_.realAt(lastFrame_.timeNs);
+    const std::uint64_t frameAt = clock_.realAt(lastFrame_->timeNs);
     const std::uint64_t shown =
         frameAt > Machine::displayIntervalNs ? frameAt - Machine::displayIntervalNs : 0;
     return std::max(shown, frameWritten_ ? nextSlotNs_ : 0);
@@ -34,11 +34,12 @@ void FramePacer::writeHeldFrame(Lead lead) {
     // real time by port time owed or a run ahead: up to a display interval
     // it goes out as it is (no one sees a frame that early); beyond that the
     // difference is paid in real time first.
-    const std::uint64_t frameAt = clock_.realAt(lastFrame_.timeNs);
+    const std::uint64_t frameAt = clock_.realAt(lastFrame_->timeNs);
     if (lead == Lead::Paid && frameAt > real_time::monotonicNs() + Machine::displayIntervalNs)
         real_time::sleepUntil(frameAt - Machine::displayIntervalNs);
     const std::uint64_t start = real_time::monotonicNs();
-    std::string bytes = renderer_.render(lastFrame_);
+    std::string bytes = renderer_.render(*lastFrame_, rowsToRender_);
+    rowsToRender_ = 0;
     tty::setViewTop(renderer_.viewTop());
     if (link_.finished)
         bytes += tty::leaveSequence();
@@ -57,15 +58,15 @@ void FramePacer::writeHeldFrame(Lead lead) {
 }
 
 void FramePacer::redraw() {
-    if (haveFrame_ && !link_.tooSmall) {
+    if (lastFrame_ != nullptr && !link_.tooSmall) {
         frameHeld_ = true;
         writeHeldFrame();
     }
 }
 
 void FramePacer::drawClosingColours() {
-    if (!colours_.paletteMode() || !haveFrame_ || link_.tooSmall)
+    if (!colours_.paletteMode() || lastFrame_ == nullptr || link_.tooSmall)
         return;
     renderer_.setDepth(colours_.closingDepth);
-    link_.write(renderer_.render(lastFrame_));
+    link_.write(renderer_.render(*lastFrame_));
 }

@@ -22,14 +22,15 @@ class FramePacer {
     // The colours the terminal was found to show (set once at start).
     TerminalColours& colours() { return colours_; }
 
-    // The machine's latest frame; hold() marks it not yet on the terminal.
+    // The machine's latest frame, kept where the machine keeps it (a
+    // presented frame stays as it is until the next one): hold() marks it
+    // not yet on the terminal.
     void take(const Frame& frame) {
-        lastFrame_ = frame;
-        haveFrame_ = true;
+        lastFrame_ = &frame;
+        rowsToRender_ |= frame.rowsChanged;
     }
     void hold() { frameHeld_ = true; }
-    bool haveFrame() const { return haveFrame_; }
-    const Frame& lastFrame() const { return lastFrame_; }
+    bool haveFrame() const { return lastFrame_ != nullptr; }
 
     // Real time at which the held frame goes out (0: at once; UINT64_MAX:
     // none is held).
@@ -54,9 +55,10 @@ class FramePacer {
     const RealTimeClock& clock_;
     Renderer renderer_;
     TerminalColours colours_;
-    Frame lastFrame_{};
-    bool haveFrame_ = false;
+    const Frame* lastFrame_ = nullptr;
     bool frameHeld_ = false; // lastFrame_ is not yet on the terminal
     bool frameWritten_ = false;
     std::uint64_t nextSlotNs_ = 0; // real time the next frame may go out
+    // Rows changed in the frames taken since the renderer last drew one.
+    std::uint32_t rowsToRender_ = TextScreen::allRows;
 };

@@ -154,7 +154,7 @@ void Renderer::setPen(std::string& out, const Cell& cell) {
     pen_ = next;
 }
 
-std::string Renderer::render(const Frame& frame) {
+std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     std::string out;
     if (depth_ == ColourDepth::TerminalPalette) {
         palette_.update(frame, out);
@@ -186,23 +186,25 @@ std::string Renderer::render(const Frame& frame) {
 
     // When only text cells changed, only those are resolved and compared.
     const Colours colours = coloursOf(frame, depth_);
+    const bool shellCellsChanged = keepShell_ && frame.shellCells != lastShellCells_;
     bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
                      frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||
-                     scrolledLines_ != scrolledBefore || viewMoved ||
-                     (keepShell_ && frame.shellCells != lastShellCells_);
+                     scrolledLines_ != scrolledBefore || viewMoved || shellCellsChanged;
     if (!everyCell && !keepingShell && frame.videoMode == TextMode80x25) {
-        if (const int shift = pictureShift(frame); shift != 0) {
+        if (const int shift = pictureShift(frame, rowsChanged); shift != 0) {
             scrollPicture(out, shift);
             everyCell = true;
         }
     }
-    std::vector<Change> changes;
+    std::vector<Change>& changes = changes_;
+    changes.clear();
     for (int row = 1; row <= rows; ++row) {
         const std::size_t rowStart = static_cast<std::size_t>(row - 1) * rawRowBytes;
         if (!rowShown(row))
             continue;
-        if (!everyCell && std::memcmp(frame.cells.data() + rowStart, lastRaw_.data() + rowStart,
-                                      rawRowBytes) == 0)
+        if (!everyCell && ((rowsChanged & TextScreen::rowBit(row)) == 0 ||
+                           std::memcmp(frame.cells.data() + rowStart, lastRaw_.data() + rowStart,
+                                       rawRowBytes) == 0))
             continue;
         for (int column = 1; column <= columns; ++column) {
             const int i = (row - 1) * columns + (column - 1);
@@ -227,11 +229,20 @@ std::string Renderer::render(const Frame& frame) {
     clearBeside(out, frame);
     valid_ = true;
     lastKnown_ = true;
-    lastRaw_ = frame.cells;
+    if (everyCell) {
+        lastRaw_ = frame.cells;
+    } else {
+        for (int row = 1; row <= rows; ++row) {
+            const std::size_t rowStart = static_cast<std::size_t>(row - 1) * rawRowBytes;
+            if ((rowsChanged & TextScreen::rowBit(row)) != 0)
+                std::memcpy(lastRaw_.data() + rowStart, frame.cells.data() + rowStart, rawRowBytes);
+        }
+    }
     lastColours_ = colours;
     lastVideoMode_ = frame.videoMode;
     lastBlink_ = frame.blinkEnabled;
-    lastShellCells_ = frame.shellCells;
+    if (keepShell_ ? shellCellsChanged : frame.shellCells != lastShellCells_)
+        lastShellCells_ = frame.shellCells;
 
     if (frame.cursorVisible) {
         moveTo(out, std::clamp<int>(frame.cursorColumn, 1, columns),

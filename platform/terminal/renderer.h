@@ -53,8 +53,10 @@ class Renderer {
     // Draw in another depth from the next render on: every cell drawn anew.
     void setDepth(ColourDepth depth);
 
-    // The bytes that make the terminal show `frame`.
-    std::string render(const Frame& frame);
+    // The bytes that make the terminal show `frame`. `rowsChanged` (bit
+    // row - 1): the rows whose cells may differ from the frame rendered
+    // last; the others are taken to be as they were.
+    std::string render(const Frame& frame, std::uint32_t rowsChanged = TextScreen::allRows);
 
     ColourDepth depth() const { return depth_; }
 
@@ -109,7 +111,7 @@ class Renderer {
     std::string columnMotion(int column) const;
     std::string rowMotion(int column, int row) const;
     std::optional<std::string> reprintMotion(int column, int row, std::size_t limit) const;
-    int pictureShift(const Frame& frame) const;
+    int pictureShift(const Frame& frame, std::uint32_t rowsChanged) const;
     void scrollPicture(std::string& out, int shift);
     void setPen(std::string& out, const Cell& cell);
     void appendColour(std::string& out, TerminalColour colour, bool background) const;
@@ -130,6 +132,7 @@ class Renderer {
     // needs no look, while the colours and modes are the same too.
     bool lastKnown_ = false;
     std::array<std::uint8_t, rawBytes> lastRaw_{};
+    std::vector<Change> changes_; // kept from frame to frame: no allocation each
     Colours lastColours_{};
     std::uint8_t lastVideoMode_ = 0;
     bool lastBlink_ = false;

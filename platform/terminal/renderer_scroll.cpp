@@ -57,7 +57,7 @@ void Renderer::scroll(std::string& out, std::uint32_t scrolledLines) {
 // when moving the terminal's rows and drawing the uncovered ones costs
 // fewer rows than drawing every changed row; else 0. The text cells are
 // compared as they are: the colours stayed as they were.
-int Renderer::pictureShift(const Frame& frame) const {
+int Renderer::pictureShift(const Frame& frame, std::uint32_t rowsChanged) const {
     auto rowOf = [](const std::array<std::uint8_t, rawBytes>& cells, int row) {
         return cells.data() + static_cast<std::size_t>(row - 1) * rawRowBytes;
     };
@@ -66,7 +66,7 @@ int Renderer::pictureShift(const Frame& frame) const {
     };
     int changedRows = 0;
     for (int row = 1; row <= rows; ++row)
-        changedRows += same(row, row) ? 0 : 1;
+        changedRows += (rowsChanged & TextScreen::rowBit(row)) == 0 || same(row, row) ? 0 : 1;
     if (changedRows < minimumRowsForScroll)
         return 0;
     int bestShift = 0;

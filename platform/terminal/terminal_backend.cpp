@@ -61,14 +61,13 @@ void TerminalBackend::wait(std::uint64_t deadline) {
             inputArrived_ = true;
             return;
         }
-        const std::uint64_t machineNow = now();
-        if (deadline != UINT64_MAX && machineNow >= deadline)
+        const std::uint64_t real = real_time::monotonicNs();
+        if (deadline != UINT64_MAX && clock_.nowAt(real) >= deadline)
             return;
-        if (runAheadTo(deadline))
+        if (runAheadTo(deadline, real))
             return;
         // The machine's clock may be ahead of real time (port time owed, a
         // run ahead): the deadline comes when real time reaches it.
-        const std::uint64_t real = real_time::monotonicNs();
         std::uint64_t timeout = UINT64_MAX;
         if (deadline != UINT64_MAX) {
             const std::uint64_t until = clock_.realAt(deadline);
@@ -194,11 +193,11 @@ void TerminalBackend::finish() {
 // the machine as far as it has run. Input that arrives ends that sleep; the
 // wait it came in is then let run ahead one interval further, so the program
 // takes the input at once and its echo goes out in the same wakeup.
-bool TerminalBackend::runAheadTo(std::uint64_t deadline) {
+bool TerminalBackend::runAheadTo(std::uint64_t deadline, std::uint64_t real) {
     if (deadline == UINT64_MAX || !reader_.decoder().empty())
         return false;
     const std::uint64_t ahead = (inputArrived_ ? 2 : 1) * Machine::displayIntervalNs;
-    if (clock_.realAt(deadline) > real_time::monotonicNs() + ahead)
+    if (clock_.realAt(deadline) > real + ahead)
         return false;
     inputArrived_ = false;
     clock_.oweUntil(deadline);

@@ -41,7 +41,8 @@ class TerminalBackend final : public Backend {
     void finish();
 
   private:
-    bool runAheadTo(std::uint64_t deadline);
+    // `real`: the real time, just read.
+    bool runAheadTo(std::uint64_t deadline, std::uint64_t real);
     void start();
 
     RealTimeClock clock_;

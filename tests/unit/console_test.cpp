@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -215,3 +219,61 @@ TEST_F(Console, BreakEndsTheRunThroughTheNormalExit) {
 }
 
 } // namespace
+
+// The machine composes a frame only where the picture changed (the rows
+// written, the rows the mouse's text cursor left and covers). Whatever the
+// program does, each presented frame must show the whole picture, as
+// composing it afresh does, and name every row that differs from the frame
+// before it.
+TEST(FrameComposition, EachFrameShowsTheWholePictureAndNamesTheRowsThatChanged) {
+    headless::reset();
+    MouseRegisters show;
+    show.ax = MouseShowCursor;
+    const ScreenImage block[] = {'#', 0x4E, '#', 0x4E, '#', 0x4E, '#', 0x4E};
+    const std::function<void()> steps[] = {
+        [] { consolePrint("first"); },
+        [&] { int33(show); },
+        [] { headless::mouseToCell(40, 12); },
+        [] { headless::mouseToCell(41, 12); },
+        [] { headless::mouseToCell(3, 20); },
+        [] {
+            consoleGoto(3, 20);
+            consolePrint("under the cursor");
+        },
+        [&] { consolePutRect(10, 5, 11, 6, block); },
+        [] {
+            consoleGoto(1, 25);
+            consolePrint("bottom\nscrolled");
+        },
+        [] { consoleSetAttr(0x1F); },
+        [] { consoleClear(); },
+        [] { setVideoMode(EgaMode640x350); },
+        [] { headless::mouseToCell(5, 5); },
+        [] { setVideoMode(TextMode80x25); },
+        [] { consolePrint("again"); },
+    };
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        SCOPED_TRACE(n);
+        const std::size_t before = headless::frames().size();
+        steps[n]();
+        headless::run(20);
+        if (headless::frames().size() == before) {
+            EXPECT_TRUE(headless::pc().compose() == headless::frames().back());
+            continue;
+        }
+        const Frame& shown = headless::frames().back();
+        EXPECT_TRUE(shown == headless::pc().compose());
+        if (before == 0) {
+            continue;
+        }
+        const Frame& previous = headless::frames()[before - 1];
+        for (int row = 1; row <= TextScreen::rows; ++row) {
+            const std::size_t at = TextScreen::index(1, row);
+            const bool differs = std::memcmp(shown.cells.data() + at, previous.cells.data() + at,
+                                             TextScreen::columns * bytesPerCell) != 0;
+            if (differs) {
+                EXPECT_NE(shown.rowsChanged & TextScreen::rowBit(row), 0u) << "row " << row;
+            }
+        }
+    }
+}
