@@ -14,29 +14,15 @@ install(FILES ${zorv_man}/zorvapp-door.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 if(TARGET zorvapp-window)
   install(TARGETS zorvapp-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${zorv_man}/zorvapp-window.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # The window's own entry and icon where it has them, else the stand-ins
-  # in packaging/.
+  # Its desktop entry and icon, in the icon theme's folder of the picture's
+  # size: the PNG's IHDR holds its width and height (big-endian, from byte 16).
   set(window_dir ${PROJECT_SOURCE_DIR}/platform/window)
-  set(desktop ${PROJECT_SOURCE_DIR}/packaging/zorvapp-window.desktop)
-  if(EXISTS ${window_dir}/zorvapp-window.desktop)
-    set(desktop ${window_dir}/zorvapp-window.desktop)
-  endif()
-  install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  if(EXISTS ${window_dir}/zorvapp-window.png)
-    # The icon theme's folder is named after the picture's size: the PNG's
-    # IHDR holds its width and height (big-endian, from byte 16).
-    file(READ ${window_dir}/zorvapp-window.png png_size OFFSET 16 LIMIT 8 HEX)
-    string(SUBSTRING ${png_size} 0 8 png_width)
-    string(SUBSTRING ${png_size} 8 8 png_height)
-    math(EXPR png_width "0x${png_width}")
-    math(EXPR png_height "0x${png_height}")
-    install(FILES ${window_dir}/zorvapp-window.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${png_width}x${png_height}/apps)
-  elseif(EXISTS ${window_dir}/zorvapp-window.svg)
-    install(FILES ${window_dir}/zorvapp-window.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  else()
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/zorvapp-window.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  endif()
+  install(FILES ${window_dir}/zorvapp-window.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  file(READ ${window_dir}/zorvapp-window.png png_size OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING ${png_size} 0 8 png_width)
+  string(SUBSTRING ${png_size} 8 8 png_height)
+  math(EXPR png_width "0x${png_width}")
+  math(EXPR png_height "0x${png_height}")
+  install(FILES ${window_dir}/zorvapp-window.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${png_width}x${png_height}/apps)
 endif()

@@ -76,7 +76,7 @@ _l = (0.8, 0.3, 0.6)
 _n = math.sqrt(sum(v * v for v in _l))
 PL = tuple(v / _n for v in _l)
 PLANET = steps((BLUE, 4), (mixed(BLUE, CYAN, D6), 1), (CYAN, 3), (mixed(CYAN, LCYAN, D6), 1),
-               (LCYAN, 3), (mixed(CYAN, WHITE, D6), 1))
+               (LCYAN, 4))
 
 # The ring: in its own plane, radii in dots; seen from a little above, so
 # flattened by RK, and tilted with its right end up.
@@ -134,16 +134,13 @@ def near_ridge(x):
 
 
 def far(x, y):
-    """The far range: blue, hazing lighter toward its foot, its ridge caught
-    by the glow."""
+    """The far range: blue against the glow, hazing toward its foot."""
     top = far_ridge(x)
     if y < top:
         return None
-    depth = y - top
-    if depth < 0.9 and glow(x, top) > 0.45:
-        return MAGENTA
-    haze = clamp((y - 27.0) / 7.0)
-    return along(haze, [BLUE, BLUE, BLUE, mixed(BLUE, MAGENTA, L2)], x, y, 0.7)
+    haze = clamp((y - 28.0) / 6.0)
+    return along(haze, [BLUE, BLUE, mixed(BLUE, MAGENTA, L2), mixed(BLUE, MAGENTA, L2),
+                        mixed(BLUE, MAGENTA, D6)], x, y, 0.7)
 
 
 def near(x, y):
