@@ -1,9 +1,12 @@
 // The window machine at rest: zorvapp-window on an Xvfb of its own, first
 // in the mouse menu (a PS/2 mouse loaded, the program polling), then in the
-// courier form's first field (the cursor blinking), left alone each time;
-// its CPU time over the window from /proc/PID/task/*/schedstat (every
-// thread: SDL's and the GL driver's too), as a share of one core, its
-// wakeups a second and its threads.
+// courier form's first field (the spinner turning, the cursor blinking),
+// left alone each time; its CPU time over the window from
+// /proc/PID/task/*/schedstat (every thread: SDL's and the GL driver's too),
+// as a share of one core, its wakeups a second and its threads. Then key to
+// screen in that field: a key pressed through XTEST until its echo (or,
+// for Backspace, the dot it leaves) is in the window, read back from the X
+// server.
 //
 //   window_idle path/to/zorvapp-window [seconds]
 #include <dirent.h>
@@ -20,7 +23,15 @@
 #include <thread>
 
 #include "bench/process_stats.h"
+#include "platform/window/picture_fit.h"
 #include "tests/window/xvfb.h"
+
+// Xlib last: its macros (None, Status) would rename names in the headers
+// above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -76,6 +87,116 @@ bool measure(const char* state, pid_t pid, double seconds) {
                 static_cast<double>(after.wakeups - before.wakeups) / wall, after.count);
     std::fflush(stdout);
     return true;
+}
+
+// The handle field's first cell (column, row from 0) in the courier form.
+constexpr int handleColumn = 11;
+constexpr int handleRow = 10;
+constexpr int echoKeys = 40;
+
+// What the window shows inside one text cell (its edges left out, so that
+// the scaling's rounding does not matter).
+class CellLook {
+  public:
+    CellLook(Display* d, Window w) : display_(d), window_(w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w, &a);
+        placement_ = fitPicture(Area{a.width, a.height}, pictureAspect(textDisplaySize, false));
+    }
+    std::vector<unsigned long> at(int column, int row) const {
+        const Placement& p = placement_;
+        const int x0 = p.x + (column * 9 + 1) * p.width / 720;
+        const int x1 = p.x + (column * 9 + 8) * p.width / 720;
+        const int y0 = p.y + (row * 16 + 1) * p.height / 400;
+        const int y1 = p.y + (row * 16 + 15) * p.height / 400;
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display_, window_, x0, y0, static_cast<unsigned>(x1 - x0),
+                                  static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return pixels;
+        }
+        for (int y = 0; y < y1 - y0; ++y) {
+            for (int x = 0; x < x1 - x0; ++x) {
+                pixels.push_back(XGetPixel(image, x, y));
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+  private:
+    Display* display_;
+    Window window_;
+    Placement placement_{};
+};
+
+void press(Display* d, KeySym key) {
+    const KeyCode code = XKeysymToKeycode(d, key);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    XFlush(d);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from the key until `column`, `row` shows `expected`; -1 when
+// it never does within a second.
+double keyToScreen(Display* d, const CellLook& look, KeySym key, int column, int row,
+                   const std::vector<unsigned long>& expected) {
+    const auto start = Clock::now();
+    press(d, key);
+    while (Clock::now() - start < std::chrono::seconds(1)) {
+        if (look.at(column, row) == expected) {
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+    }
+    return -1;
+}
+
+// Letters typed and rubbed out in the handle field: the letter's cell, then
+// the next cell's dot, each seen from the X server.
+bool measureEcho(const std::string& display, pid_t pid) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) {
+        return false;
+    }
+    unsigned long id = 0;
+    const std::string search = "DISPLAY=" + display + " xdotool search --name '^zorvapp'";
+    if (std::FILE* p = popen(search.c_str(), "r")) {
+        if (std::fscanf(p, "%lu", &id) != 1) {
+            id = 0;
+        }
+        pclose(p);
+    }
+    bool ok = id != 0;
+    if (ok) {
+        const CellLook look(d, static_cast<Window>(id));
+        const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+        press(d, XK_x);
+        settle();
+        const std::vector<unsigned long> letter = look.at(handleColumn, handleRow);
+        press(d, XK_BackSpace);
+        settle();
+        const std::vector<unsigned long> dot = look.at(handleColumn + 1, handleRow);
+        std::vector<double> typed, rubbed;
+        for (int i = 0; i < echoKeys && ok; ++i) {
+            const double t = keyToScreen(d, look, XK_x, handleColumn, handleRow, letter);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + i * 7 % 30));
+            const double b = keyToScreen(d, look, XK_BackSpace, handleColumn + 1, handleRow, dot);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + i * 11 % 30));
+            ok = t >= 0 && b >= 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+            typed.push_back(t);
+            rubbed.push_back(b);
+        }
+        if (ok) {
+            process_stats::printLatency("form field, key to echo in the window", typed);
+            process_stats::printLatency("form field, Backspace to the dot in the window", rubbed);
+        } else {
+            std::fprintf(stderr, "window_idle: an echo never showed in the window\n");
+        }
+    }
+    XCloseDisplay(d);
+    return ok;
 }
 
 bool xdotool(const std::string& display, const std::string& args) {
@@ -138,6 +259,9 @@ int main(int argc, char** argv) {
     if (ok) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         ok = measure("form field", pid, seconds);
+    }
+    if (ok) {
+        ok = measureEcho(x.name(), pid);
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

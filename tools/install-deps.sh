@@ -23,9 +23,9 @@ libvterm-dev libpng-dev"
 # default8x16, read through zlib) and SDL2.
 window_packages="console-data zlib1g-dev libsdl2-dev"
 # The pictures and the window's tests: those, an X server, synthetic input,
-# Xlib for the tests' screenshots and a window manager (openbox) for the
-# window's frame on a laptop-sized desktop.
-test_packages="$test_packages $window_packages libx11-dev xvfb xdotool openbox"
+# Xlib for the tests' screenshots, XTEST for the window's benchmark keys and
+# a window manager (openbox) for the window's frame on a laptop-sized desktop.
+test_packages="$test_packages $window_packages libx11-dev libxtst-dev xvfb xdotool openbox"
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"

@@ -161,7 +161,7 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     }
     const std::uint32_t scrolledBefore = scrolledLines_;
     const bool keepingShell = keeping(frame);
-    const int top = viewFor(frame);
+    const int top = viewFor(frame, rowsChanged);
     const bool viewMoved = top != top_;
     if (viewMoved && (valid_ || keepingShell))
         moveView(out, frame, top, frame.scrolledLines != scrolledLines_);

@@ -118,7 +118,7 @@ class Renderer {
     void scroll(std::string& out, std::uint32_t scrolledLines);
     bool keeping(const Frame& frame) const { return keepShell_ && frame.shellCells.any(); }
     // The view (renderer_view.cpp).
-    int viewFor(const Frame& frame);
+    int viewFor(const Frame& frame, std::uint32_t rowsChanged);
     void moveView(std::string& out, const Frame& frame, int top, bool scrolled);
     int viewCost(const Frame& frame, int top, bool scrolled) const;
     bool rowShown(int row) const { return row > top_ && row <= top_ + visibleRows_; }

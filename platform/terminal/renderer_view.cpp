@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/terminal/sequence_output.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/sequence_output.h"
 
 using sequence_output::appendNumber;
 using sequence_output::csi;
@@ -27,8 +27,8 @@ void Renderer::setTerminalSize(int terminalColumns, int terminalRows) {
         top_ = 0;
 }
 
-int Renderer::viewFor(const Frame& frame) {
-    const int offset = view_.follow(frame);
+int Renderer::viewFor(const Frame& frame, std::uint32_t rowsChanged) {
+    const int offset = view_.follow(frame, rowsChanged);
     return visibleRows_ < rows ? offset : 0;
 }
 

@@ -37,21 +37,23 @@ int ScreenView::cellsChanged(const Row& a, const Row& b) {
     return changed;
 }
 
-int ScreenView::follow(const Frame& frame) {
+int ScreenView::follow(const Frame& frame, std::uint32_t rowsChanged) {
     ++frames_;
-    const Row first = rowOf(frame, 1);
-    const Row last = rowOf(frame, rows);
-    if (!known_ || cellsChanged(first, first_) > 1)
-        firstChanged_ = frames_;
-    if (!known_ || cellsChanged(last, last_) > 1)
-        lastChanged_ = frames_;
-    known_ = true;
-    first_ = first;
-    last_ = last;
-
-    const bool firstBlank = blank(first);
+    if (!known_ || (rowsChanged & (TextScreen::rowBit(1) | TextScreen::rowBit(rows))) != 0) {
+        const Row first = rowOf(frame, 1);
+        const Row last = rowOf(frame, rows);
+        if (!known_ || cellsChanged(first, first_) > 1)
+            firstChanged_ = frames_;
+        if (!known_ || cellsChanged(last, last_) > 1)
+            lastChanged_ = frames_;
+        known_ = true;
+        first_ = first;
+        last_ = last;
+        firstBlank_ = blank(first);
+        lastBlank_ = blank(last);
+    }
     const bool lastNeeded =
-        frame.cursorRow == rows || (!blank(last) && (firstBlank || lastChanged_ > firstChanged_));
+        frame.cursorRow == rows || (!lastBlank_ && (firstBlank_ || lastChanged_ > firstChanged_));
     offset_ = lastNeeded ? 1 : 0;
     return offset_;
 }

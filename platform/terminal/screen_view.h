@@ -17,7 +17,9 @@ class ScreenView {
     int offset() const { return offset_; }
 
     // Looks at the next frame and answers the view it is shown in.
-    int follow(const Frame& frame);
+    // `rowsChanged` (bit row - 1): the rows that may differ from the frame
+    // looked at before; rows 1 and 25 are compared only when named there.
+    int follow(const Frame& frame, std::uint32_t rowsChanged = TextScreen::allRows);
 
   private:
     static constexpr int columns = TextScreen::columns;
@@ -35,6 +37,8 @@ class ScreenView {
     bool known_ = false;
     Row first_{};
     Row last_{};
+    bool firstBlank_ = false;
+    bool lastBlank_ = false;
     // The frame count when row 1 and row 25 last changed in more than one
     // cell.
     std::uint64_t frames_ = 0;

@@ -85,9 +85,15 @@ void TerminalBackend::wait(std::uint64_t deadline) {
     }
 }
 
+// The clock is looked at every few safe points only: a look costs more than
+// the rest of a safe point, and between waits the terminal is read at most
+// every half millisecond anyway.
 bool TerminalBackend::takeInput(HostInput& input) {
-    if (reader_.readDue(real_time::monotonicNs()))
-        signals_.readTerminal();
+    if (++safePointsUnlooked_ >= safePointsPerLook) {
+        safePointsUnlooked_ = 0;
+        if (reader_.readDue(real_time::monotonicNs()))
+            signals_.readTerminal();
+    }
     reader_.advance();
     DecodedInput decoded;
     while (reader_.decoder().take(decoded)) {

@@ -52,6 +52,8 @@ class TerminalBackend final : public Backend {
     SuspendResume signals_{link_, pacer_, reader_};
     // Input ended the last wait: the next may run further ahead.
     bool inputArrived_ = false;
+    static constexpr int safePointsPerLook = 8;
+    int safePointsUnlooked_ = 0;
     int startColumn_ = 1;
     int startRow_ = 1;
     bool interrupted_ = false;

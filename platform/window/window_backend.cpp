@@ -89,6 +89,7 @@ class WindowBackend final : public Backend {
                 return;
             }
             if ((!input_.empty() && machine().acceptsInput()) || breakRequested_) {
+                inputArrived_ = true;
                 return;
             }
             presenter_.drawIfDue();
@@ -215,11 +216,15 @@ class WindowBackend final : public Backend {
         return displayLost_;
     }
 
+    // After input the machine may run a further interval ahead: the wait
+    // it came in (a spinner's short wait begun ahead of real time) ends at
+    // once, so the key's echo is not held back by it.
     bool runAheadTo(std::uint64_t deadline) {
-        if (deadline == UINT64_MAX ||
-            clock_.realAt(deadline) > real_time::monotonicNs() + Machine::displayIntervalNs) {
+        const std::uint64_t ahead = (inputArrived_ ? 2 : 1) * Machine::displayIntervalNs;
+        if (deadline == UINT64_MAX || clock_.realAt(deadline) > real_time::monotonicNs() + ahead) {
             return false;
         }
+        inputArrived_ = false;
         clock_.oweUntil(deadline);
         return true;
     }
@@ -293,6 +298,7 @@ class WindowBackend final : public Backend {
     WindowInput input_;
     std::uint64_t lastPumpNs_ = 0;
     bool breakRequested_ = false;
+    bool inputArrived_ = false; // a wait ended for input since the last run ahead
     bool displayLost_ = false;
     bool ended_ = false; // the run is over, its last picture held
     bool leave_ = false; // a key was pressed on the held picture
