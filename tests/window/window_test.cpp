@@ -135,6 +135,8 @@ class WindowProgram {
         }
         return -1;
     }
+    // What the program said on standard error, for a failure's message.
+    std::string said() const { return "its standard error:\n" + file("stderr.txt"); }
     std::string file(const std::string& name) const {
         std::ifstream in(dir_ + "/" + name, std::ios::binary);
         std::ostringstream s;
@@ -388,7 +390,7 @@ TEST_F(WindowMachine, ClosingTheWindowIsCtrlBreak) {
         std::this_thread::sleep_for(50ms);
     }
     closeWindow(w);
-    EXPECT_EQ(program.waitForExit(10s), 130);
+    EXPECT_EQ(program.waitForExit(10s), 130) << program.said();
     EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
                                            "phone number: 3035550187\r\n"
                                            "user refs[001]: ");
