@@ -64,6 +64,20 @@ Renderer::Colours Renderer::coloursOf(const Frame& frame, ColourDepth depth) {
     return colours;
 }
 
+const Renderer::Colours& Renderer::coloursFor(const std::array<Rgb, 16>& rgb) {
+    if (mappedKnown_ && mappedDepth_ == depth_ && mappedRgb_ == rgb)
+        return mapped_;
+    for (int n = 0; n < 16; ++n) {
+        mapped_[n] = depth_ == ColourDepth::TerminalPalette
+                         ? static_cast<TerminalColour>(terminal_palette::entryFor(n))
+                         : terminalColour(rgb[n], depth_);
+    }
+    mappedRgb_ = rgb;
+    mappedDepth_ = depth_;
+    mappedKnown_ = true;
+    return mapped_;
+}
+
 // In graphics mode the text cells mean nothing; the planes are not carried
 // to the terminal, so the screen shows blank.
 Renderer::Cell Renderer::resolveCell(const Frame& frame, const Colours& colours, int i) const {
@@ -156,8 +170,11 @@ void Renderer::setPen(std::string& out, const Cell& cell) {
 
 std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     std::string out;
+    std::array<Rgb, 16> rgb;
+    for (int n = 0; n < 16; ++n)
+        rgb[n] = frameColour(frame, n);
     if (depth_ == ColourDepth::TerminalPalette) {
-        palette_.update(frame, out);
+        palette_.update(rgb, out);
     }
     const std::uint32_t scrolledBefore = scrolledLines_;
     const bool keepingShell = keeping(frame);
@@ -185,7 +202,7 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     }
 
     // When only text cells changed, only those are resolved and compared.
-    const Colours colours = coloursOf(frame, depth_);
+    const Colours colours = coloursFor(rgb);
     const bool shellCellsChanged = keepShell_ && frame.shellCells != lastShellCells_;
     bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
                      frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||

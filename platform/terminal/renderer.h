@@ -103,6 +103,7 @@ class Renderer {
     void drawInOrder(std::string& out, const std::vector<Change>& changes);
     void drawByPen(std::string& out, const std::vector<Change>& changes);
     Cell resolveCell(const Frame& frame, const Colours& colours, int i) const;
+    const Colours& coloursFor(const std::array<Rgb, 16>& rgb);
     // Whether the pen as it is draws `cell`.
     bool penDraws(const Cell& cell) const;
     void drawCell(std::string& out, int column, int row, const Cell& cell);
@@ -134,6 +135,12 @@ class Renderer {
     std::array<std::uint8_t, rawBytes> lastRaw_{};
     std::vector<Change> changes_; // kept from frame to frame: no allocation each
     Colours lastColours_{};
+    // The frame colours last mapped to the terminal's, and in which depth:
+    // a frame in the same colours (most are) is not mapped again.
+    std::array<Rgb, 16> mappedRgb_{};
+    ColourDepth mappedDepth_ = ColourDepth::Ansi16;
+    bool mappedKnown_ = false;
+    Colours mapped_{};
     std::uint8_t lastVideoMode_ = 0;
     bool lastBlink_ = false;
     decltype(Frame::shellCells) lastShellCells_{};

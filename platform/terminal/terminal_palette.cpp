@@ -221,11 +221,18 @@ bool answersEntry(std::string_view bytes, int entry, Rgb rgb) {
 } // namespace terminal_palette
 
 void TerminalPalette::update(const Frame& frame, std::string& out) {
-    using namespace terminal_palette;
-    std::array<Rgb, entries> colours;
-    for (int n = 0; n < entries; ++n) {
+    std::array<Rgb, terminal_palette::entries> colours;
+    for (int n = 0; n < terminal_palette::entries; ++n) {
         colours[n] = frameColour(frame, n);
     }
+    update(colours, out);
+}
+
+void TerminalPalette::update(const std::array<Rgb, terminal_palette::entries>& colours,
+                             std::string& out) {
+    using namespace terminal_palette;
+    if (known_ && colours == shown_)
+        return;
     for (int n = 0; n < entries; ++n) {
         if (!known_ || colours[n] != shown_[n]) {
             out += setEntry(entryFor(n), colours[n]);

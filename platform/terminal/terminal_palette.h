@@ -66,6 +66,9 @@ bool answersEntry(std::string_view bytes, int entry, Rgb rgb);
 class TerminalPalette {
   public:
     void update(const Frame& frame, std::string& out);
+    // The same with the frame's 16 colours already worked out; nothing to
+    // do when the terminal shows them already.
+    void update(const std::array<Rgb, terminal_palette::entries>& colours, std::string& out);
     // Whether the default colours follow attributes 7 and 0 (only where
     // they can be given back).
     void tieDefaults(bool tied) { tieDefaults_ = tied; }
