@@ -106,7 +106,7 @@ std::string programPath() {
     }
     const std::string path(self, static_cast<std::size_t>(n));
     const std::string directory = path.substr(0, path.rfind('/') + 1);
-    const std::string beside = directory + "zorvapp";
+    std::string beside = directory + "zorvapp";
     if (access(beside.c_str(), X_OK) == 0) {
         return beside;
     }
