@@ -55,6 +55,25 @@ constexpr int signalStatusBase = 128;
 // How long the program gets to go through its exit path before it is killed.
 constexpr milliseconds exitGrace{10000};
 
+constexpr const char* usage =
+    "Usage: zorvapp-door             (sshd's ForceCommand for the applicants' account)\n"
+    "       zorvapp-door --collect   (the operator's timer, as that account)\n"
+    "\n"
+    "Runs zorvapp for one SSH connection in a private working directory of\n"
+    "<spool>/work and files its XY-ZORV.APP into <spool>/inbox, marked finished or\n"
+    "broken off; zorvapp-inbox reads them. --collect files what doors that are\n"
+    "gone left behind. Refuses a command, a connection without a terminal, a spool\n"
+    "short of space and too many connections from one address.\n"
+    "\n"
+    "Environment (SetEnv in sshd's Match block):\n"
+    "  ZORVAPP_DOOR_SPOOL       the spool directory (/var/spool/zorvapp)\n"
+    "  ZORVAPP_DOOR_IDLE        seconds without input before a run is ended (1800)\n"
+    "  ZORVAPP_DOOR_RESERVE     free space the spool keeps: bytes, or a number and\n"
+    "                           K, M or G (8M)\n"
+    "  ZORVAPP_DOOR_PER_SOURCE  live connections from one address, 0 no limit (3)\n"
+    "\n"
+    "See zorvapp-door(8) and docs/door.md.\n";
+
 void say(const char* text) {
     [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
 }
@@ -87,7 +106,7 @@ std::string programPath() {
     }
     const std::string path(self, static_cast<std::size_t>(n));
     const std::string directory = path.substr(0, path.rfind('/') + 1);
-    const std::string beside = directory + "zorvapp";
+    std::string beside = directory + "zorvapp";
     if (access(beside.c_str(), X_OK) == 0) {
         return beside;
     }
@@ -261,6 +280,11 @@ int main(int argc, char** argv) {
     openlog("zorvapp-door", LOG_PID, LOG_AUTH);
     if (argc == 2 && std::string_view(argv[1]) == "--collect") {
         return collectOnly();
+    }
+    // Only the operator can start it so: sshd always passes "-c" first.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(usage, stdout);
+        return 0;
     }
 
     const char* asked = std::getenv("SSH_ORIGINAL_COMMAND");

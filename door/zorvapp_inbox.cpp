@@ -32,11 +32,12 @@ constexpr int usageStatus = 2;
 constexpr mode_t exportMode = 0640;
 constexpr std::string_view exportSuffix = ".txt";
 
+constexpr const char* usageText = "usage: zorvapp-inbox [--inbox DIR] list [--json]\n"
+                                  "       zorvapp-inbox [--inbox DIR] show NAME\n"
+                                  "       zorvapp-inbox [--inbox DIR] export DIR\n";
+
 int usage() {
-    std::fputs("usage: zorvapp-inbox [--inbox DIR] list [--json]\n"
-               "       zorvapp-inbox [--inbox DIR] show NAME\n"
-               "       zorvapp-inbox [--inbox DIR] export DIR\n",
-               stderr);
+    std::fputs(usageText, stderr);
     return usageStatus;
 }
 
@@ -216,6 +217,14 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == "--inbox") {
         given = argv[2];
         args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() == 1 && args[0] == "--help") {
+        std::fputs(usageText, stdout);
+        std::fputs("\nThe applications the door filed, read safely (never written to, no\n"
+                   "control byte sent raw), from --inbox DIR, else $ZORVAPP_DOOR_SPOOL/inbox,\n"
+                   "else /var/spool/zorvapp/inbox. See zorvapp-inbox(1).\n",
+                   stdout);
+        return 0;
     }
     if (args.empty()) {
         return usage();

@@ -104,6 +104,19 @@ class DoorRun : public ::testing::Test {
     std::string spool_;
 };
 
+// The operator's --help: how the door is started, its settings, and nothing
+// made or run (no spool is even looked at).
+TEST_F(DoorRun, HelpSaysHowItIsStartedAndRunsNothing) {
+    const Ran ran = runDoor({"--help"}, {{"ZORVAPP_DOOR_SPOOL", spool_}}, false);
+    EXPECT_EQ(ran.status, 0);
+    for (const char* said : {"zorvapp-door --collect", "ZORVAPP_DOOR_SPOOL", "ZORVAPP_DOOR_IDLE",
+                             "ZORVAPP_DOOR_RESERVE", "ZORVAPP_DOOR_PER_SOURCE"}) {
+        EXPECT_NE(ran.output.find(said), std::string::npos) << said << "\n" << ran.output;
+    }
+    EXPECT_TRUE(names("work").empty());
+    EXPECT_TRUE(names("inbox").empty());
+}
+
 // Below the reserve no applicant is let in: a line says why, the program
 // does not start, and no working directory is made.
 TEST_F(DoorRun, ASpoolBelowItsReserveTurnsApplicantsAway) {
