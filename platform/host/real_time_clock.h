@@ -35,7 +35,7 @@ class RealTimeClock {
 
     // Machine time: nanoseconds since the start, time owed included; at
     // real time `realNs` (read just before).
-    std::uint64_t now() const { return nowAt(real_time::monotonicNs()); }
+    std::uint64_t now() const { return nowAt(realNow()); }
     std::uint64_t nowAt(std::uint64_t realNs) const;
     // The real (monotonic) time at which machine time reaches `machineNs`.
     std::uint64_t realAt(std::uint64_t machineNs) const { return startNs_ + machineNs; }
@@ -50,10 +50,25 @@ class RealTimeClock {
     void oweUntil(std::uint64_t machineNs);
     // The real time up to which the machine's time is owed.
     std::uint64_t payUntilNs() const { return payUntilNs_; }
-    // Sleeps off what is owed.
-    void pay() const { real_time::sleepUntil(payUntilNs_); }
+    // Sleeps off what is owed (a real time held is let go).
+    void pay() const {
+        real_time::sleepUntil(payUntilNs_);
+        letGoOfReal();
+    }
+
+    // A back end that reads the clock once a wakeup holds what it read:
+    // until it lets go (before it blocks or sleeps, or when it looks again)
+    // realNow() and now() give that time, and the work of one wakeup reads
+    // the clock once. Without a hold (the window, the page) every call reads
+    // it.
+    void holdReal(std::uint64_t realNs) const { heldRealNs_ = realNs; }
+    void letGoOfReal() const { heldRealNs_ = 0; }
+    std::uint64_t realNow() const {
+        return heldRealNs_ != 0 ? heldRealNs_ : real_time::monotonicNs();
+    }
 
   private:
     std::uint64_t startNs_;
     std::uint64_t payUntilNs_;
+    mutable std::uint64_t heldRealNs_ = 0; // 0: none held
 };

@@ -20,7 +20,7 @@ std::uint64_t FramePacer::heldFrameDue() const {
 }
 
 void FramePacer::writeHeldFrameWhenDue() {
-    if (frameHeld_ && real_time::monotonicNs() >= heldFrameDue())
+    if (frameHeld_ && clock_.realNow() >= heldFrameDue())
         writeHeldFrame();
 }
 
@@ -35,15 +35,22 @@ void FramePacer::writeHeldFrame(Lead lead) {
     // it goes out as it is (no one sees a frame that early); beyond that the
     // difference is paid in real time first.
     const std::uint64_t frameAt = clock_.realAt(lastFrame_->timeNs);
-    if (lead == Lead::Paid && frameAt > real_time::monotonicNs() + Machine::displayIntervalNs)
+    if (lead == Lead::Paid && frameAt > clock_.realNow() + Machine::displayIntervalNs) {
         real_time::sleepUntil(frameAt - Machine::displayIntervalNs);
-    const std::uint64_t start = real_time::monotonicNs();
+        clock_.letGoOfReal();
+    }
+    const std::uint64_t start = clock_.realNow();
     std::string bytes = renderer_.render(*lastFrame_, rowsToRender_);
     rowsToRender_ = 0;
     tty::setViewTop(renderer_.viewTop());
     if (link_.finished)
         bytes += tty::leaveSequence();
     link_.write(bytes);
+    // The write may block (a terminal slow to read): the time after it is
+    // read anew, and held from here on.
+    clock_.letGoOfReal();
+    const std::uint64_t written = real_time::monotonicNs();
+    clock_.holdReal(written);
     // Frames that follow each other keep the display's beat: a frame that
     // went out in its slot (however late the wakeup within it) leaves the
     // next slot an interval after its own, so the rate stays the display's.
@@ -52,12 +59,14 @@ void FramePacer::writeHeldFrame(Lead lead) {
     // of its write: the next frame's bytes cannot come sooner.
     const bool inSlot =
         frameWritten_ && start >= nextSlotNs_ && start < nextSlotNs_ + Machine::displayIntervalNs;
-    nextSlotNs_ = inSlot ? nextSlotNs_ + Machine::displayIntervalNs
-                         : real_time::monotonicNs() + Machine::displayIntervalNs;
+    nextSlotNs_ =
+        inSlot ? nextSlotNs_ + Machine::displayIntervalNs : written + Machine::displayIntervalNs;
     frameWritten_ = true;
 }
 
+// After a stop (Ctrl+Z) or a resize: the time held may be long past.
 void FramePacer::redraw() {
+    clock_.letGoOfReal();
     if (lastFrame_ != nullptr && !link_.tooSmall) {
         frameHeld_ = true;
         writeHeldFrame();

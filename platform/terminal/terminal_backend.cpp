@@ -41,6 +41,7 @@ void TerminalBackend::spend(std::uint64_t ns) {
         // sleep.
         if (pacer_.heldFrameDue() < clock_.payUntilNs()) {
             real_time::sleepUntil(pacer_.heldFrameDue());
+            clock_.letGoOfReal();
             pacer_.writeHeldFrame();
         }
         clock_.pay();
@@ -48,12 +49,14 @@ void TerminalBackend::spend(std::uint64_t ns) {
 }
 
 // One ppoll a wakeup: the terminal is read only when it has input (the input
-// already waiting makes the ppoll return at once).
+// already waiting makes the ppoll return at once). The clock is read once
+// each time round; what the machine does after the wait sees that time.
 void TerminalBackend::wait(std::uint64_t deadline) {
     InputDecoder& decoder = reader_.decoder();
     for (;;) {
         reader_.advance();
         signals_.handleNotedSignals();
+        clock_.holdReal(real_time::monotonicNs());
         pacer_.writeHeldFrameWhenDue();
         // An exit is acted on by the machine at its next safe point. Input
         // the machine has no room for does not end the wait.
@@ -61,7 +64,7 @@ void TerminalBackend::wait(std::uint64_t deadline) {
             inputArrived_ = true;
             return;
         }
-        const std::uint64_t real = real_time::monotonicNs();
+        const std::uint64_t real = clock_.realNow();
         if (deadline != UINT64_MAX && clock_.nowAt(real) >= deadline)
             return;
         if (runAheadTo(deadline, real))
@@ -78,6 +81,7 @@ void TerminalBackend::wait(std::uint64_t deadline) {
             if (until != UINT64_MAX)
                 timeout = std::min(timeout, until > real ? until - real : 0);
         }
+        clock_.letGoOfReal();
         if (reader_.poll(timeout))
             signals_.readTerminal();
         else
@@ -87,11 +91,14 @@ void TerminalBackend::wait(std::uint64_t deadline) {
 
 // The clock is looked at every few safe points only: a look costs more than
 // the rest of a safe point, and between waits the terminal is read at most
-// every half millisecond anyway.
+// every half millisecond anyway. A machine that runs on without waiting sees
+// its time move on at each look.
 bool TerminalBackend::takeInput(HostInput& input) {
     if (++safePointsUnlooked_ >= safePointsPerLook) {
         safePointsUnlooked_ = 0;
-        if (reader_.readDue(real_time::monotonicNs()))
+        const std::uint64_t real = real_time::monotonicNs();
+        clock_.holdReal(real);
+        if (reader_.readDue(real))
             signals_.readTerminal();
     }
     reader_.advance();
@@ -99,6 +106,7 @@ bool TerminalBackend::takeInput(HostInput& input) {
     while (reader_.decoder().take(decoded)) {
         if (decoded.kind == DecodedInput::Kind::Suspend) {
             signals_.suspend();
+            clock_.letGoOfReal();
             continue;
         }
         if (decoded.kind == DecodedInput::Kind::Redraw) {
@@ -148,7 +156,7 @@ void TerminalBackend::writeRedirectedStdout(const char* bytes, std::size_t count
 
 void TerminalBackend::atSafePoint() {
     // Read on while the machine has no room: a Ctrl+C may be behind.
-    if (!machine().acceptsInput() && reader_.readDue(real_time::monotonicNs()))
+    if (!machine().acceptsInput() && reader_.readDue(clock_.realNow()))
         signals_.readTerminal();
     if (const int sig = tty::pendingTermination(); sig != 0) {
         interrupted_ = true;
