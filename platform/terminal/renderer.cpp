@@ -78,6 +78,33 @@ const Renderer::Colours& Renderer::coloursFor(const std::array<Rgb, 16>& rgb) {
     return mapped_;
 }
 
+// The columns of `row` from the first to the last whose cell differs from
+// the frame drawn last (nullopt: none does), found four cells at a time.
+std::optional<std::pair<int, int>> Renderer::changedStretch(const Frame& frame, int row) const {
+    constexpr std::size_t word = sizeof(std::uint64_t);
+    static_assert(rawRowBytes % word == 0);
+    const std::size_t rowStart = static_cast<std::size_t>(row - 1) * rawRowBytes;
+    const std::uint8_t* now = frame.cells.data() + rowStart;
+    const std::uint8_t* was = lastRaw_.data() + rowStart;
+    const auto same = [now, was](std::size_t at) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, now + at, word);
+        std::memcpy(&b, was + at, word);
+        return a == b;
+    };
+    std::size_t from = 0;
+    while (from < rawRowBytes && same(from))
+        from += word;
+    if (from == rawRowBytes)
+        return std::nullopt;
+    std::size_t to = rawRowBytes;
+    while (same(to - word))
+        to -= word;
+    return std::pair{static_cast<int>(from / bytesPerCell) + 1,
+                     static_cast<int>(to / bytesPerCell)};
+}
+
 // In graphics mode the text cells mean nothing; the planes are not carried
 // to the terminal, so the screen shows blank.
 Renderer::Cell Renderer::resolveCell(const Frame& frame, const Colours& colours, int i) const {
@@ -216,14 +243,20 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     std::vector<Change>& changes = changes_;
     changes.clear();
     for (int row = 1; row <= rows; ++row) {
-        const std::size_t rowStart = static_cast<std::size_t>(row - 1) * rawRowBytes;
         if (!rowShown(row))
             continue;
-        if (!everyCell && ((rowsChanged & TextScreen::rowBit(row)) == 0 ||
-                           std::memcmp(frame.cells.data() + rowStart, lastRaw_.data() + rowStart,
-                                       rawRowBytes) == 0))
-            continue;
-        for (int column = 1; column <= columns; ++column) {
+        int first = 1;
+        int last = columns;
+        if (!everyCell) {
+            if ((rowsChanged & TextScreen::rowBit(row)) == 0)
+                continue;
+            const std::optional<std::pair<int, int>> stretch = changedStretch(frame, row);
+            if (!stretch)
+                continue;
+            first = stretch->first;
+            last = stretch->second;
+        }
+        for (int column = first; column <= last; ++column) {
             const int i = (row - 1) * columns + (column - 1);
             const std::uint8_t* raw = &frame.cells[2 * static_cast<std::size_t>(i)];
             if (!everyCell && raw[0] == lastRaw_[2 * static_cast<std::size_t>(i)] &&

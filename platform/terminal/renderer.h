@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/frame.h"
@@ -104,6 +105,7 @@ class Renderer {
     void drawByPen(std::string& out, const std::vector<Change>& changes);
     Cell resolveCell(const Frame& frame, const Colours& colours, int i) const;
     const Colours& coloursFor(const std::array<Rgb, 16>& rgb);
+    std::optional<std::pair<int, int>> changedStretch(const Frame& frame, int row) const;
     // Whether the pen as it is draws `cell`.
     bool penDraws(const Cell& cell) const;
     void drawCell(std::string& out, int column, int row, const Cell& cell);
