@@ -50,6 +50,21 @@ bool takesXrgb(const SDL_Surface* s) {
            s->format->format == SDL_PIXELFORMAT_ARGB8888;
 }
 
+// Why SDL found no desktop: the variables unset, or naming none it reached.
+std::string noDisplayReason() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            named += (named.empty() ? "" : " or ") + std::string(variable) + "=" + value;
+        }
+    }
+    if (named.empty()) {
+        return "no display to show it on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    }
+    return "no display to show it on (" + named + " cannot be reached)";
+}
+
 } // namespace
 
 void SdlWindow::open() {
@@ -64,7 +79,7 @@ void SdlWindow::open() {
         fail("cannot start SDL");
     }
     if (offScreen()) {
-        SDL_SetError("no display to show it on (DISPLAY and WAYLAND_DISPLAY are not set)");
+        SDL_SetError("%s", noDisplayReason().c_str());
         fail("cannot open a window");
     }
     const Area first = scaledSize(aspect(textDisplaySize), 1);

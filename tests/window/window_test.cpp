@@ -664,22 +664,35 @@ TEST_F(WindowMachineOnALaptop, PictureFitsTheWindowAfterAResize) {
 // Started where there is no desktop (a plain console, ssh without X), the
 // window machine says so and ends, instead of running unseen where no key
 // can reach it.
+// Without a desktop it says why in one line and ends with status 1: no
+// display named, or one named that no server answers for.
 TEST(WindowMachineWithoutDisplay, SaysSoAndEnds) {
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
-        "ASAN_OPTIONS=detect_leaks=0 timeout 10 " ZORVAPP_WINDOW_PATH " 2>&1 >/dev/null </dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string said;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
-        said += buffer;
+    const struct {
+        const char* environment;
+        const char* said;
+    } cases[] = {
+        {"-u DISPLAY", "no display to show it on (DISPLAY and WAYLAND_DISPLAY are not set)"},
+        {"DISPLAY=:9731", "no display to show it on (DISPLAY=:9731 cannot be reached)"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                                    c.environment +
+                                    " ASAN_OPTIONS=detect_leaks=0 timeout 10 " ZORVAPP_WINDOW_PATH
+                                    " 2>&1 >/dev/null </dev/null";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string said;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+            said += buffer;
+        }
+        const int status = pclose(p);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+        EXPECT_NE(said.find(std::string("zorvapp-window: cannot open a window: ") + c.said),
+                  std::string::npos)
+            << said;
     }
-    const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
-    EXPECT_NE(said.find("zorvapp-window: cannot open a window: no display"), std::string::npos)
-        << said;
 }
 
 } // namespace
