@@ -1,7 +1,8 @@
 // The window machine under Xvfb: its picture against the headless machine's
 // picture of the same moment, dot for dot; the keyboard and the mouse by
 // synthetic input (xdotool, through the XTEST extension); a whole courier
-// application typed in; closing the window as Ctrl+Break; standard output
+// application typed in; closing the window as Ctrl+Break (and the failed
+// request that can come with it at the end); standard output
 // to a pipe; on a 1366x768 desktop with a window manager (openbox), its
 // first size and the picture in a resized window; the X server killed under
 // it.
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/display_loss.h"
 #include "tests/support/courier_example.h"
 #include "tests/support/whole_run.h"
 #include "tests/window/xvfb.h"
@@ -424,6 +426,40 @@ TEST_F(WindowMachine, ClosingTheWindowIsCtrlBreak) {
     EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
                                            "phone number: 3035550187\r\n"
                                            "user refs[001]: ");
+}
+
+// SDL wakes its wait with a message sent on a second connection, which the
+// server may take after the window is gone: answered BadWindow, read as SDL
+// closes that connection at the end of the run, after SDL has put back the
+// handler it found at its start. Such a message to a window gone ends
+// nothing; any other failed request still ends the process as Xlib does.
+TEST_F(WindowMachine, AMessageToAWindowGoneEndsNothing) {
+    const std::string name = x_->name();
+    const auto failLate = [&name](bool message) {
+        setenv("DISPLAY", name.c_str(), 1);
+        display_loss::takeOverFailedRequests();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            _exit(3);
+        }
+        Display* d = XOpenDisplay(name.c_str());
+        const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(d, gone);
+        if (message) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = gone;
+            e.xclient.format = 8;
+            XSendEvent(d, gone, False, NoEventMask, &e);
+        } else {
+            XMapWindow(d, gone);
+        }
+        XFlush(d);
+        SDL_Quit();
+        XSync(d, False); // the error read here
+        _exit(0);
+    };
+    EXPECT_EXIT(failLate(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(failLate(false), ::testing::ExitedWithCode(1), "BadWindow");
 }
 
 // Standard output to a pipe (a launcher's log, `| tee`): the PC's output
