@@ -437,6 +437,7 @@ TEST_F(WindowMachine, AMessageToAWindowGoneEndsNothing) {
     const std::string name = x_->name();
     const auto failLate = [&name](bool message) {
         setenv("DISPLAY", name.c_str(), 1);
+        XSetErrorHandler(nullptr); // Xlib's own, as in a program just started
         display_loss::takeOverFailedRequests();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             _exit(3);
