@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace {
 
@@ -36,9 +37,31 @@ void stayAlive(Display*, void*) {
     lost = true;
 }
 
+// Xlib's own handler for a failed request: a message, then exit(1).
+XErrorHandler xlibRequestFailed = nullptr;
+
+// SDL wakes its own wait with a message to the window, sent on a second
+// connection of its own whenever an event comes in during the wait. The
+// server takes requests from its clients in no set order between them: a
+// wakeup sent as the window is closed can reach it after the window's
+// destruction on the first connection, and is answered BadWindow, read as
+// SDL closes that second connection from the exit path. The message was
+// for nobody by then, and the run has its own status: the failure is let
+// go. Any other failed request is Xlib's to answer.
+int requestFailed(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    return xlibRequestFailed(display, error);
+}
+
 } // namespace
 
 namespace display_loss {
+
+void takeOverFailedRequests() {
+    xlibRequestFailed = XSetErrorHandler(requestFailed);
+}
 
 void watch(SDL_Window* window) {
     SDL_SysWMinfo info;

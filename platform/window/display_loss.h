@@ -10,6 +10,12 @@
 
 namespace display_loss {
 
+// Before SDL starts: a failed X request that is no fault of the run's (a
+// message to a window already gone) does not end the process. SDL keeps
+// the handler it finds at its start and puts it back at its end, before
+// it closes its connections.
+void takeOverFailedRequests();
+
 // Takes over Xlib's handling of a broken connection for the window's X
 // display (nothing when SDL draws another way).
 void watch(SDL_Window* window);

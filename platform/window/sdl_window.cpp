@@ -74,6 +74,7 @@ void SdlWindow::open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The PC's keys are the PC's: Alt+Tab and the like stay the desktop's.
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
+    display_loss::takeOverFailedRequests();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fail("cannot start SDL");
     }

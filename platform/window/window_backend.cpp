@@ -127,13 +127,14 @@ class WindowBackend final : public Backend {
 
     // Closing the window, Ctrl+Break and Ctrl+C end the run as Ctrl+Break
     // does: through the normal exit, the answers on disk.
-    // A display gone ends the run the same way, with status 1.
+    // A display gone ends the run the same way, with status 1; a close
+    // taken before it went is still a close.
     void atSafePoint() override {
-        if (noteDisplayLost()) {
-            machine().requestExit(displayLostStatus);
-        }
         if (breakRequested_) {
             machine().requestExit(breakStatus);
+        }
+        if (noteDisplayLost()) {
+            machine().requestExit(displayLostStatus);
         }
     }
 

@@ -78,7 +78,12 @@ INSTANTIATE_TEST_SUITE_P(All, EndingSignalTest, testing::ValuesIn(endingSignals)
 
 TEST(GiveBack, AStackOverflowStillGivesTheTerminalBack) {
     PtySession s(OVERFLOW_CHILD_PATH, withMouse("ps2"));
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 1, "taken"); }, startTimeoutMs));
+    // Looked for in the bytes, not on the screen: a sanitizer's report of
+    // the crash is written over row 1 once the terminal is given back, and
+    // a loaded machine may read it all at once.
+    ASSERT_TRUE(
+        s.waitFor([&s](VtScreen&) { return s.output().find("taken\r\n") != std::string::npos; },
+                  startTimeoutMs));
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
     EXPECT_TRUE(s.exitSignal() == SIGSEGV || s.exitStatus() != 0); // a sanitizer reports and exits
     expectTerminalGivenBack(s);

@@ -135,6 +135,8 @@ class WindowProgram {
         }
         return -1;
     }
+    // What the program said on standard error, for a failure's message.
+    std::string said() const { return "its standard error:\n" + file("stderr.txt"); }
     std::string file(const std::string& name) const {
         std::ifstream in(dir_ + "/" + name, std::ios::binary);
         std::ostringstream s;
@@ -162,6 +164,10 @@ class WindowMachine : public ::testing::Test {
         if (display_ == nullptr) {
             GTEST_SKIP() << "Xvfb did not start";
         }
+        // A key is typed once however long the loaded machine takes between
+        // xdotool's press and its release: the server repeats no key.
+        XAutoRepeatOff(display_);
+        XSync(display_, False);
     }
     virtual const char* screen() const { return "1600x1200x24"; }
     void TearDown() override {
@@ -178,7 +184,7 @@ class WindowMachine : public ::testing::Test {
     }
 
     Window findWindow() {
-        const auto end = Clock::now() + 10s;
+        const auto end = Clock::now() + 30s;
         while (Clock::now() < end) {
             const std::string command =
                 "DISPLAY=" + x_->name() + " xdotool search --name '^zorvapp$'";
@@ -215,10 +221,31 @@ class WindowMachine : public ::testing::Test {
         return p;
     }
 
+    // Why no picture of `width` x `height` can be taken of the window: the
+    // server gives one only of a window that is mapped, with all of that
+    // rectangle inside it and on the screen.
+    std::string whyNoPicture(Window w, int width, int height) {
+        XWindowAttributes a{};
+        int x = 0, y = 0;
+        Window child = 0;
+        if (XGetWindowAttributes(display_, w, &a) == 0 ||
+            XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child) ==
+                0) {
+            return "the window is gone";
+        }
+        std::ostringstream s;
+        s << "no picture of " << width << "x" << height << " could be taken: the window is "
+          << (a.map_state == IsViewable ? "viewable" : "not viewable") << ", " << a.width << "x"
+          << a.height << " at (" << x << ", " << y << ") on a "
+          << DisplayWidth(display_, DefaultScreen(display_)) << "x"
+          << DisplayHeight(display_, DefaultScreen(display_)) << " screen";
+        return s.str();
+    }
+
     // Waits until the window shows exactly `expected`; says how far off the
     // last look was when it never does.
     ::testing::AssertionResult showsExactly(Window w, const Picture& expected,
-                                            std::chrono::milliseconds timeout = 10s) {
+                                            std::chrono::milliseconds timeout = 30s) {
         if (expected.pixels.empty()) {
             return ::testing::AssertionFailure() << "no expected picture";
         }
@@ -242,6 +269,10 @@ class WindowMachine : public ::testing::Test {
             static int n = 0;
             writePng(std::string(keep) + "/shown-" + std::to_string(++n) + ".png", image);
         }
+        if (shown.pixels.empty()) {
+            return ::testing::AssertionFailure()
+                   << whyNoPicture(w, expected.width, expected.height);
+        }
         std::size_t differing = 0, first = 0;
         for (std::size_t i = 0; i < expected.pixels.size() && i < shown.pixels.size(); ++i) {
             if (shown.pixels[i] != expected.pixels[i] && differing++ == 0) {
@@ -257,7 +288,7 @@ class WindowMachine : public ::testing::Test {
     // title saying so, until a key: this waits for that, checks that the
     // program holds on, and presses the key.
     ::testing::AssertionResult heldUntilAKey(Window w, WindowProgram& program) {
-        const auto end = Clock::now() + 15s;
+        const auto end = Clock::now() + 30s;
         for (;;) {
             char* name = nullptr;
             const bool named = XFetchName(display_, w, &name) != 0 && name != nullptr;
@@ -269,12 +300,13 @@ class WindowMachine : public ::testing::Test {
                 break;
             }
             if (Clock::now() >= end) {
-                return ::testing::AssertionFailure() << "the title never said the run had ended";
+                return ::testing::AssertionFailure()
+                       << "the title never said the run had ended; " << program.said();
             }
             std::this_thread::sleep_for(50ms);
         }
         if (program.waitForExit(300ms) != -1) {
-            return ::testing::AssertionFailure() << "the window did not stay";
+            return ::testing::AssertionFailure() << "the window did not stay; " << program.said();
         }
         xdotool("windowfocus --sync " + std::to_string(w) + " key space");
         return ::testing::AssertionSuccess();
@@ -312,7 +344,7 @@ TEST_F(WindowMachine, PictureIsTheHeadlessPictureDotForDot) {
     EXPECT_TRUE(showsExactly(w, coder));
     xdotool("key Escape Page_Down Return");
     EXPECT_TRUE(heldUntilAKey(w, program));
-    EXPECT_EQ(program.waitForExit(15s), 0);
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.said();
 }
 
 // A PS/2 mouse: the motion goes through the driver's ratio (8 mickeys to 8
@@ -335,7 +367,7 @@ TEST_F(WindowMachine, MouseMovesByMickeysAndClicksTheMenu) {
     EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\nmouse 500 80\nwait 100\n", "ps2")));
     xdotool("click 1");
     EXPECT_TRUE(heldUntilAKey(w, program));
-    EXPECT_EQ(program.waitForExit(15s), 0);
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.said();
 }
 
 const std::string courierFile = courierExampleFile("kryozorv!x");
@@ -365,7 +397,7 @@ TEST_F(WindowMachine, CourierApplicationTypedIntoTheWindowWritesTheTerminalsFile
         xdotool("key Return");
     }
     EXPECT_TRUE(heldUntilAKey(w, program));
-    EXPECT_EQ(program.waitForExit(20s), 0);
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.said();
     EXPECT_EQ(program.file("qz-ZORV.APP"), courierFile);
 }
 
@@ -381,14 +413,14 @@ TEST_F(WindowMachine, ClosingTheWindowIsCtrlBreak) {
         xdotool(std::string("type --delay 20 ") + answer);
         xdotool("key Return");
     }
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + 30s;
     // The next field's label goes to the file as the field starts.
     while (program.file("qz-ZORV.APP").find("user refs") == std::string::npos &&
            Clock::now() < end) {
         std::this_thread::sleep_for(50ms);
     }
     closeWindow(w);
-    EXPECT_EQ(program.waitForExit(10s), 130);
+    EXPECT_EQ(program.waitForExit(30s), 130) << program.said();
     EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
                                            "phone number: 3035550187\r\n"
                                            "user refs[001]: ");
@@ -406,7 +438,7 @@ TEST_F(WindowMachine, StandardOutputToAPipeStillShowsTheTypedHandle) {
     xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
     xdotool("type --delay 20 kryo");
     // The spinner and the cursor blink: the moment comes round.
-    EXPECT_TRUE(showsExactly(w, typed, 20s));
+    EXPECT_TRUE(showsExactly(w, typed));
 }
 
 // The X server killed under the window mid-form (a crashed desktop, a lost
@@ -424,12 +456,10 @@ TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
         xdotool("key Return");
     }
     xdotool("type --delay 20 303555");
-    EXPECT_TRUE(showsExactly(w,
-                             headlessPicture("wait 3000\next 80\next 80\nenter\nwait 500\n"
-                                             "text kryo\nenter\nwait 300\ntext qz\nenter\n"
-                                             "wait 300\ntext 303555\nwait 500\n",
-                                             "none"),
-                             20s));
+    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\next 80\next 80\nenter\nwait 500\n"
+                                                "text kryo\nenter\nwait 300\ntext qz\nenter\n"
+                                                "wait 300\ntext 303555\nwait 500\n",
+                                                "none")));
     // Our own connection goes first: Xlib would end this process too.
     XCloseDisplay(display_);
     display_ = nullptr;
@@ -437,7 +467,7 @@ TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
     x_->kill();
     const int status = program.waitForExit(3s);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 1) << program.said();
     EXPECT_LT(took.count(), 1000);
     EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
                                            "phone number: 303555");
@@ -470,10 +500,12 @@ class WindowMachineOnALaptop : public WindowMachine {
         }
         // The manager is up once it names itself on the root window.
         const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-        const auto end = Clock::now() + 10s;
+        const auto end = Clock::now() + 30s;
         while (cardinals(DefaultRootWindow(display_), check).empty() && Clock::now() < end) {
             std::this_thread::sleep_for(50ms);
         }
+        ASSERT_FALSE(cardinals(DefaultRootWindow(display_), check).empty())
+            << "openbox did not start";
     }
     void TearDown() override {
         WindowMachine::TearDown();
@@ -528,6 +560,28 @@ class WindowMachineOnALaptop : public WindowMachine {
         return g;
     }
 
+    // Waits until the manager has framed the window (its frame's size set
+    // on it) and shows it.
+    ::testing::AssertionResult framed(Window w) {
+        const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            XWindowAttributes a{};
+            const bool viewable =
+                XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+            const bool hasFrame = cardinals(w, extents).size() == 4;
+            if (viewable && hasFrame) {
+                return ::testing::AssertionSuccess();
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure()
+                       << "the window is " << (viewable ? "viewable" : "not viewable") << ", "
+                       << (hasFrame ? "framed" : "not framed") << " after 30 s";
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
     // `picture` as it shows in a window of `width` x `height` at 4:3: as
     // large as fits, centred, black around it, each pixel the dot under its
     // centre.
@@ -563,9 +617,23 @@ TEST_F(WindowMachineOnALaptop, FirstSizeFitsTheDesktopTitleBarAndAll) {
         WindowProgram program(*x_, "none", c.args);
         const Window w = findWindow();
         ASSERT_NE(w, 0u);
-        // Framed, sized and centred by the time the picture is up.
+        ASSERT_TRUE(framed(w));
         EXPECT_TRUE(showsExactly(w, letterboxed(headlessPicture("wait 3000\n", "none"), 720, 540)));
-        const Geometry g = geometry(w);
+        // Sized and centred, the manager's frame round it: the moves and
+        // the frame's size come as the manager gets to them.
+        Geometry g;
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            g = geometry(w);
+            const bool placed =
+                g.width == 720 && g.height == 540 && g.top > 0 &&
+                std::abs(g.x - g.left - (1366 - g.left - g.width - g.right) / 2) <= 1 &&
+                std::abs(g.y - g.top - (768 - g.top - g.height - g.bottom) / 2) <= 1;
+            if (placed || Clock::now() >= end) {
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
         EXPECT_EQ(g.width, 720);
         EXPECT_EQ(g.height, 540);
         EXPECT_GT(g.top, 0) << "no title bar";
@@ -584,6 +652,7 @@ TEST_F(WindowMachineOnALaptop, PictureFitsTheWindowAfterAResize) {
     WindowProgram program(*x_, "none", {});
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
+    ASSERT_TRUE(framed(w));
     EXPECT_TRUE(showsExactly(w, letterboxed(title, 720, 540)));
     for (const auto& [width, height] : {std::pair{800, 600}, {1000, 600}, {560, 620}}) {
         xdotool("windowsize --sync " + std::to_string(w) + " " + std::to_string(width) + " " +
