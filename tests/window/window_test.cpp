@@ -699,10 +699,9 @@ TEST_F(WindowMachineOnALaptop, PictureFitsTheWindowAfterAResize) {
 }
 
 // Started where there is no desktop (a plain console, ssh without X), the
-// window machine says so and ends, instead of running unseen where no key
-// can reach it.
-// Without a desktop it says why in one line and ends with status 1: no
-// display named, or one named that no server answers for.
+// window machine says why in one line and ends with status 1, instead of
+// running unseen where no key can reach it: no display named, or one named
+// that no server answers for.
 TEST(WindowMachineWithoutDisplay, SaysSoAndEnds) {
     const struct {
         const char* environment;
