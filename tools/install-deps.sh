@@ -72,6 +72,13 @@ if [ "$(id -u)" = 0 ]; then
     $apt update
     # shellcheck disable=SC2086
     $apt install -y --no-install-recommends $missing >/dev/null
+    # fontconfig builds its cache when it is set up, before the fonts that
+    # come after it in the same run: without a cache that knows them, every
+    # program that draws text (the window manager of the window's tests)
+    # scans the font folders itself at its start, tens of seconds.
+    if command -v fc-cache >/dev/null 2>&1; then
+        fc-cache -s
+    fi
 else
     echo "missing Debian packages:$missing" >&2
     echo "install them as root, for example: sudo apt-get install$missing" >&2
