@@ -11,24 +11,12 @@
 #include "platform/mouse_driver.h"
 #include "platform/pc/vga.h"
 #include "platform/video.h"
+#include "tests/support/text_frame.h"
 
 namespace {
 
 constexpr std::uint32_t black = 0x000000, lightGrey = 0xAAAAAA, white = 0xFFFFFF;
 constexpr std::uint32_t blue = 0x0000AA, darkGrey = 0x555555, yellow = 0xFFFF55;
-
-// A frame with the BIOS's colours, blank cells and the cursor hidden.
-Frame textFrame() {
-    Frame f;
-    f.palette = biosDefaultPalette;
-    f.dac = biosDefaultDac;
-    for (std::size_t i = 0; i < f.cells.size(); i += 2) {
-        f.cells[i] = ' ';
-        f.cells[i + 1] = 0x07;
-    }
-    f.cursorVisible = false;
-    return f;
-}
 
 void putCell(Frame& f, int column, int row, std::uint8_t ch, std::uint8_t attr) {
     const int i = ((row - 1) * 80 + (column - 1)) * 2;

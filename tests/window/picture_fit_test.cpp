@@ -8,6 +8,7 @@
 #include "platform/pc/dac.h"
 #include "platform/window/picture_changes.h"
 #include "platform/window/picture_fit.h"
+#include "tests/support/text_frame.h"
 
 namespace {
 
@@ -60,18 +61,6 @@ TEST(PictureFit, PictureFillsTheWindowAtItsShapeCentred) {
         EXPECT_EQ(fitPicture(c.window, fourThree), c.expected)
             << c.window.width << "x" << c.window.height;
     }
-}
-
-Frame textFrame() {
-    Frame f;
-    f.palette = biosDefaultPalette;
-    f.dac = biosDefaultDac;
-    for (std::size_t i = 0; i < f.cells.size(); i += 2) {
-        f.cells[i] = ' ';
-        f.cells[i + 1] = 0x07;
-    }
-    f.cursorVisible = false;
-    return f;
 }
 
 void put(Frame& f, int column, int row, std::uint8_t ch, std::uint8_t attr) {
