@@ -16,6 +16,12 @@
 // turns (it steps every 15 ms, so every display interval has a new
 // picture), none in the menu at rest.
 //
+// Then, in the same run and on the same CPUs, the floor: as many processes
+// that each only ppoll a display interval and write a 4-byte frame to their
+// pty (a spinner step), measured the same way. The frames the floor presents
+// are what those cores can carry at all; the instances' figures compare with
+// them.
+//
 // With --sshd (as root) every instance is an applicant connecting with
 // ssh -tt through a local sshd to zorvapp-door (beside zorvapp), on a site
 // set up as docs/door.md says (tests/door/sshd_site.h); the figures are then
@@ -25,6 +31,7 @@
 // Every instance is started here and ended here by its PID (SIGKILL, then
 // reaped); they also die with this process (PR_SET_PDEATHSIG), and the whole
 // run is bounded by an alarm that ends them all.
+#include <poll.h>
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
@@ -151,6 +158,22 @@ struct Instance {
     bool open = false;
 };
 
+// The frame floor's loop, in a child whose pty is its standard input and
+// output.
+[[noreturn]] void runFrameFloor() {
+    close_range(STDERR_FILENO + 1, ~0U, 0);
+    const timespec interval{0, 16'666'667L};
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    char buffer[256];
+    for (;;) {
+        if (ppoll(&p, 1, &interval, nullptr) > 0 && read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            _exit(0);
+        if (write(STDOUT_FILENO, "\x1b[D|", 4) < 0)
+            _exit(1);
+    }
+}
+
+// Instances of `program`, or with no program the frame floor.
 class Fleet {
   public:
     Fleet(std::string program, std::vector<std::string> arguments, std::string directory)
@@ -169,6 +192,8 @@ class Fleet {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (pinFleet)
                 pinInstance(0);
+            if (program_.empty())
+                runFrameFloor();
             if (chdir(directory_.c_str()) != 0)
                 _exit(126);
             setenv("TERM", "xterm-256color", 1);
@@ -326,17 +351,22 @@ class Fleet {
 };
 
 // Waits `ms` while the fleet's output and the probe's are both read.
-void pass(Fleet& fleet, PtySession& probe, int ms) {
+void pass(Fleet& fleet, PtySession* probe, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
         fleet.drain(5);
-        probe.waitFor([](VtScreen&) { return false; }, 1);
+        if (probe != nullptr)
+            probe->waitFor([](VtScreen&) { return false; }, 1);
     }
+}
+
+void pass(Fleet& fleet, PtySession& probe, int ms) {
+    pass(fleet, &probe, ms);
 }
 
 // `framesShould`: the frames a second each instance should present in this
 // state.
-void reportState(const char* state, Fleet& fleet, PtySession& probe, double windowSeconds,
+void reportState(const char* state, Fleet& fleet, PtySession* probe, double windowSeconds,
                  double framesShould) {
     const auto before = fleet.sampleAll();
     const auto wallBefore = Clock::now();
@@ -370,8 +400,10 @@ void reportState(const char* state, Fleet& fleet, PtySession& probe, double wind
         std::count_if(frames.begin(), frames.end(), [&](double f) { return f >= onTime; });
     std::printf("%s, %d of %d instances alive, over %.1f s:\n", state, alive, fleet.size(), wall);
     std::printf("  busy cores, all instances: %.3f\n", cores);
-    std::printf("  one instance: median %.3f %% of a core, max %.3f %%; %.1f wakeups/s each\n",
-                cpu.median * 100, cpu.max * 100, alive > 0 ? wakeups / alive : 0.0);
+    std::printf("  one instance: median %.3f %% of a core, max %.3f %%; %.1f wakeups/s each, "
+                "%.1f us on a CPU a wakeup\n",
+                cpu.median * 100, cpu.max * 100, alive > 0 ? wakeups / alive : 0.0,
+                wakeups > 0 ? cores * 1e6 / wakeups : 0.0);
     if (framesShould > 0)
         std::printf("  frames presented a second, each: median %.1f, 10th percentile %.1f, least "
                     "%.1f, most %.1f; %ld of %d at %.0f or more (should: %.0f)\n",
@@ -565,6 +597,22 @@ std::vector<double> fieldLatencies(Fleet& fleet, PtySession& probe) {
     return ms;
 }
 
+// The floor on the same CPUs, in the same run: `instances` frame floors.
+void reportFloor(int instances, double windowSeconds) {
+    Fleet floor("", {}, workDirectory);
+    for (int i = 0; i < instances; ++i) {
+        if (!floor.start()) {
+            std::perror("forkpty");
+            break;
+        }
+    }
+    floor.drain(2000);
+    reportState("the floor (a ppoll and a 4-byte write every 16.7 ms), as many", floor, nullptr,
+                windowSeconds, spinnerFramesShould);
+    floor.stopAll(20000);
+    startedCount = 0;
+}
+
 void raiseLimits(int instances) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -713,7 +761,7 @@ int main(int argc, char** argv) {
             if (viaSshd)
                 reportServerState("mouse menu", fleet, probe, window, site.sshd);
             else
-                reportState("mouse menu", fleet, probe, window, 0);
+                reportState("mouse menu", fleet, &probe, window, 0);
             process_stats::printLatency("  probe, key to screen (Down in the menu)",
                                         menuLatencies(fleet, probe));
 
@@ -738,7 +786,7 @@ int main(int argc, char** argv) {
                     reportServerState("form field, spinner turning", fleet, probe, window,
                                       site.sshd);
                 else
-                    reportState("form field, spinner turning", fleet, probe, window,
+                    reportState("form field, spinner turning", fleet, &probe, window,
                                 spinnerFramesShould);
                 process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
                                             fieldLatencies(fleet, probe));
@@ -749,6 +797,8 @@ int main(int argc, char** argv) {
     probePid = 0;
     fleet.stopAll(20000);
     startedCount = 0;
+    if (status == 0 && !viaSshd)
+        reportFloor(instances, window);
     rmdir(workDirectory);
     if (viaSshd)
         site.tearDown();
