@@ -119,7 +119,7 @@ void consolePutRect(int left, int top, int right, int bottom, const ScreenImage*
     forEachRectCell(left, top, right, bottom, [&](int i, int screen) {
         text.cells[screen] = image[i];
         text.cells[screen + 1] = image[i + 1];
-        text.shellCells.reset(static_cast<std::size_t>(screen / 2));
+        text.cellWritten(static_cast<std::size_t>(screen / bytesPerCell));
         text.markRow(screen / (bytesPerCell * TextScreen::columns) + 1);
     });
     machine().noteDisplayWrite();

@@ -56,6 +56,12 @@ struct Frame {
     // the cells nothing has written yet (the previous program's show there).
     std::uint32_t scrolledLines = 0;
     std::bitset<TextScreen::columns * TextScreen::rows> shellCells;
+    // The machine's counts of changes to shellCells, and to the colours
+    // (palette, DAC, pixel mask), when they were composed: a later frame
+    // with the same count has them as this one. 0: not known (compare).
+    // Not part of the picture.
+    std::uint32_t shellCellsVersion = 0;
+    std::uint32_t colourVersion = 0;
     // The rows whose cells may differ from the frame the machine presented
     // before this one (bit row - 1); every row when that is not known. Not
     // part of the picture.

@@ -144,6 +144,8 @@ class Machine {
     int composedCursorRow_ = 0; // where lastFrame_ has the mouse's text cursor
     // The DAC's register writes when lastFrame_'s DAC was brought up to date.
     std::optional<std::uint32_t> dacComposed_;
+    // Counts the changes of lastFrame_'s colours (its colourVersion).
+    std::uint32_t colourChanges_ = 0;
     std::uint64_t displayWrites_ = 0;
     std::uint64_t displayWritesComposed_ = 0;
     bool polledSinceWait_ = false;

@@ -41,6 +41,7 @@ Frame Machine::compose() const {
     f.cursorVisible = text.cursorVisible;
     f.scrolledLines = text.scrolledLines;
     f.shellCells = text.shellCells;
+    f.shellCellsVersion = text.shellCellsChanges;
     f.cursorStart = text.cursorStart;
     f.cursorEnd = text.cursorEnd;
     f.lineGraphics = (vga.attribute.modeControl & AttributeModeLineGraphics) != 0;
@@ -89,20 +90,24 @@ bool Machine::composeChanges(Frame& f) {
     f.rowsChanged = changed;
 
     bool other = update(f.videoMode, vga.mode);
-    other |= update(f.palette, vga.attribute.palette);
+    bool colours = update(f.palette, vga.attribute.palette);
     if (dacComposed_ != vga.dac.registerWrites) {
-        other |= update(f.dac, vga.dac.registers);
+        colours |= update(f.dac, vga.dac.registers);
         dacComposed_ = vga.dac.registerWrites;
     }
-    other |= update(f.pixelMask, vga.dac.pixelMask);
+    colours |= update(f.pixelMask, vga.dac.pixelMask);
+    if (colours || f.colourVersion == 0) {
+        f.colourVersion = ++colourChanges_;
+    }
+    other |= colours;
     other |= update(f.blinkEnabled, vga.attribute.blinkEnabled());
     other |= update(f.cursorColumn, static_cast<std::uint8_t>(text.cursorColumn));
     other |= update(f.cursorRow, static_cast<std::uint8_t>(text.cursorRow));
     other |= update(f.cursorVisible, text.cursorVisible);
     other |= update(f.scrolledLines, text.scrolledLines);
-    // Only writing cells (which marks their rows) leaves the shell's cells.
-    if (rowsWritten != 0) {
+    if (f.shellCellsVersion != text.shellCellsChanges) {
         other |= update(f.shellCells, text.shellCells);
+        f.shellCellsVersion = text.shellCellsChanges;
     }
     other |= update(f.cursorStart, text.cursorStart);
     other |= update(f.cursorEnd, text.cursorEnd);

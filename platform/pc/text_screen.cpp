@@ -15,11 +15,13 @@ void TextScreen::reset() {
     cursorEnd = underlineEnd;
     scrolledLines = 0;
     shellCells.set();
+    ++shellCellsChanges;
     markAll();
 }
 
 void TextScreen::clear() {
     shellCells.reset();
+    ++shellCellsChanges;
     markAll();
     for (int i = 0; i < columns * rows; ++i) {
         cells[i * 2] = ' ';
@@ -36,6 +38,7 @@ void TextScreen::scrollUp() {
     markAll();
     // The new bottom row is the console's own.
     shellCells >>= columns;
+    ++shellCellsChanges;
     constexpr int rowBytes = columns * 2;
     for (int i = 0; i < (rows - 1) * rowBytes; ++i) {
         cells[i] = cells[i + rowBytes];

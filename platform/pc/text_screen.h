@@ -53,9 +53,18 @@ class TextScreen {
     // Cells nothing has written since reset: there a back end on a real
     // terminal keeps what the previous program (the shell) left.
     std::bitset<columns * rows> shellCells;
+    // Counts the changes to shellCells: a frame that took them at the same
+    // count has them as they are.
+    std::uint32_t shellCellsChanges = 1;
     void written(int column, int row) {
-        shellCells.reset(index(column, row) / bytesPerCell);
+        cellWritten(static_cast<std::size_t>(index(column, row) / bytesPerCell));
         markRow(row);
+    }
+    void cellWritten(std::size_t cell) {
+        if (shellCells[cell]) {
+            shellCells.reset(cell);
+            ++shellCellsChanges;
+        }
     }
 
   private:

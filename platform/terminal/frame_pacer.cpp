@@ -40,7 +40,9 @@ void FramePacer::writeHeldFrame(Lead lead) {
         clock_.letGoOfReal();
     }
     const std::uint64_t start = clock_.realNow();
-    std::string bytes = renderer_.render(*lastFrame_, rowsToRender_);
+    std::string& bytes = bytes_;
+    bytes.clear();
+    renderer_.render(bytes, *lastFrame_, rowsToRender_);
     rowsToRender_ = 0;
     tty::setViewTop(renderer_.viewTop());
     if (link_.finished)

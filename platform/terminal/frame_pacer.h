@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/frame.h"
@@ -54,6 +55,8 @@ class FramePacer {
     TerminalLink& link_;
     const RealTimeClock& clock_;
     Renderer renderer_;
+    // A frame's bytes; its room is kept from frame to frame.
+    std::string bytes_;
     TerminalColours colours_;
     const Frame* lastFrame_ = nullptr;
     bool frameHeld_ = false; // lastFrame_ is not yet on the terminal

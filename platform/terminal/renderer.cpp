@@ -197,9 +197,17 @@ void Renderer::setPen(std::string& out, const Cell& cell) {
 
 std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     std::string out;
-    std::array<Rgb, 16> rgb;
-    for (int n = 0; n < 16; ++n)
-        rgb[n] = frameColour(frame, n);
+    render(out, frame, rowsChanged);
+    return out;
+}
+
+void Renderer::render(std::string& out, const Frame& frame, std::uint32_t rowsChanged) {
+    if (frame.colourVersion == 0 || frame.colourVersion != frameRgbVersion_) {
+        for (int n = 0; n < 16; ++n)
+            frameRgb_[n] = frameColour(frame, n);
+        frameRgbVersion_ = frame.colourVersion;
+    }
+    const std::array<Rgb, 16>& rgb = frameRgb_;
     if (depth_ == ColourDepth::TerminalPalette) {
         palette_.update(rgb, out);
     }
@@ -230,7 +238,12 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
 
     // When only text cells changed, only those are resolved and compared.
     const Colours colours = coloursFor(rgb);
-    const bool shellCellsChanged = keepShell_ && frame.shellCells != lastShellCells_;
+    // A frame with the shell cells of the last (by the machine's count) needs
+    // no comparing.
+    const bool shellCellsSame =
+        frame.shellCellsVersion != 0 && frame.shellCellsVersion == lastShellCellsVersion_;
+    const bool shellCellsChanged =
+        keepShell_ && !shellCellsSame && frame.shellCells != lastShellCells_;
     bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
                      frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||
                      scrolledLines_ != scrolledBefore || viewMoved || shellCellsChanged;
@@ -291,8 +304,9 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
     lastColours_ = colours;
     lastVideoMode_ = frame.videoMode;
     lastBlink_ = frame.blinkEnabled;
-    if (keepShell_ ? shellCellsChanged : frame.shellCells != lastShellCells_)
+    if (!shellCellsSame && (keepShell_ ? shellCellsChanged : frame.shellCells != lastShellCells_))
         lastShellCells_ = frame.shellCells;
+    lastShellCellsVersion_ = frame.shellCellsVersion;
 
     if (frame.cursorVisible) {
         moveTo(out, std::clamp<int>(frame.cursorColumn, 1, columns),
@@ -303,7 +317,6 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
             cursorShown_ = true;
         }
     }
-    return out;
 }
 
 // Many changed cells (a palette fade) are drawn both in screen order and a

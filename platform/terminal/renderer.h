@@ -58,6 +58,10 @@ class Renderer {
     // row - 1): the rows whose cells may differ from the frame rendered
     // last; the others are taken to be as they were.
     std::string render(const Frame& frame, std::uint32_t rowsChanged = TextScreen::allRows);
+    // The same bytes, appended to `out` (whose room is kept from frame to
+    // frame).
+    void render(std::string& out, const Frame& frame,
+                std::uint32_t rowsChanged = TextScreen::allRows);
 
     ColourDepth depth() const { return depth_; }
 
@@ -146,6 +150,10 @@ class Renderer {
     std::uint8_t lastVideoMode_ = 0;
     bool lastBlink_ = false;
     decltype(Frame::shellCells) lastShellCells_{};
+    std::uint32_t lastShellCellsVersion_ = 0;
+    // The frame colours last looked up, and the frame's colourVersion then.
+    std::array<Rgb, 16> frameRgb_{};
+    std::uint32_t frameRgbVersion_ = 0;
     // Whether the shell's screen shows through the frame's shell cells, and
     // the text screen's scrolling that the terminal has been given.
     bool keepShell_ = false;

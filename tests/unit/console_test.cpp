@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/headless/headless.h"
 #include "platform/mouse_driver.h"
+#include "platform/ports.h"
 #include "platform/video.h"
 
 namespace {
@@ -246,6 +247,18 @@ TEST(FrameComposition, EachFrameShowsTheWholePictureAndNamesTheRowsThatChanged) 
             consolePrint("bottom\nscrolled");
         },
         [] { consoleSetAttr(0x1F); },
+        [] {
+            outPort(DacWriteIndex, 1);
+            for (const std::uint8_t level : {10, 20, 30})
+                outPort(DacData, level);
+        },
+        [] { outPort(DacPixelMask, 0x0F); },
+        [] {
+            inPort(InputStatus1);
+            outPort(AttributeAddressData, 2);
+            outPort(AttributeAddressData, 0x3F);
+            outPort(AttributeAddressData, 0x20); // the display back on
+        },
         [] { consoleClear(); },
         [] { setVideoMode(EgaMode640x350); },
         [] { headless::mouseToCell(5, 5); },
@@ -267,6 +280,17 @@ TEST(FrameComposition, EachFrameShowsTheWholePictureAndNamesTheRowsThatChanged) 
             continue;
         }
         const Frame& previous = headless::frames()[before - 1];
+        // Any change of the shell cells or the colours comes with a new
+        // count (the renderer looks no further than the counts).
+        EXPECT_NE(shown.shellCellsVersion, 0u);
+        EXPECT_NE(shown.colourVersion, 0u);
+        if (shown.shellCells != previous.shellCells) {
+            EXPECT_NE(shown.shellCellsVersion, previous.shellCellsVersion);
+        }
+        if (shown.palette != previous.palette || shown.dac != previous.dac ||
+            shown.pixelMask != previous.pixelMask) {
+            EXPECT_NE(shown.colourVersion, previous.colourVersion);
+        }
         for (int row = 1; row <= TextScreen::rows; ++row) {
             const std::size_t at = TextScreen::index(1, row);
             const bool differs = std::memcmp(shown.cells.data() + at, previous.cells.data() + at,
