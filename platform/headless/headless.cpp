@@ -58,6 +58,8 @@ class HeadlessBackend final : public Backend {
     void shutdown() override;
 
     void resetFor(const Options& options);
+    // Pictures of the frames not yet written (ZORVAPP_PICTURES).
+    void writeEveryFrame();
     void schedule(const HostInput& input) { script_.push_back({scriptClock_, input}); }
     void scriptWait(std::uint64_t ms) { scriptClock_ += ms * nsPerMs; }
     void run(std::uint64_t ms);
@@ -69,8 +71,9 @@ class HeadlessBackend final : public Backend {
     std::deque<Scheduled> script_;
     std::deque<ScheduledPicture> pictures_;
     PictureWriter pictureWriter_ = nullptr;
-    std::string everyFrameDir_; // ZORVAPP_PICTURES
-    int framesWritten_ = 0;
+    std::string everyFrameDir_;      // ZORVAPP_PICTURES
+    int framesWritten_ = 0;          // pictures of every frame, named in order
+    std::size_t framesPictured_ = 0; // of frames_
     std::vector<Frame> frames_;
     std::vector<std::size_t> answers_;
     std::string redirected_;
@@ -155,6 +158,7 @@ void HeadlessBackend::resetFor(const Options& options) {
     script_.clear();
     pictures_.clear();
     frames_.clear();
+    framesPictured_ = 0;
     answers_.clear();
     redirected_.clear();
     bells_ = 0;
@@ -215,10 +219,20 @@ void HeadlessBackend::waitingForKey() {
 
 void HeadlessBackend::present(const Frame& frame) {
     frames_.push_back(frame);
-    if (!everyFrameDir_.empty()) {
+    writeEveryFrame();
+}
+
+// The writer is registered while static objects are built, in an order no
+// one sets: frames the program's own static objects presented before it are
+// written once it comes.
+void HeadlessBackend::writeEveryFrame() {
+    if (everyFrameDir_.empty() || pictureWriter_ == nullptr) {
+        return;
+    }
+    for (; framesPictured_ < frames_.size(); ++framesPictured_) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%05d.png", ++framesWritten_);
-        writePicture(frame, everyFrameDir_ + name);
+        writePicture(frames_[framesPictured_], everyFrameDir_ + name);
     }
 }
 
@@ -378,6 +392,7 @@ void picture(std::string_view path) {
 
 void setPictureWriter(PictureWriter writer) {
     theBackend().pictureWriter_ = writer;
+    theBackend().writeEveryFrame();
 }
 
 std::size_t pendingInputs() {
@@ -399,6 +414,7 @@ const std::vector<Frame>& frames() {
 }
 void clearFrames() {
     theBackend().frames_.clear();
+    theBackend().framesPictured_ = 0;
     theBackend().answers_.clear();
 }
 const std::vector<std::size_t>& answers() {
