@@ -116,6 +116,14 @@ class Machine {
     // When a wait must end for the timer interrupt: the next tick while a
     // routine hooks INT 1Ch, else never (UINT64_MAX).
     std::uint64_t nextTimerEvent() const;
+    // Where a wait with nothing to do before input (a back end's waitIdle)
+    // may end for the timer interrupt at `tick`: this program's only routine
+    // on the tick is the mouse's auto-repeat, which does nothing while the
+    // driver has no button down, so then not for it (UINT64_MAX). The ticks
+    // that passed are delivered when the wait ends, before the input.
+    std::uint64_t idleWaitEnd(std::uint64_t tick) const {
+        return mouse.buttonsDown != 0 ? tick : UINT64_MAX;
+    }
 
   private:
     void service(bool waiting);

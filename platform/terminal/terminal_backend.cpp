@@ -89,6 +89,10 @@ void TerminalBackend::wait(std::uint64_t deadline) {
     }
 }
 
+void TerminalBackend::waitIdle(std::uint64_t tick) {
+    wait(machine().idleWaitEnd(tick));
+}
+
 // The clock is looked at every few safe points only: a look costs more than
 // the rest of a safe point, and between waits the terminal is read at most
 // every half millisecond anyway. A machine that runs on without waiting sees

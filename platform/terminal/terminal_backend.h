@@ -27,6 +27,8 @@ class TerminalBackend final : public Backend {
     std::uint64_t now() override { return clock_.now(); }
     void spend(std::uint64_t ns) override;
     void wait(std::uint64_t deadline) override;
+    // Rests until input rather than waking for a tick that does nothing.
+    void waitIdle(std::uint64_t tick) override;
     bool takeInput(HostInput& input) override;
     void present(const Frame& frame) override;
     void answerInput() override;

@@ -140,10 +140,9 @@ class WebBackend final : public Backend {
         }
     }
 
-    // The only routine on the timer tick is the mouse's auto-repeat, which
-    // has nothing to do while no button is held: then the page rests until
-    // input (or the next blink phase) instead of waking 18 times a second.
-    void waitIdle(std::uint64_t tick) override { wait(buttons_ != 0 ? tick : UINT64_MAX); }
+    // The page rests until input (or the next blink phase) instead of waking
+    // 18 times a second for a tick that does nothing.
+    void waitIdle(std::uint64_t tick) override { wait(machine().idleWaitEnd(tick)); }
 
     bool takeInput(HostInput& input) override {
         while (pending_.empty() && takePageEvent()) {

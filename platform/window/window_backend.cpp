@@ -100,6 +100,10 @@ class WindowBackend final : public Backend {
         }
     }
 
+    // Rests until input (or a blink phase) rather than waking for a tick
+    // that does nothing.
+    void waitIdle(std::uint64_t tick) override { wait(machine().idleWaitEnd(tick)); }
+
     bool takeInput(HostInput& input) override {
         if (real_time::monotonicNs() - lastPumpNs_ >= pumpIntervalNs) {
             pumpEvents();
