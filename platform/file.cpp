@@ -174,17 +174,3 @@ bool fileStillNamed(int handle) {
 const char* fileErrorText(int error) {
     return std::strerror(error);
 }
-
-bool fileErrorIsTheDirectorys(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ENOENT:
-    case ENOSPC:
-    case EDQUOT:
-        return true;
-    default:
-        return false;
-    }
-}

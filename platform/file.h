@@ -8,6 +8,7 @@
 // and only a regular file is ever emptied.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,4 +62,16 @@ const char* fileErrorText(int error);
 
 // Whether the error is the directory's or the disk's own (read-only,
 // deleted, no permission, full): another name would fare no better.
-bool fileErrorIsTheDirectorys(int error);
+inline bool fileErrorIsTheDirectorys(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOSPC:
+    case EDQUOT:
+        return true;
+    default:
+        return false;
+    }
+}

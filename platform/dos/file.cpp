@@ -277,17 +277,3 @@ const char* fileErrorText(int error) {
         return "Unknown error";
     }
 }
-
-bool fileErrorIsTheDirectorys(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ENOENT:
-    case ENOSPC:
-    case EDQUOT:
-        return true;
-    default:
-        return false;
-    }
-}
