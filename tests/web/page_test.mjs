@@ -18,6 +18,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
+import { check, runChecks } from "./checks.mjs";
 import { Browser, findChromium, namedKeys, typedKey } from "./cdp.mjs";
 import { decodePng } from "./png.mjs";
 import { accessibilityText, cellHeight, cellPoint, cellWidth, pictureBox, pointAtMenuEntry,
@@ -51,13 +52,6 @@ const fileName = "qz-ZORV.APP";
 const keptPrefix = "zorvapp.run.";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
-  if (!ok) {
-    failures++;
-  }
-}
 
 // The same input on the headless machine: the click on the courier row,
 // then each answer a key at a time.
@@ -434,15 +428,4 @@ async function main() {
   }
 }
 
-const timer = setTimeout(() => {
-  console.log("FAILED: the test's time limit");
-  process.exit(1);
-}, 5 * patience);
-main().then(() => {
-  clearTimeout(timer);
-  console.log(failures ? `${failures} checks failed` : "all checks passed");
-  process.exit(failures ? 1 : 0);
-}, (e) => {
-  console.log("FAILED: " + (e.stack || e));
-  process.exit(1);
-});
+runChecks(main, 5 * patience);

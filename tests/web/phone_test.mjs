@@ -9,6 +9,7 @@
 import fs from "node:fs";
 import path from "node:path";
 
+import { check, runChecks } from "./checks.mjs";
 import { Browser, findChromium } from "./cdp.mjs";
 import { cellPoint, pictureBox, pointAtMenuEntry, screen, waitToHear } from "./screen.mjs";
 import { serve } from "./static_server.mjs";
@@ -24,13 +25,6 @@ const phone = { width: 390, height: 844 };
 // What an on-screen keyboard leaves of the screen in this test.
 const aboveKeyboard = 260;
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
-  if (!ok) {
-    failures++;
-  }
-}
 
 // The visual viewport as a phone's on-screen keyboard changes it: the page
 // sees a smaller height and a resize event.
@@ -123,15 +117,4 @@ async function main() {
   }
 }
 
-const timer = setTimeout(() => {
-  console.log("FAILED: the test's time limit");
-  process.exit(1);
-}, 4 * patience);
-main().then(() => {
-  clearTimeout(timer);
-  console.log(failures ? `${failures} checks failed` : "all checks passed");
-  process.exit(failures ? 1 : 0);
-}, (e) => {
-  console.log("FAILED: " + (e.stack || e));
-  process.exit(1);
-});
+runChecks(main, 4 * patience);
