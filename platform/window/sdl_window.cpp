@@ -116,6 +116,9 @@ void SdlWindow::placeOnDesktop() {
         SDL_PumpEvents(); // the frame's size comes as a property change
         frame = windowBorders(window_);
     }
+    // A manager slower than that (a loaded machine, one still starting)
+    // frames it later: placed again then (placeAgainIfFramedLate).
+    awaitingFrame_ = frame.top == 0;
     const Area room{std::max(1, work.w - frame.left - frame.right),
                     std::max(1, work.h - frame.top - frame.bottom)};
     const Area shape = aspect(textDisplaySize);
@@ -131,6 +134,19 @@ void SdlWindow::placeOnDesktop() {
     SDL_SetWindowPosition(
         window_, work.x + (work.w - size.width - frame.left - frame.right) / 2 + frame.left,
         work.y + (work.h - size.height - frame.top - frame.bottom) / 2 + frame.top);
+}
+
+// The manager's frame came after the window was placed without it: the
+// window placed again, as it would have been had the frame come in time.
+// On a bare X server no frame ever comes.
+void SdlWindow::placeAgainIfFramedLate() {
+    if (window_ == nullptr || !awaitingFrame_ || windowBorders(window_).top == 0) {
+        return;
+    }
+    awaitingFrame_ = false;
+    if (!fullScreen_) {
+        placeOnDesktop();
+    }
 }
 
 void SdlWindow::close() {

@@ -44,6 +44,9 @@ class SdlWindow {
     // The desktop pointer shown over the window, or hidden (the PC's own
     // cursor in the picture shows where it is).
     void showPointer(bool shown);
+    // A window event came (moved, shown, exposed): a window manager's
+    // frame that came late is made room for.
+    void placeAgainIfFramedLate();
     // Alt+Enter: full screen, or back to the window it was.
     void toggleFullScreen();
 
@@ -68,6 +71,7 @@ class SdlWindow {
     bool fullScreen_;
     bool pointerShown_ = true;
     bool laidOutAnew_ = false;
+    bool awaitingFrame_ = false; // placed before the manager framed it
     // Full screen without a window manager: the window covers the screen,
     // and goes back to `windowed_` after.
     bool covering_ = false;

@@ -258,6 +258,7 @@ class WindowBackend final : public Backend {
             breakRequested_ = true;
             break;
         case SDL_WINDOWEVENT:
+            window_.placeAgainIfFramedLate();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 breakRequested_ = true;
             } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {

@@ -668,9 +668,14 @@ class WindowMachineOnALaptop : public WindowMachine {
             GTEST_SKIP() << "openbox is not installed (make test installs it)";
         }
         WindowMachine::SetUp();
-        if (display_ == nullptr) {
-            return;
+        if (display_ != nullptr && managedFromTheStart()) {
+            startManager();
+            ASSERT_TRUE(managerFrames());
         }
+    }
+    virtual bool managedFromTheStart() const { return true; }
+
+    void startManager() {
         manager_ = fork();
         if (manager_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -681,15 +686,25 @@ class WindowMachineOnALaptop : public WindowMachine {
             execlp("openbox", "openbox", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // The manager is up once it names itself on the root window.
-        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-        const auto end = Clock::now() + 30s;
-        while (cardinals(DefaultRootWindow(display_), check).empty() && Clock::now() < end) {
-            std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_FALSE(cardinals(DefaultRootWindow(display_), check).empty())
-            << "openbox did not start";
     }
+
+    // Waits until the manager frames windows. It names itself on the root
+    // window as it starts, but frames nothing until it has its theme, whose
+    // fonts can take tens of seconds (a machine under load, a fontconfig
+    // with no cache yet): a window of the test's own, framed, says it is
+    // ready. As long as the test's time limit allows, less the run's own.
+    ::testing::AssertionResult managerFrames() {
+        const Window probe =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow(display_, probe);
+        XFlush(display_);
+        const bool ready = framed(probe, managerStartLimit);
+        XDestroyWindow(display_, probe);
+        XSync(display_, False);
+        return ready ? ::testing::AssertionSuccess()
+                     : ::testing::AssertionFailure() << "openbox framed no window in 60 s";
+    }
+
     void TearDown() override {
         WindowMachine::TearDown();
         if (manager_ > 0) {
@@ -701,9 +716,9 @@ class WindowMachineOnALaptop : public WindowMachine {
 
     // Waits until the manager has framed the window (its frame's size set
     // on it) and shows it.
-    ::testing::AssertionResult framed(Window w) {
+    ::testing::AssertionResult framed(Window w, std::chrono::seconds timeout = 30s) {
         const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
-        const auto end = Clock::now() + 30s;
+        const auto end = Clock::now() + timeout;
         for (;;) {
             XWindowAttributes a{};
             const bool viewable =
@@ -715,7 +730,8 @@ class WindowMachineOnALaptop : public WindowMachine {
             if (Clock::now() >= end) {
                 return ::testing::AssertionFailure()
                        << "the window is " << (viewable ? "viewable" : "not viewable") << ", "
-                       << (hasFrame ? "framed" : "not framed") << " after 30 s";
+                       << (hasFrame ? "framed" : "not framed") << " after " << timeout.count()
+                       << " s";
             }
             std::this_thread::sleep_for(20ms);
         }
@@ -744,6 +760,34 @@ class WindowMachineOnALaptop : public WindowMachine {
         }
     }
 
+    // Waits until the window is 720x540 and centred on the screen with the
+    // manager's frame round it: the moves and the frame's size come as the
+    // manager gets to them.
+    ::testing::AssertionResult centredWithItsFrame(Window w) {
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            const Geometry g = geometry(w);
+            const int outerWidth = g.left + g.width + g.right;
+            const int outerHeight = g.top + g.height + g.bottom;
+            const bool placed = g.width == 720 && g.height == 540 && g.top > 0 &&
+                                std::abs(g.x - g.left - (1366 - outerWidth) / 2) <= 1 &&
+                                std::abs(g.y - g.top - (768 - outerHeight) / 2) <= 1;
+            if (placed) {
+                return ::testing::AssertionSuccess();
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure()
+                       << "the window is " << g.width << "x" << g.height << " at (" << g.x << ", "
+                       << g.y << "), its frame " << g.left << " " << g.right << " " << g.top << " "
+                       << g.bottom << " (left right top bottom)"
+                       << (g.top > 0 ? "" : ": no title bar");
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // The test's time limit is 90 s (tests/CMakeLists.txt).
+    static constexpr std::chrono::seconds managerStartLimit{60};
     pid_t manager_ = -1;
 };
 
@@ -759,32 +803,31 @@ TEST_F(WindowMachineOnALaptop, FirstSizeFitsTheDesktopTitleBarAndAll) {
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(framed(w));
         EXPECT_TRUE(showsExactly(w, letterboxed(headlessPicture("wait 3000\n", "none"), 720, 540)));
-        // Sized and centred, the manager's frame round it: the moves and
-        // the frame's size come as the manager gets to them.
-        Geometry g;
-        const auto end = Clock::now() + 30s;
-        for (;;) {
-            g = geometry(w);
-            const bool placed =
-                g.width == 720 && g.height == 540 && g.top > 0 &&
-                std::abs(g.x - g.left - (1366 - g.left - g.width - g.right) / 2) <= 1 &&
-                std::abs(g.y - g.top - (768 - g.top - g.height - g.bottom) / 2) <= 1;
-            if (placed || Clock::now() >= end) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_EQ(g.width, 720);
-        EXPECT_EQ(g.height, 540);
-        EXPECT_GT(g.top, 0) << "no title bar";
-        const int outerWidth = g.left + g.width + g.right;
-        const int outerHeight = g.top + g.height + g.bottom;
-        EXPECT_NEAR(g.x - g.left, (1366 - outerWidth) / 2, 1);
-        EXPECT_NEAR(g.y - g.top, (768 - outerHeight) / 2, 1);
+        EXPECT_TRUE(centredWithItsFrame(w));
         const std::string said = program.file("stderr.txt");
         EXPECT_EQ(said.find("--scale 2 makes the window 1440x1080") != std::string::npos, c.saysSo)
             << said;
     }
+}
+
+// A manager that frames the window only after the window has placed itself
+// (a loaded machine; here one started after it): the window is placed again
+// with the frame, centred as it would have been.
+class WindowMachineOnALaptopFramedLate : public WindowMachineOnALaptop {
+  protected:
+    bool managedFromTheStart() const override { return false; }
+};
+
+TEST_F(WindowMachineOnALaptopFramedLate, TheWindowMakesRoomForTheFrame) {
+    WindowProgram program(*x_, "none", {});
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    const Picture title = letterboxed(headlessPicture("wait 3000\n", "none"), 720, 540);
+    EXPECT_TRUE(showsExactly(w, title));
+    startManager();
+    ASSERT_TRUE(framed(w, managerStartLimit));
+    EXPECT_TRUE(centredWithItsFrame(w));
+    EXPECT_TRUE(showsExactly(w, title));
 }
 
 TEST_F(WindowMachineOnALaptop, PictureFitsTheWindowAfterAResize) {
