@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/descriptor.h"
 #include "door/inbox.h"
 
 namespace door {
@@ -17,8 +18,8 @@ constexpr const char* lockFileName = "door.lock";
 // A connection's working directory, its lock held through `lockFd`.
 struct WorkingDirectory {
     std::string name;
-    int dirFd = -1;
-    int lockFd = -1; // inherited by the program: the lock lives while either does
+    Descriptor dir;
+    Descriptor lock; // inherited by the program: the lock lives while either does
 };
 
 // Makes a working directory under a new random name in `workFd`, takes its
