@@ -246,6 +246,7 @@ void TerminalBackend::start() {
     TerminalColours& colours = pacer_.colours();
     colours = askTerminalColours(asker, answers.cursor ? answers.answerTimeoutMs : 0);
     pacer_.renderer().tieDefaultColours(colours.defaultColours);
+    pacer_.renderer().usePaletteSequence(colours.paletteSequence);
     reader_.feedTypeahead(asker.takeTypeahead());
     for (int n = 0; n < asker.unansweredCursorQuestions; ++n)
         reader_.decoder().expectLateCursorReport();
