@@ -417,11 +417,11 @@ TEST(Renderer, PaletteModeRecoloursThroughTheTerminalsPalette) {
         }
         const Rgb grey = frameColour(faded, 7), black = frameColour(faded, 0);
         EXPECT_EQ(vt.defaultForeground(),
-                  linux ? VtScreen::themeForeground
-                        : (std::uint32_t{grey.r} << 16) | (grey.g << 8) | grey.b);
+                  linuxSequence ? VtScreen::themeForeground
+                                : (std::uint32_t{grey.r} << 16) | (grey.g << 8) | grey.b);
         EXPECT_EQ(vt.defaultBackground(),
-                  linux ? VtScreen::themeBackground
-                        : (std::uint32_t{black.r} << 16) | (black.g << 8) | black.b);
+                  linuxSequence ? VtScreen::themeBackground
+                                : (std::uint32_t{black.r} << 16) | (black.g << 8) | black.b);
         // Every cell shows the frame's colours through the palette.
         for (int row = 1; row <= 25; ++row)
             for (int column = 1; column <= 80; ++column) {
