@@ -264,11 +264,16 @@ int collectOnly() {
         return refusedStatus;
     }
     umask(077);
-    const door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), hostName());
+    door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), hostName());
+    // Those of doors collected before (by a door of an older version, say).
+    c.stale += door::removeStaleCopies(spool.work.get(), spool.inbox.get());
     if (c.directories + c.moved + c.left + c.empty > 0) {
         std::printf("zorvapp-door: %d working directories collected, %d applications filed, %d "
                     "left in work/, %d empty\n",
                     c.directories, c.moved, c.left, c.empty);
+    }
+    if (c.stale > 0) {
+        std::printf("zorvapp-door: %d unfinished copies removed from inbox/\n", c.stale);
     }
     return c.complete() ? 0 : refusedStatus;
 }
