@@ -147,6 +147,7 @@ bool fileApplication(const Collecting& c, const std::string& name, Collected& do
             !filed.empty()) {
             // Its door died after filing it and before removing this copy.
             ++done.moved;
+            done.filed.push_back(filed);
             syslog(LOG_NOTICE, "%s: %s is in the inbox already as %s", c.connection.c_str(),
                    name.c_str(), filed.c_str());
             return true;
@@ -167,6 +168,7 @@ bool fileApplication(const Collecting& c, const std::string& name, Collected& do
         return false;
     }
     ++done.moved;
+    done.filed.push_back(used);
     syslog(LOG_INFO, "%s: %s", c.connection.c_str(), used.c_str());
     return true;
 }
@@ -215,6 +217,7 @@ void add(Collected& total, const Collected& one) {
     total.left += one.left;
     total.empty += one.empty;
     total.stale += one.stale;
+    total.filed.insert(total.filed.end(), one.filed.begin(), one.filed.end());
 }
 
 } // namespace
