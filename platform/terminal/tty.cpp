@@ -76,6 +76,7 @@ constexpr int answerTimeoutMs = 1000;
 constexpr char leaveModes[] = "\x18"        // cancel a sequence cut short
                               "\x1b[0m"     // default pen
                               "\x1b[?1003l" // no motion reports
+                              "\x1b[?1002l" // no drag reports
                               "\x1b[?1006l" // no SGR reports
                               "\x1b[?1000l" // no button reports
                               "\x1b[?2004l" // no bracketed paste
@@ -295,8 +296,10 @@ std::string enterSequence(bool mouse) {
     std::string s = "\x1b[?7l"     // no autowrap: the last column never scrolls
                     "\x1b[3 q"     // blinking underline, the PC's cursor
                     "\x1b[?2004h"; // bracketed paste
+    // Drag reports before motion reports: a terminal with both keeps the
+    // last, and one without motion reports (PuTTY) still follows a drag.
     if (mouse)
-        s += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+        s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
     return s;
 }
 

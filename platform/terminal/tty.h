@@ -30,7 +30,7 @@ void restoreModes();
 
 // Bytes that set the terminal up for the machine: no autowrap, a blinking
 // underline cursor, bracketed paste and, with `mouse`, SGR mouse reports of
-// every motion.
+// every motion (of drags only where the terminal has no motion reports).
 std::string enterSequence(bool mouse);
 // Where the cursor goes when the terminal is given back (1-based), and the
 // bytes that give it back: default pen, no mouse reports, no bracketed paste,
