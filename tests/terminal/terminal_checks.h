@@ -43,12 +43,15 @@ inline bool closingShown(VtScreen& vt) {
 }
 
 // The terminal after the program: modes, mouse reporting, bracketed paste,
-// cursor, pen and autowrap as before it started, read from the bytes.
+// cursor and its style, pen and autowrap as before it started, read from
+// the bytes.
 inline void expectTerminalGivenBack(PtySession& s) {
     EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
     VtScreen& vt = s.screen();
     EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
     EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(vt.cursorShape(), s.cursorShapeBefore());
+    EXPECT_EQ(vt.cursorBlink(), s.cursorBlinkBefore());
     const VtScreen::Cell pen = vt.penProbe();
     EXPECT_TRUE(pen.defaultForeground);
     EXPECT_TRUE(pen.defaultBackground);
