@@ -38,8 +38,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "door/closing_wait.h"
 #include "door/descriptor.h"
 #include "door/inbox.h"
+#include "door/inbox_reader.h"
 #include "door/limits.h"
 #include "door/spool.h"
 
@@ -55,6 +57,8 @@ constexpr int cannotStartStatus = 127;
 constexpr int signalStatusBase = 128;
 // How long the program gets to go through its exit path before it is killed.
 constexpr milliseconds exitGrace{10000};
+// The longest the closing screen waits for its key.
+constexpr milliseconds closingWaitMax{5 * 60 * 1000};
 
 constexpr const char* usage =
     "Usage: zorvapp-door             (sshd's ForceCommand for the applicants' account)\n"
@@ -360,8 +364,8 @@ door::RunEnd runProgram(const door::WorkingDirectory& directory, long idleSecond
 
 // Files the connection's applications into the inbox and tells the applicant
 // when one did not get there.
-void fileApplications(const Spool& spool, door::WorkingDirectory& directory,
-                      const door::RunEnd& run, const std::string& host) {
+door::Collected fileApplications(const Spool& spool, door::WorkingDirectory& directory,
+                                 const door::RunEnd& run, const std::string& host) {
     door::recordRunEnd(directory, run);
     const door::Collected filed =
         door::collectOwn(spool.work.get(), directory, spool.inbox.get(), run, host);
@@ -372,6 +376,35 @@ void fileApplications(const Spool& spool, door::WorkingDirectory& directory,
         say("\r\nzorvapp-door: your application did not reach the group: the server could not "
             "store it. Please apply again later.\r\n");
     }
+    return filed;
+}
+
+// What became of the run's answers, for the line under the closing screen;
+// empty when there were none, or when the applicant has been told already.
+std::string closingLine(const door::Collected& filed) {
+    if (filed.filed.empty() || !filed.complete()) {
+        return {};
+    }
+    const bool finished = std::all_of(filed.filed.begin(), filed.filed.end(), [](const auto& name) {
+        door::InboxItem item;
+        return door::parseInboxName(name, item) && item.mark == "finished";
+    });
+    return finished ? "zorvapp-door: your application has reached the group."
+                    : "zorvapp-door: your answers so far have reached the group.";
+}
+
+// The applicant's SSH client closes its window when the session ends: the
+// closing screen stays until a key, the idle time (at most five minutes), or
+// the connection going.
+void holdClosingScreen(const door::Collected& filed, long idleSeconds) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+        sigaddset(&ending, sig);
+    }
+    const milliseconds limit =
+        std::min<milliseconds>(std::chrono::seconds(idleSeconds), closingWaitMax);
+    door::waitForKey(STDIN_FILENO, closingLine(filed), limit, ending);
 }
 
 // One applicant's connection: refusals, the spool and its reserve, the
@@ -413,7 +446,10 @@ int serve() {
 
     const door::RunEnd run = runProgram(directory, settings.idleSeconds);
     const std::string name = directory.name;
-    fileApplications(spool, directory, run, host);
+    const door::Collected filed = fileApplications(spool, directory, run, host);
+    if (!run.hangUp) {
+        holdClosingScreen(filed, settings.idleSeconds);
+    }
     syslog(LOG_INFO, "%s: end, status %d%s", name.c_str(), run.status,
            run.timedOut ? ", idle"
            : run.hangUp ? ", hung up"

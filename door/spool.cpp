@@ -182,6 +182,7 @@ Collected collectLocked(int workFd, const std::string& connection, int dirFd, in
                 continue;
             }
             ++done.moved;
+            done.filed.push_back(used);
             syslog(LOG_INFO, "%s: %s", connection.c_str(), used.c_str());
         }
         // The program makes nothing else; whatever is left goes.
@@ -206,6 +207,7 @@ void add(Collected& total, const Collected& one) {
     total.moved += one.moved;
     total.left += one.left;
     total.empty += one.empty;
+    total.filed.insert(total.filed.end(), one.filed.begin(), one.filed.end());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "door/descriptor.h"
 #include "door/inbox.h"
@@ -31,10 +32,11 @@ void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run);
 
 // What a collection did.
 struct Collected {
-    int directories = 0; // working directories emptied and removed
-    int moved = 0;       // applications now in the inbox
-    int left = 0;        // applications the inbox could not take: still in work/
-    int empty = 0;       // applications without a byte, removed
+    int directories = 0;            // working directories emptied and removed
+    int moved = 0;                  // applications now in the inbox
+    int left = 0;                   // applications the inbox could not take: still in work/
+    int empty = 0;                  // applications without a byte, removed
+    std::vector<std::string> filed; // the inbox names of those moved
     bool complete() const { return left == 0 && empty == 0; }
 };
 
