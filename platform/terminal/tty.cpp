@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/host/real_time_clock.h"
+#include "platform/pc/time_units.h"
 
 namespace tty {
 namespace {
@@ -191,7 +192,7 @@ void useSignalStack() {
 }
 
 int elapsedMs(std::uint64_t sinceNs) {
-    return static_cast<int>((real_time::monotonicNs() - sinceNs) / real_time::nsPerMs);
+    return static_cast<int>((real_time::monotonicNs() - sinceNs) / nsPerMs);
 }
 
 // Reads the terminal until its answer to statusQuery ("ESC [ digits n")
