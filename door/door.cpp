@@ -38,7 +38,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "door/closing_wait.h"
+#include "door/descriptor.h"
 #include "door/inbox.h"
+#include "door/inbox_reader.h"
 #include "door/limits.h"
 #include "door/spool.h"
 
@@ -54,6 +57,8 @@ constexpr int cannotStartStatus = 127;
 constexpr int signalStatusBase = 128;
 // How long the program gets to go through its exit path before it is killed.
 constexpr milliseconds exitGrace{10000};
+// The longest the closing screen waits for its key.
+constexpr milliseconds closingWaitMax{5 * 60 * 1000};
 
 constexpr const char* usage =
     "Usage: zorvapp-door             (sshd's ForceCommand for the applicants' account)\n"
@@ -85,14 +90,6 @@ int refuse(const char* why) {
     say("\r\n");
     syslog(LOG_NOTICE, "refused: %s", why);
     return refusedStatus;
-}
-
-// Opens (making it when missing) a directory below `parentFd`.
-int openDirectory(int parentFd, const char* name, mode_t mode) {
-    if (mkdirat(parentFd, name, mode) != 0 && errno != EEXIST) {
-        return -1;
-    }
-    return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The program lives beside the door (in the build tree), or where it is
@@ -227,10 +224,18 @@ class Run {
 // The spool's directories, open.
 struct Spool {
     const char* path = defaultSpool;
-    int fd = -1;
-    int work = -1;
-    int inbox = -1;
+    door::Descriptor fd;
+    door::Descriptor work;
+    door::Descriptor inbox;
 };
+
+// Opens (making it when missing) a directory below `parentFd`.
+int openDirectory(int parentFd, const char* name, mode_t mode) {
+    if (mkdirat(parentFd, name, mode) != 0 && errno != EEXIST) {
+        return -1;
+    }
+    return openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 // Opens the spool of ZORVAPP_DOOR_SPOOL; `make` makes work/ and inbox/ when
 // missing (a door does; the operator's collection, perhaps run as root,
@@ -240,18 +245,18 @@ bool openSpool(bool make, Spool& spool) {
     if (path != nullptr && *path != '\0') {
         spool.path = path;
     }
-    spool.fd = open(spool.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (spool.fd < 0) {
+    spool.fd.reset(open(spool.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!spool.fd.valid()) {
         return false;
     }
     if (make) {
-        spool.work = openDirectory(spool.fd, "work", 0700);
-        spool.inbox = openDirectory(spool.fd, "inbox", 0750);
+        spool.work.reset(openDirectory(spool.fd.get(), "work", 0700));
+        spool.inbox.reset(openDirectory(spool.fd.get(), "inbox", 0750));
     } else {
-        spool.work = openat(spool.fd, "work", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        spool.inbox = openat(spool.fd, "inbox", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        spool.work.reset(openat(spool.fd.get(), "work", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        spool.inbox.reset(openat(spool.fd.get(), "inbox", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    return spool.work >= 0 && spool.inbox >= 0;
+    return spool.work.valid() && spool.inbox.valid();
 }
 
 // zorvapp-door --collect: the working directories of doors that are gone,
@@ -263,7 +268,7 @@ int collectOnly() {
         return refusedStatus;
     }
     umask(077);
-    const door::Collected c = door::collectOrphans(spool.work, spool.inbox, hostName());
+    const door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), hostName());
     if (c.directories + c.moved + c.left + c.empty > 0) {
         std::printf("zorvapp-door: %d working directories collected, %d applications filed, %d "
                     "left in work/, %d empty\n",
@@ -272,78 +277,57 @@ int collectOnly() {
     return c.complete() ? 0 : refusedStatus;
 }
 
-} // namespace
+// What sshd's SetEnv tells the door.
+struct Settings {
+    long idleSeconds = defaultIdleSeconds;
+    std::uint64_t reserve = door::defaultReserveBytes;
+    long perSource = door::defaultPerSource;
+};
 
-// Started as the account's login shell, sshd passes "-c" and the forced
-// command: that command is this door, so those arguments are not read.
-int main(int argc, char** argv) {
-    openlog("zorvapp-door", LOG_PID, LOG_AUTH);
-    if (argc == 2 && std::string_view(argv[1]) == "--collect") {
-        return collectOnly();
-    }
-    // Only the operator can start it so: sshd always passes "-c" first.
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-
+// Why the connection is refused before anything is read (a command, no
+// terminal, a setting that is not valid), or nullptr.
+const char* refusalOf(Settings& settings) {
     const char* asked = std::getenv("SSH_ORIGINAL_COMMAND");
     if (asked != nullptr && *asked != '\0') {
-        return refuse("this account runs the application program only; no commands.");
+        return "this account runs the application program only; no commands.";
     }
     if (!isatty(STDIN_FILENO)) {
-        return refuse("the application program needs a terminal (ssh -t).");
+        return "the application program needs a terminal (ssh -t).";
     }
-    long idleSeconds = defaultIdleSeconds;
-    if (!door::readSeconds(std::getenv("ZORVAPP_DOOR_IDLE"), idleSeconds)) {
-        return refuse("ZORVAPP_DOOR_IDLE is not a number of seconds.");
+    if (!door::readSeconds(std::getenv("ZORVAPP_DOOR_IDLE"), settings.idleSeconds)) {
+        return "ZORVAPP_DOOR_IDLE is not a number of seconds.";
     }
-    std::uint64_t reserve = door::defaultReserveBytes;
-    if (!door::readSize(std::getenv("ZORVAPP_DOOR_RESERVE"), reserve)) {
-        return refuse("ZORVAPP_DOOR_RESERVE is not a size (bytes, or a number and K, M or G).");
+    if (!door::readSize(std::getenv("ZORVAPP_DOOR_RESERVE"), settings.reserve)) {
+        return "ZORVAPP_DOOR_RESERVE is not a size (bytes, or a number and K, M or G).";
     }
-    long perSource = door::defaultPerSource;
-    if (!door::readCount(std::getenv("ZORVAPP_DOOR_PER_SOURCE"), perSource)) {
-        return refuse("ZORVAPP_DOOR_PER_SOURCE is not a number.");
+    if (!door::readCount(std::getenv("ZORVAPP_DOOR_PER_SOURCE"), settings.perSource)) {
+        return "ZORVAPP_DOOR_PER_SOURCE is not a number.";
     }
-    Spool spool;
-    if (!openSpool(true, spool)) {
-        syslog(LOG_ERR, "spool %s: %s", spool.path, std::strerror(errno));
-        return refuse("the spool directory cannot be used; try again later.");
-    }
-    // The working directories and what the program writes: the account's only.
-    umask(077);
-    const std::string host = hostName();
-    door::collectOrphans(spool.work, spool.inbox, host);
+    return nullptr;
+}
 
-    if (const std::string why = door::belowReserve(spool.fd, reserve); !why.empty()) {
-        syslog(LOG_WARNING, "refused: spool %s is short of space: %s", spool.path, why.c_str());
-        say("zorvapp-door: the server has no room for applications just now; please try again "
-            "later.\r\n");
-        return refusedStatus;
+// Whether `source` has more live connections than it may, this one counted.
+// Counted with this connection's own directory in place, so that of several
+// arriving at once the last always sees the others.
+bool tooManyFrom(const Spool& spool, const std::string& source, long perSource) {
+    if (perSource <= 0 || source.empty()) {
+        return false;
     }
-    const std::string source = door::sourceAddress();
-    door::WorkingDirectory directory;
-    if (!door::makeWorkingDirectory(spool.work, source, directory)) {
-        syslog(LOG_ERR, "no working directory in %s/work: %s", spool.path, std::strerror(errno));
-        return refuse("no working directory; try again later.");
+    const int live = door::liveFrom(spool.work.get(), source);
+    if (live <= perSource) {
+        return false;
     }
-    const char* from = std::getenv("SSH_CONNECTION");
-    syslog(LOG_INFO, "%s: start, from %s", directory.name.c_str(), from != nullptr ? from : "?");
-    // Counted with this connection's own directory in place, so that of
-    // several arriving at once the last always sees the others.
-    if (perSource > 0 && !source.empty()) {
-        if (const int live = door::liveFrom(spool.work, source); live > perSource) {
-            door::collectOwn(spool.work, directory, spool.inbox, door::RunEnd{}, host);
-            syslog(LOG_NOTICE, "refused: %d connections from %s", live, source.c_str());
-            const std::string line = "zorvapp-door: " + std::to_string(perSource) +
-                                     " connections from your address are open already; finish "
-                                     "one of them first.\r\n";
-            say(line.c_str());
-            return refusedStatus;
-        }
-    }
+    syslog(LOG_NOTICE, "refused: %d connections from %s", live, source.c_str());
+    const std::string line = "zorvapp-door: " + std::to_string(perSource) +
+                             " connections from your address are open already; finish one of "
+                             "them first.\r\n";
+    say(line.c_str());
+    return true;
+}
 
+// Runs the program in the working directory on the connection's terminal
+// until it ends, the session ends or the idle time runs out.
+door::RunEnd runProgram(const door::WorkingDirectory& directory, long idleSeconds) {
     // The signals that end a session are taken in turn by the wait loop.
     sigset_t watched;
     sigemptyset(&watched);
@@ -360,7 +344,7 @@ int main(int argc, char** argv) {
         umask(077);
         // The program holds the lock too: a door killed before its program
         // has written the last answers leaves its directory to nobody yet.
-        if (fchdir(directory.dirFd) != 0 || fcntl(directory.lockFd, F_SETFD, 0) != 0) {
+        if (fchdir(directory.dir.get()) != 0 || fcntl(directory.lock.get(), F_SETFD, 0) != 0) {
             _exit(cannotStartStatus);
         }
         execl(program.c_str(), "zorvapp", static_cast<char*>(nullptr));
@@ -375,9 +359,16 @@ int main(int argc, char** argv) {
     if (run.timedOut) {
         say("\r\nzorvapp-door: no input for a while; the answers so far are kept.\r\n");
     }
-    const std::string name = directory.name;
+    return run;
+}
+
+// Files the connection's applications into the inbox and tells the applicant
+// when one did not get there.
+door::Collected fileApplications(const Spool& spool, door::WorkingDirectory& directory,
+                                 const door::RunEnd& run, const std::string& host) {
     door::recordRunEnd(directory, run);
-    const door::Collected filed = door::collectOwn(spool.work, directory, spool.inbox, run, host);
+    const door::Collected filed =
+        door::collectOwn(spool.work.get(), directory, spool.inbox.get(), run, host);
     if (filed.left > 0) {
         say("\r\nzorvapp-door: your application did not reach the group: the server could not "
             "file it. It is kept here and goes to them once that is mended.\r\n");
@@ -385,9 +376,100 @@ int main(int argc, char** argv) {
         say("\r\nzorvapp-door: your application did not reach the group: the server could not "
             "store it. Please apply again later.\r\n");
     }
+    return filed;
+}
+
+// What became of the run's answers, for the line under the closing screen;
+// empty when there were none, or when the applicant has been told already.
+std::string closingLine(const door::Collected& filed) {
+    if (filed.filed.empty() || !filed.complete()) {
+        return {};
+    }
+    const bool finished = std::all_of(filed.filed.begin(), filed.filed.end(), [](const auto& name) {
+        door::InboxItem item;
+        return door::parseInboxName(name, item) && item.mark == "finished";
+    });
+    return finished ? "zorvapp-door: your application has reached the group."
+                    : "zorvapp-door: your answers so far have reached the group.";
+}
+
+// The applicant's SSH client closes its window when the session ends: the
+// closing screen stays until a key, the idle time (at most five minutes), or
+// the connection going.
+void holdClosingScreen(const door::Collected& filed, long idleSeconds) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+        sigaddset(&ending, sig);
+    }
+    const milliseconds limit =
+        std::min<milliseconds>(std::chrono::seconds(idleSeconds), closingWaitMax);
+    door::waitForKey(STDIN_FILENO, closingLine(filed), limit, ending);
+}
+
+// One applicant's connection: refusals, the spool and its reserve, the
+// working directory, the run, the filing.
+int serve() {
+    Settings settings;
+    if (const char* why = refusalOf(settings)) {
+        return refuse(why);
+    }
+    Spool spool;
+    if (!openSpool(true, spool)) {
+        syslog(LOG_ERR, "spool %s: %s", spool.path, std::strerror(errno));
+        return refuse("the spool directory cannot be used; try again later.");
+    }
+    // The working directories and what the program writes: the account's only.
+    umask(077);
+    const std::string host = hostName();
+    door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+
+    if (const std::string why = door::belowReserve(spool.fd.get(), settings.reserve);
+        !why.empty()) {
+        syslog(LOG_WARNING, "refused: spool %s is short of space: %s", spool.path, why.c_str());
+        say("zorvapp-door: the server has no room for applications just now; please try again "
+            "later.\r\n");
+        return refusedStatus;
+    }
+    const std::string source = door::sourceAddress();
+    door::WorkingDirectory directory;
+    if (!door::makeWorkingDirectory(spool.work.get(), source, directory)) {
+        syslog(LOG_ERR, "no working directory in %s/work: %s", spool.path, std::strerror(errno));
+        return refuse("no working directory; try again later.");
+    }
+    const char* from = std::getenv("SSH_CONNECTION");
+    syslog(LOG_INFO, "%s: start, from %s", directory.name.c_str(), from != nullptr ? from : "?");
+    if (tooManyFrom(spool, source, settings.perSource)) {
+        door::collectOwn(spool.work.get(), directory, spool.inbox.get(), door::RunEnd{}, host);
+        return refusedStatus;
+    }
+
+    const door::RunEnd run = runProgram(directory, settings.idleSeconds);
+    const std::string name = directory.name;
+    const door::Collected filed = fileApplications(spool, directory, run, host);
+    if (!run.hangUp) {
+        holdClosingScreen(filed, settings.idleSeconds);
+    }
     syslog(LOG_INFO, "%s: end, status %d%s", name.c_str(), run.status,
            run.timedOut ? ", idle"
            : run.hangUp ? ", hung up"
                         : "");
     return run.status;
+}
+
+} // namespace
+
+// Started as the account's login shell, sshd passes "-c" and the forced
+// command: that command is this door, so those arguments are not read.
+int main(int argc, char** argv) {
+    openlog("zorvapp-door", LOG_PID, LOG_AUTH);
+    if (argc == 2 && std::string_view(argv[1]) == "--collect") {
+        return collectOnly();
+    }
+    // Only the operator can start it so: sshd always passes "-c" first.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    return serve();
 }

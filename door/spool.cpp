@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -56,11 +57,12 @@ std::vector<std::string> namesIn(int dirFd) {
     std::vector<std::string> names;
     // A descriptor of its own: a dup() would share (and leave at the end)
     // the position of `dirFd` in the directory.
-    const int own = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) {
+    Descriptor own(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own.valid()) {
         return names;
     }
-    if (DIR* dir = fdopendir(own)) {
+    if (DIR* dir = fdopendir(own.get())) {
+        own.release(); // closedir closes it
         while (const dirent* e = readdir(dir)) {
             const std::string_view name = e->d_name;
             if (name != "." && name != "..") {
@@ -68,8 +70,6 @@ std::vector<std::string> namesIn(int dirFd) {
             }
         }
         closedir(dir);
-    } else {
-        ::close(own);
     }
     return names;
 }
@@ -132,18 +132,17 @@ bool stillNamed(int dirFd, int lockFd) {
 }
 
 bool endsWithTrailerOnDisk(int dirFd, const std::string& name) {
-    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const Descriptor fd(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
         return false;
     }
     struct stat st {};
     char tail[64];
     ssize_t n = 0;
-    if (fstat(fd, &st) == 0) {
+    if (fstat(fd.get(), &st) == 0) {
         const off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof tail));
-        n = pread(fd, tail, sizeof tail, from);
+        n = pread(fd.get(), tail, sizeof tail, from);
     }
-    ::close(fd);
     return n > 0 && endsWithTrailer(std::string_view(tail, static_cast<std::size_t>(n)));
 }
 
@@ -183,6 +182,7 @@ Collected collectLocked(int workFd, const std::string& connection, int dirFd, in
                 continue;
             }
             ++done.moved;
+            done.filed.push_back(used);
             syslog(LOG_INFO, "%s: %s", connection.c_str(), used.c_str());
         }
         // The program makes nothing else; whatever is left goes.
@@ -207,6 +207,7 @@ void add(Collected& total, const Collected& one) {
     total.moved += one.moved;
     total.left += one.left;
     total.empty += one.empty;
+    total.filed.insert(total.filed.end(), one.filed.begin(), one.filed.end());
 }
 
 } // namespace
@@ -217,27 +218,19 @@ bool makeWorkingDirectory(int workFd, const std::string& source, WorkingDirector
         if (name.empty() || mkdirat(workFd, name.c_str(), 0700) != 0) {
             continue;
         }
-        const int dirFd = openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int lockFd = dirFd < 0 ? -1
-                                     : openat(dirFd, lockFileName,
-                                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        Descriptor dir(openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Descriptor lock(!dir.valid() ? -1
+                                     : openat(dir.get(), lockFileName,
+                                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         // A collector that came between mkdir and the lock may have taken
         // the empty directory away: then the lock is not the named one.
-        if (lockFd >= 0 && flock(lockFd, LOCK_EX) == 0 && stillNamed(dirFd, lockFd) &&
-            writeAll(lockFd, std::string(sourceKey) + source + "\n")) {
+        if (lock.valid() && flock(lock.get(), LOCK_EX) == 0 && stillNamed(dir.get(), lock.get()) &&
+            writeAll(lock.get(), std::string(sourceKey) + source + "\n")) {
             made.name = name;
-            made.dirFd = dirFd;
-            made.lockFd = lockFd;
+            made.dir = std::move(dir);
+            made.lock = std::move(lock);
             return true;
         }
-        const int saved = errno;
-        if (lockFd >= 0) {
-            ::close(lockFd);
-        }
-        if (dirFd >= 0) {
-            ::close(dirFd);
-        }
-        errno = saved;
     }
     return false;
 }
@@ -246,7 +239,7 @@ void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run) {
     char line[64];
     std::snprintf(line, sizeof line, "%.*s%d %d %d\n", static_cast<int>(endKey.size()),
                   endKey.data(), run.status, run.hangUp ? 1 : 0, run.timedOut ? 1 : 0);
-    if (lseek(directory.lockFd, 0, SEEK_END) < 0 || !writeAll(directory.lockFd, line)) {
+    if (lseek(directory.lock.get(), 0, SEEK_END) < 0 || !writeAll(directory.lock.get(), line)) {
         syslog(LOG_WARNING, "%s: the run's end is not recorded: %s", directory.name.c_str(),
                std::strerror(errno));
     }
@@ -255,36 +248,31 @@ void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run) {
 Collected collectOwn(int workFd, WorkingDirectory& directory, int inboxFd, const RunEnd& run,
                      const std::string& host) {
     const Collected done =
-        collectLocked(workFd, directory.name, directory.dirFd, inboxFd, &run, host);
-    ::close(directory.dirFd);
-    ::close(directory.lockFd);
-    directory.dirFd = -1;
-    directory.lockFd = -1;
+        collectLocked(workFd, directory.name, directory.dir.get(), inboxFd, &run, host);
+    directory.dir.reset();
+    directory.lock.reset();
     return done;
 }
 
 Collected collectOrphans(int workFd, int inboxFd, const std::string& host) {
     Collected total;
     for (const std::string& name : namesIn(workFd)) {
-        const int dirFd =
-            openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dirFd < 0) {
+        const Descriptor dir(
+            openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir.valid()) {
             continue;
         }
         // Made when missing: a door that has just made its directory takes
         // this one, or finds its directory gone and makes another.
-        const int lockFd =
-            openat(dirFd, lockFileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) == 0 && stillNamed(dirFd, lockFd)) {
-            const LockContent content = readLock(lockFd);
+        const Descriptor lock(
+            openat(dir.get(), lockFileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (lock.valid() && flock(lock.get(), LOCK_EX | LOCK_NB) == 0 &&
+            stillNamed(dir.get(), lock.get())) {
+            const LockContent content = readLock(lock.get());
             syslog(LOG_NOTICE, "%s: collecting, its door is gone", name.c_str());
-            add(total, collectLocked(workFd, name, dirFd, inboxFd,
+            add(total, collectLocked(workFd, name, dir.get(), inboxFd,
                                      content.ended ? &content.run : nullptr, host));
         }
-        if (lockFd >= 0) {
-            ::close(lockFd);
-        }
-        ::close(dirFd);
     }
     return total;
 }
@@ -292,20 +280,16 @@ Collected collectOrphans(int workFd, int inboxFd, const std::string& host) {
 int liveFrom(int workFd, const std::string& source) {
     int live = 0;
     for (const std::string& name : namesIn(workFd)) {
-        const int dirFd =
-            openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dirFd < 0) {
+        const Descriptor dir(
+            openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir.valid()) {
             continue;
         }
-        const int lockFd = openat(dirFd, lockFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (lockFd >= 0 && readLock(lockFd).source == source &&
-            flock(lockFd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const Descriptor lock(openat(dir.get(), lockFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock.valid() && readLock(lock.get()).source == source &&
+            flock(lock.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             ++live;
         }
-        if (lockFd >= 0) {
-            ::close(lockFd);
-        }
-        ::close(dirFd);
     }
     return live;
 }

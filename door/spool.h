@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "door/descriptor.h"
 #include "door/inbox.h"
 
 namespace door {
@@ -16,8 +18,8 @@ constexpr const char* lockFileName = "door.lock";
 // A connection's working directory, its lock held through `lockFd`.
 struct WorkingDirectory {
     std::string name;
-    int dirFd = -1;
-    int lockFd = -1; // inherited by the program: the lock lives while either does
+    Descriptor dir;
+    Descriptor lock; // inherited by the program: the lock lives while either does
 };
 
 // Makes a working directory under a new random name in `workFd`, takes its
@@ -30,10 +32,11 @@ void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run);
 
 // What a collection did.
 struct Collected {
-    int directories = 0; // working directories emptied and removed
-    int moved = 0;       // applications now in the inbox
-    int left = 0;        // applications the inbox could not take: still in work/
-    int empty = 0;       // applications without a byte, removed
+    int directories = 0;            // working directories emptied and removed
+    int moved = 0;                  // applications now in the inbox
+    int left = 0;                   // applications the inbox could not take: still in work/
+    int empty = 0;                  // applications without a byte, removed
+    std::vector<std::string> filed; // the inbox names of those moved
     bool complete() const { return left == 0 && empty == 0; }
 };
 

@@ -108,7 +108,23 @@ class Renderer {
     void drawInOrder(std::string& out, const std::vector<Change>& changes);
     void drawByPen(std::string& out, const std::vector<Change>& changes);
     Cell resolveCell(const Frame& frame, const Colours& colours, int i) const;
+    static Colours mapColours(const std::array<Rgb, 16>& rgb, ColourDepth depth);
+    static std::array<Rgb, 16> rgbOf(const Frame& frame);
     const Colours& coloursFor(const std::array<Rgb, 16>& rgb);
+    const std::array<Rgb, 16>& frameRgb(const Frame& frame);
+    // The steps of a render, in their order.
+    bool followView(std::string& out, const Frame& frame, std::uint32_t rowsChanged);
+    void carryScroll(std::string& out, const Frame& frame);
+    void clearIfUnknown(std::string& out, const Frame& frame);
+    void setCursorShown(std::string& out, bool shown);
+    bool sameLook(const Frame& frame, const Colours& colours) const;
+    bool shiftPicture(std::string& out, const Frame& frame, std::uint32_t rowsChanged);
+    void findChanges(const Frame& frame, const Colours& colours, std::uint32_t rowsChanged,
+                     bool everyCell);
+    void findChangesInRow(const Frame& frame, const Colours& colours, int row,
+                          std::pair<int, int> stretch, bool everyCell);
+    void rememberFrame(const Frame& frame, std::uint32_t rowsChanged, bool everyCell);
+    void placeCursor(std::string& out, const Frame& frame);
     std::optional<std::pair<int, int>> changedStretch(const Frame& frame, int row) const;
     // Whether the pen as it is draws `cell`.
     bool penDraws(const Cell& cell) const;

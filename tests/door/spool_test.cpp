@@ -49,8 +49,8 @@ class Spool : public ::testing::Test {
         return d;
     }
     static void release(door::WorkingDirectory& d) {
-        close(d.lockFd);
-        close(d.dirFd);
+        d.lock.reset();
+        d.dir.reset();
     }
     static std::vector<std::string> names(const std::string& path) {
         std::vector<std::string> found;
