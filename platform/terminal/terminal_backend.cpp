@@ -122,7 +122,7 @@ bool TerminalBackend::takeInput(HostInput& input) {
         if (decoded.host.kind == HostInput::Kind::Break)
             interrupted_ = true;
         input = decoded.host;
-        // The terminal's rows are the view's (a terminal of 24 rows).
+        // The terminal's rows are the view's (a terminal of fewer than 25 rows).
         if (input.kind == HostInput::Kind::MouseMove || input.kind == HostInput::Kind::MouseButtons)
             input.y = std::min(input.y + textCellPixels * pacer_.renderer().viewTop(),
                                textCellPixels * (TextScreen::rows - 1));

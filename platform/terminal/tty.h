@@ -37,7 +37,7 @@ std::string enterSequence(bool mouse);
 // autowrap, the cursor shown in the style found.
 void setLeavePosition(int column, int row);
 // The screen's rows the terminal shows start this many rows down (a terminal
-// of 24 rows): the leave position's row is the screen's, less this.
+// of fewer than 25 rows): the leave position's row is the screen's, less this.
 void setViewTop(int top);
 std::string leaveSequence();
 // xterm's window operation "resize to rows x columns in characters".
