@@ -188,7 +188,7 @@ void readField(char* buffer, std::int16_t length, const FieldRules& rules) {
 void textTab(char* buffer, std::int16_t& position, std::int16_t length) {
     if (position < length - (groupWordLength - 1)) {
         std::memcpy(buffer + position, groupWord, groupWordLength);
-        ttyPrint("zorv!");
+        ttyPrint("%s", groupWord);
         position += groupWordLength;
     } else {
         buffer[position] = ' ';
