@@ -84,6 +84,22 @@ bool courierFormUp(VtScreen& vt) {
     return rowHas(vt, 9, "(courier application):");
 }
 
+constexpr std::string_view pressAnyKey = "Press any key to close.";
+
+bool closingWait(VtScreen& vt) {
+    return vt.screenText().find(pressAnyKey) != std::string::npos;
+}
+
+// The door holds the closing screen until a key: waits for its line, then
+// closes it with a key and waits for the session's end.
+bool closeWithAKey(PtySession& s, int timeoutMs) {
+    if (!s.waitFor(closingWait, timeoutMs)) {
+        return false;
+    }
+    s.send(" ");
+    return s.waitForExit(timeoutMs);
+}
+
 // Waits for `done` on both screens, reading (and answering) both terminals
 // in turn as two applicants' terminals would.
 bool bothShow(PtySession& a, PtySession& b, const std::function<bool(VtScreen&)>& done,
@@ -290,6 +306,10 @@ TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
         "kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
     b.send(
         "vex\rqz\r2125550100\rref three\rref four\rvex@zorv\rdemos\rnone\rbye\rline c\r\r\r\r\r\r");
+    ASSERT_TRUE(bothShow(a, b, closingWait, exitTimeoutMs)) << a.screen().screenText() << "\n"
+                                                            << b.screen().screenText();
+    a.send(" ");
+    b.send(" ");
     ASSERT_TRUE(bothExit(a, b, exitTimeoutMs)) << a.screen().screenText() << "\n"
                                                << b.screen().screenText();
     EXPECT_EQ(a.exitStatus(), 0);
@@ -341,6 +361,63 @@ void typeUpToRefTwo(PtySession& s) {
     ASSERT_TRUE(s.waitFor([](VtScreen&) { return workingFileHolds(abToRefOne); }, menuTimeoutMs));
 }
 
+// The closing screen stays until the applicant has read it: still there
+// seconds after the last answer, with the door's line under it, and a key
+// closes it. After Ctrl+C the line says the answers so far were kept, and
+// Ctrl+C is a key like any other; a hang-up at the closing screen ends the
+// session at once.
+TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+        s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
+               "you\rline a\rline b\r\r\r\r\r");
+        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+        EXPECT_FALSE(s.waitForExit(2000));
+        const std::string text = s.screen().screenText();
+        EXPECT_NE(text.find("(303)555-0187"), std::string::npos) << text;
+        EXPECT_NE(text.find("zorvapp-door: your application has reached the group."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(waitForInbox("_finished_qz-ZORV.APP", 5s), "");
+        s.send("x");
+        ASSERT_TRUE(s.waitForExit(5000));
+        EXPECT_EQ(s.exitStatus(), 0);
+    }
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        typeUpToRefTwo(s);
+        if (HasFatalFailure()) {
+            return;
+        }
+        s.send("\x03");
+        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+        EXPECT_NE(s.screen().screenText().find(
+                      "zorvapp-door: your answers so far have reached the group."),
+                  std::string::npos)
+            << s.screen().screenText();
+        EXPECT_FALSE(s.waitForExit(1000));
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(5000));
+        EXPECT_EQ(s.exitStatus(), 128 + SIGINT);
+    }
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        typeUpToRefTwo(s);
+        if (HasFatalFailure()) {
+            return;
+        }
+        s.send("\x03");
+        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+        kill(s.pid(), SIGKILL);
+        const auto gone = Clock::now();
+        EXPECT_TRUE(waitUntil([] { return processesOf(site.uid, "zorvapp-door").empty(); }, 5s));
+        EXPECT_LT(Clock::now() - gone, 3s);
+    }
+}
+
 // A connection that goes quiet on a still screen is dropped by sshd's client
 // alive checks, and the door ends with it; a client gone mid-form leaves the
 // answers finished so far in the inbox, marked as broken off by a hang-up.
@@ -379,12 +456,16 @@ TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
         [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
         menuTimeoutMs));
     const auto lastKey = Clock::now();
-    ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
+    ASSERT_TRUE(s.waitFor(closingWait, (idleSeconds + 10) * 1000));
     const auto waited = Clock::now() - lastKey;
     EXPECT_GE(waited, std::chrono::seconds(idleSeconds) - 300ms);
     EXPECT_LE(waited, std::chrono::seconds(idleSeconds) + 5s);
-    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
     EXPECT_NE(s.output().find("no input for a while"), std::string::npos);
+    EXPECT_NE(s.output().find("your answers so far have reached the group"), std::string::npos);
+    // Nobody there: the closing screen too goes after the idle time.
+    ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
+    EXPECT_GE(Clock::now() - lastKey, 2 * std::chrono::seconds(idleSeconds) - 300ms);
+    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
     const std::string name = waitForInbox("_broken-timeout_cd-ZORV.APP", 5s);
     ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
     EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: vex (courier)\r\n"
@@ -563,9 +644,10 @@ TEST_F(DoorOverSsh, AnApplicationTheInboxCannotTakeWaitsForTheNextConnection) {
         ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
         s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
                "you\rline a\rline b\r\r\r\r\r");
-        ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
+        ASSERT_TRUE(closeWithAKey(s, exitTimeoutMs)) << s.screen().screenText();
         EXPECT_EQ(s.exitStatus(), 0);
         EXPECT_NE(s.output().find("did not reach the group"), std::string::npos) << s.output();
+        EXPECT_EQ(s.output().find("has reached the group"), std::string::npos) << s.output();
     }
     ASSERT_TRUE(noDoorsLeft());
     EXPECT_EQ(everything(site.inbox()), std::vector<std::string>{".filler"});
