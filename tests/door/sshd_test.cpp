@@ -369,7 +369,7 @@ void typeUpToRefTwo(PtySession& s) {
 TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
         s.send("\x1b[B\x1b[B\r");
         ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
         s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
