@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 constexpr int startTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
@@ -27,14 +28,6 @@ inline PtySession::Options withMouse(const char* mouse) {
 
 inline bool rowHas(VtScreen& vt, int row, const std::string& text) {
     return vt.rowText(row).find(text) != std::string::npos;
-}
-
-// The menu is up and its colours have come back out of the grey: the
-// highlighted artist row is light cyan on magenta.
-inline bool menuShown(VtScreen& vt) {
-    if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
-        return false;
-    return vt.shownBackground(55, 8) == 0xAA00AA && vt.shownForeground(55, 8) == 0x55FFFF;
 }
 
 inline bool closingShown(VtScreen& vt) {
