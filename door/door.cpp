@@ -43,6 +43,7 @@
 #include "door/inbox.h"
 #include "door/inbox_reader.h"
 #include "door/limits.h"
+#include "door/mail_queue.h"
 #include "door/spool.h"
 
 namespace {
@@ -268,13 +269,19 @@ int collectOnly() {
         return refusedStatus;
     }
     umask(077);
-    const door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), hostName());
+    const std::string host = hostName();
+    const door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
     if (c.directories + c.moved + c.left + c.empty > 0) {
         std::printf("zorvapp-door: %d working directories collected, %d applications filed, %d "
                     "left in work/, %d empty\n",
                     c.directories, c.moved, c.left, c.empty);
     }
-    return c.complete() ? 0 : refusedStatus;
+    const door::Mailed m = door::mailFiled(spool.fd.get(), spool.inbox.get(), c.filed, host, true);
+    if (m.mailed + m.waiting > 0) {
+        std::printf("zorvapp-door: %d applications mailed, %d waiting (not mailed)%s%s\n", m.mailed,
+                    m.waiting, m.why.empty() ? "" : ": ", m.why.c_str());
+    }
+    return c.complete() && m.waiting == 0 ? 0 : refusedStatus;
 }
 
 // What sshd's SetEnv tells the door.
@@ -422,7 +429,9 @@ int serve() {
     // The working directories and what the program writes: the account's only.
     umask(077);
     const std::string host = hostName();
-    door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+    // Mailed with this connection's own, once its applicant has gone.
+    const door::Collected orphans = door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), orphans.filed, host, false);
 
     if (const std::string why = door::belowReserve(spool.fd.get(), settings.reserve);
         !why.empty()) {
@@ -450,6 +459,7 @@ int serve() {
     if (!run.hangUp) {
         holdClosingScreen(filed, settings.idleSeconds);
     }
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), filed.filed, host, true);
     syslog(LOG_INFO, "%s: end, status %d%s", name.c_str(), run.status,
            run.timedOut ? ", idle"
            : run.hangUp ? ", hung up"
