@@ -24,52 +24,39 @@ enum FormAttribute : std::uint8_t {
 
 constexpr int headerTop = 1;
 constexpr int headerBottom = 8;
-constexpr int formTop = 9;
 
 // Every editor clears and fills this many bytes.
 constexpr std::size_t fieldBufferBytes = 80;
-
-// A field on its placeholder run: the first dot and the number of dots. The
-// file gets `label` before the field is read and `after` right after it.
-struct FormField {
-    const char* label;
-    int column;
-    int row;
-    std::int16_t length;
-    const char* after;
-};
 
 // The three fields every form begins with; the abbreviation only names the
 // file and the handle waits for it.
 constexpr FormField handleField{"zorv application: ", 12, 11, 14, nullptr};
 constexpr FormField abbreviationField{nullptr, 24, 12, 2, nullptr};
 constexpr FormField phoneField{"phone number: ", 14, 13, 10, "\n"};
-constexpr const char* roleSuffixes[] = {" (artist)\n", " (coder)\n", " (courier)\n"};
 
-// The fields between the phone number and the closing block, per role, in
-// the order they are asked.
-constexpr FormField artistFields[] = {
-    {"user refs[2]: ", 39, 11, 14, " , "}, {"", 39, 12, 14, "\n"},
-    {"experience: ", 57, 12, 21, "\n"},    {"internet address: ", 39, 13, 39, "\n"},
-    {"affilliations: ", 15, 14, 63, "\n"},
-};
-constexpr FormField coderFields[] = {
-    {"user refs[2]: ", 39, 11, 14, " , "}, {"", 39, 12, 14, "\n"},
-    {"experience: ", 57, 12, 21, "\n"},    {"internet address: ", 39, 13, 39, "\n"},
-    {"languages: ", 11, 14, 67, "\n"},     {"affilliations: ", 15, 15, 63, "\n"},
-};
-constexpr FormField courierFields[] = {
-    // The second label's bracket stands under the first one's.
-    {"user refs[001]: ", 39, 11, 39, "\n"},   {"         [002]: ", 39, 12, 39, "\n"},
-    {"internet address: ", 39, 13, 39, "\n"}, {"experience: ", 12, 14, 66, "\n"},
-    {"affilliations: ", 14, 15, 64, "\n"},
-};
-
-// The closing block as the artist form places it; the coder and courier
-// forms have one more field row above it and draw it one row lower.
+// The closing block as the artist form places it; a form with more field
+// rows draws it lower by its role's closingRowOffset.
 constexpr FormField closingField{"closing: ", 31, 16, 47, "\n"};
 constexpr FormField freeLineField{"", 2, 17, 76, "\n"};
 constexpr int freeLineCount = 6;
+
+// The last free line is the form's last row.
+constexpr bool closingBlockEndsTheForm(const Role& role) {
+    return freeLineField.row + role.closingRowOffset + freeLineCount - 1 ==
+           formTop + role.formRows - 1;
+}
+constexpr bool everyClosingBlockEndsItsForm() {
+    for (const Role& role : roles) {
+        if (!closingBlockEndsTheForm(role)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyClosingBlockEndsItsForm(), "closingRowOffset and formRows agree");
+
+// The file's first line ends in the role's name in brackets.
+constexpr char roleSuffixFormat[] = " (%s)\n";
 
 // An application of the same name is replaced, as a DOS program's create
 // call replaces it.
@@ -366,8 +353,7 @@ void readAnswer(ApplicationFile& file, char* fieldBuffer, const FormField& field
     file.write(field.after);
 }
 
-template <std::size_t n>
-void readAnswers(ApplicationFile& file, char* fieldBuffer, const FormField (&fields)[n]) {
+void readAnswers(ApplicationFile& file, char* fieldBuffer, const FormFields& fields) {
     for (const FormField& field : fields) {
         readAnswer(file, fieldBuffer, field);
     }
@@ -379,23 +365,13 @@ void showRoleForm() {
     consoleSetAttr(LightGreyOnBlack);
     consoleClear();
     consolePutRect(1, headerTop, screenColumns, headerBottom, headerImage);
-    switch (roleChoice) {
-    case Artist:
-        consolePutRect(1, formTop, screenColumns, formTop + artistFormImageRows - 1,
-                       artistFormImage);
-        break;
-    case Coder:
-        consolePutRect(1, formTop, screenColumns, formTop + coderFormImageRows - 1, coderFormImage);
-        break;
-    default:
-        consolePutRect(1, formTop, screenColumns, formTop + courierFormImageRows - 1,
-                       courierFormImage);
-        break;
-    }
+    consolePutRect(1, formTop, screenColumns, formTop + roles[roleChoice].formRows - 1,
+                   formImage(roleChoice));
     fillApplication();
 }
 
 void fillApplication() {
+    const Role& role = roles[roleChoice];
     char fieldBuffer[fieldBufferBytes];
     char savedHandle[handleField.length + 1];
 
@@ -408,7 +384,9 @@ void fillApplication() {
     const FormOpen open(file);
     file.write(handleField.label);
     file.write(savedHandle);
-    file.write(roleSuffixes[roleChoice]);
+    char suffix[sizeof roleSuffixFormat + menuItemWidth];
+    std::snprintf(suffix, sizeof suffix, roleSuffixFormat, role.name);
+    file.write(suffix);
 
     file.write(phoneField.label);
     consoleGoto(phoneField.column, phoneField.row);
@@ -416,23 +394,11 @@ void fillApplication() {
     file.write(fieldBuffer);
     file.write(phoneField.after);
 
-    switch (roleChoice) {
-    case Artist:
-        readAnswers(file, fieldBuffer, artistFields);
-        break;
-    case Coder:
-        readAnswers(file, fieldBuffer, coderFields);
-        break;
-    default:
-        readAnswers(file, fieldBuffer, courierFields);
-        break;
-    }
+    readAnswers(file, fieldBuffer, role.fields);
 
-    // The artist form's closing block stands one row higher than the others'.
-    const std::int16_t rowOffset = roleChoice < Courier ? roleChoice : 1;
-    readAnswer(file, fieldBuffer, closingField, rowOffset);
+    readAnswer(file, fieldBuffer, closingField, role.closingRowOffset);
     for (int k = 0; k < freeLineCount; ++k) {
-        readAnswer(file, fieldBuffer, freeLineField, rowOffset + k);
+        readAnswer(file, fieldBuffer, freeLineField, role.closingRowOffset + k);
     }
 
     file.write(trailerLine);

@@ -11,12 +11,9 @@ enum NoteAttribute : std::uint8_t {
     LightGreyOnBlack = defaultAttribute,
 };
 
-// The rows under each form are blank; the artist form is one row shorter.
-constexpr int artistNoteRow = 23;
-constexpr int otherNoteRow = 24;
-
+// The rows under the form are blank.
 int noteRow() {
-    return roleChoice == Artist ? artistNoteRow : otherNoteRow;
+    return formTop + roles[roleChoice].formRows;
 }
 
 } // namespace

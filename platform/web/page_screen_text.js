@@ -9,8 +9,11 @@ Module.screenText = (function () {
   "use strict";
 
   const columns = 80, rows = 25;
-  const menu = { column: 54, firstRow: 8, width: 21,
-                 entries: ["artist", "coder", "courier", "quit"] };
+  // The menu's entries are read from the screen, as the program draws them
+  // from its role table: "(" + name, blanks, ")" on each row from row 8 down,
+  // quit last.
+  const menu = { column: 54, firstRow: 8, width: 21, entries: [] };
+  const menuItem = /^\(([a-z]+) *\)$/;
   // The highlight's background (magenta) in the attribute's bits 4 to 6.
   const backgroundShift = 4, backgroundMask = 7, highlightBackground = 5;
   // Typing is said once it pauses, not at every key.
@@ -65,8 +68,16 @@ Module.screenText = (function () {
 
   // --- The menu: which entry is highlighted, when the menu is there.
   function menuShown() {
-    return menu.entries.every((name, i) =>
-      text[menu.firstRow - 1 + i].substr(menu.column - 1, menu.width).startsWith("(" + name));
+    const entries = [];
+    for (let row = menu.firstRow; row <= rows; ++row) {
+      const item = menuItem.exec(text[row - 1].substr(menu.column - 1, menu.width));
+      if (!item) {
+        break;
+      }
+      entries.push(item[1]);
+    }
+    menu.entries = entries;
+    return entries.length > 1 && entries[entries.length - 1] === "quit";
   }
   function highlightedEntry() {
     for (let i = 0; i < menu.entries.length; ++i) {
@@ -91,7 +102,7 @@ Module.screenText = (function () {
     const first = menuEntry < 0;
     menuEntry = entry;
     const where = `${menu.entries[entry]}, ${entry + 1} of ${menu.entries.length}`;
-    say(first ? `Choose a role: ${where} (artist, coder, courier, quit). The Up and Down ` +
+    say(first ? `Choose a role: ${where} (${menu.entries.join(", ")}). The Up and Down ` +
                 "arrow keys move, Enter chooses; or click an entry." : where);
   }
 
