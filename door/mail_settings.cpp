@@ -66,21 +66,15 @@ bool isDomainCharacter(char c) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-';
 }
 
+// The comma-separated addresses, blanks around each dropped.
 std::vector<std::string> splitAddresses(std::string_view text) {
     std::vector<std::string> found;
-    std::string current;
-    for (const char c : text) {
-        if (c == ',' || c == ' ' || c == '\t') {
-            if (!current.empty()) {
-                found.push_back(current);
-            }
-            current.clear();
-        } else {
-            current += c;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        if (const std::string_view one = trimmed(text.substr(0, comma)); !one.empty()) {
+            found.emplace_back(one);
         }
-    }
-    if (!current.empty()) {
-        found.push_back(current);
+        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
     }
     return found;
 }

@@ -24,7 +24,7 @@ struct MailSettings {
     bool wanted() const { return !to.empty() || !fault.empty(); }
 };
 
-// ZORVAPP_DOOR_MAIL_TO (addresses, separated by commas or blanks),
+// ZORVAPP_DOOR_MAIL_TO (addresses, separated by commas),
 // ZORVAPP_DOOR_SENDMAIL (an absolute path), ZORVAPP_DOOR_MAIL_TIMEOUT
 // (seconds) from `file` (a missing file sets nothing) and the environment.
 MailSettings readMailSettings(const char* file = mailSettingsFile);

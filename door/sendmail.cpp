@@ -31,6 +31,8 @@ constexpr milliseconds reapStep{5};
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
+    // A group of its own: what it starts goes with it at the time-out.
+    setpgid(0, 0);
     if (dup2(input, STDIN_FILENO) < 0 || dup2(complaints, STDOUT_FILENO) < 0 ||
         dup2(complaints, STDERR_FILENO) < 0) {
         _exit(cannotStartStatus);
@@ -166,7 +168,7 @@ Handoff handOver(const std::string& sendmail, std::string_view message, millisec
     const int status = inTime ? reap(child, complaints, said, end) : -1;
     sigaction(SIGPIPE, &previous, nullptr);
     if (status < 0) {
-        kill(child, SIGKILL);
+        kill(-child, SIGKILL);
         waitpid(child, nullptr, 0);
         result.why = sendmail + ": no answer in " + std::to_string(limit.count() / 1000) + " s";
         return result;

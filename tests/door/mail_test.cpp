@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "door/health.h"
 #include "door/inbox_reader.h"
+#include "door/mail_check.h"
 #include "door/mail_message.h"
 #include "door/mail_queue.h"
 #include "door/mail_settings.h"
@@ -201,7 +203,11 @@ TEST_F(Temporary, MailSettingsComeFromTheFileAndTheEnvironment) {
     s = door::readMailSettings(file.c_str());
     EXPECT_TRUE(s.wanted());
     EXPECT_TRUE(s.to.empty());
-    EXPECT_EQ(s.fault, "ZORVAPP_DOOR_MAIL_TO: \"staff@example.org?Bcc:\" is not an address");
+    EXPECT_EQ(s.fault, "ZORVAPP_DOOR_MAIL_TO: \"staff@example.org?Bcc: x@y\" is not an address");
+
+    setenv("ZORVAPP_DOOR_MAIL_TO", "staff@example.org, the staff", 1);
+    s = door::readMailSettings(file.c_str());
+    EXPECT_EQ(s.fault, "ZORVAPP_DOOR_MAIL_TO: \"the staff\" is not an address");
 
     setenv("ZORVAPP_DOOR_MAIL_TO", "", 1);
     s = door::readMailSettings(file.c_str());
@@ -333,6 +339,38 @@ TEST_F(MailQueue, BusyOrFaultyLeavesItWaiting) {
     EXPECT_EQ(round.why, settings_.fault);
     EXPECT_EQ(countTaken(), 0);
     EXPECT_EQ(state(), door::MailState::waiting);
+}
+
+// --check's lines: the setting, and what waits to be mailed.
+TEST_F(MailQueue, TheCheckSaysWhatIsSetAndWhatWaits) {
+    const auto lines = [this](const door::MailSettings& settings) {
+        door::Findings findings;
+        door::checkMail(settings, dir_, findings);
+        std::string text;
+        for (const door::Finding& f : findings.lines) {
+            text += door::shownFinding(f) + "\n";
+        }
+        return text;
+    };
+    sendmail("exit 0");
+    EXPECT_EQ(lines(settings_), "ok     mail: to staff@example.org through " + dir_ +
+                                    "/sendmail -t -oi\nFAULT  mail: 1 applications wait, not "
+                                    "mailed; fix: see why in the door's log (journalctl -t "
+                                    "zorvapp-door); the next collection hands them over\n");
+    door::handOverWaiting(mail_, inbox_, settings_, "gate");
+    door::MailSettings faulty;
+    faulty.fault = "ZORVAPP_DOOR_MAIL_TO: \"x y\" is not an address";
+    EXPECT_EQ(lines(faulty), "FAULT  mail: ZORVAPP_DOOR_MAIL_TO: \"x y\" is not an address "
+                             "(applications wait, not mailed); fix: set it in "
+                             "/etc/zorvapp-door/mail.conf (addresses separated by commas)\n"
+                             "ok     mail: no application waits to be mailed\n");
+    door::MailSettings missing = settings_;
+    missing.sendmail = dir_ + "/none";
+    EXPECT_NE(lines(missing).find("FAULT  mail: to staff@example.org, but " + dir_ +
+                                  "/none: No such file or directory; fix: install an MTA"),
+              std::string::npos)
+        << lines(missing);
+    EXPECT_EQ(lines(door::MailSettings{}).substr(0, 14), "ok     mail: o");
 }
 
 } // namespace
