@@ -40,6 +40,9 @@ test_packages="$test_packages tmux"
 # `make serve`; Chromium for the page's test in a browser.
 web_packages="emscripten node-acorn console-data zlib1g-dev python3"
 test_packages="$test_packages $web_packages chromium"
+# npm brings axe-core, the accessibility checker of the page's test, into the
+# build tree (a Node.js from elsewhere may bring its own npm).
+command -v npm >/dev/null 2>&1 || test_packages="$test_packages npm"
 # The DOS program's test: clang and binutils build it, DOSBox runs it.
 test_packages="$test_packages binutils dosbox"
 
