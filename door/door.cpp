@@ -17,6 +17,7 @@
 //                            below it (default 8M; K, M, G)
 //   ZORVAPP_DOOR_PER_SOURCE  live connections from one address (default 3;
 //                            0: no limit)
+// and where each filed application is mailed, from mail_settings.h.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -83,6 +84,14 @@ constexpr const char* usage =
     "  ZORVAPP_DOOR_RESERVE     free space the spool keeps: bytes, or a number and\n"
     "                           K, M or G (8M)\n"
     "  ZORVAPP_DOOR_PER_SOURCE  live connections from one address, 0 no limit (3)\n"
+    "\n"
+    "Mail (/etc/zorvapp-door/mail.conf, NAME=value; the environment overrides):\n"
+    "  ZORVAPP_DOOR_MAIL_TO       the group's addresses, separated by commas; each\n"
+    "                             application filed is also mailed to them (none)\n"
+    "  ZORVAPP_DOOR_SENDMAIL      the MTA's sendmail, run as sendmail -t -oi\n"
+    "                             (/usr/sbin/sendmail)\n"
+    "  ZORVAPP_DOOR_MAIL_TIMEOUT  seconds a handoff may take (60); one that fails\n"
+    "                             waits in <spool>/mail for the next collection\n"
     "\n"
     "See zorvapp-door(8) and docs/door.md.\n";
 
