@@ -30,6 +30,9 @@ test_packages="$test_packages $window_packages libx11-dev libxtst-dev xvfb xdoto
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"
+# The door's mail: a real MTA (exim, run by the test with a configuration of
+# its own) and Python's email parser reading the messages back.
+test_packages="$test_packages exim4-daemon-light python3"
 # The terminal given back inside tmux: its keys before and after a run.
 test_packages="$test_packages tmux"
 
