@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -39,10 +40,6 @@ PtySession::Options options(const char* term, const char* colorterm) {
 
 bool rowHas(VtScreen& vt, int row, const std::string& text) {
     return vt.rowText(row).find(text) != std::string::npos;
-}
-
-bool menuUp(VtScreen& vt) {
-    return rowHas(vt, 11, "(quit               )");
 }
 
 // The shell's lines, then its cursor at the start of the next one.
@@ -90,7 +87,7 @@ TEST(ShellScreen, EarlierLinesStayAndTheReportGoesUnderThem) {
                        v.shownBackground(1, 1) == fadeGrey;
             },
             timeoutMs));
-        ASSERT_TRUE(s.waitFor(menuUp, timeoutMs));
+        ASSERT_TRUE(s.waitFor(menuDrawn, timeoutMs));
         s.send("\x03");
         ASSERT_TRUE(s.waitForExit(timeoutMs));
     }
@@ -114,9 +111,9 @@ TEST(ShellScreen, ATerminalThatDoesNotAnswerStartsCleared) {
 TEST(ShellScreen, WithoutPaletteAnswersTheColoursAreDirect) {
     PtySession s(program, options("xterm-256color", "truecolor"));
     s.screen().answersPalette = false;
-    ASSERT_TRUE(
-        s.waitFor([](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
-                  timeoutMs));
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) { return menuDrawn(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+        timeoutMs));
     EXPECT_EQ(s.output().find("\x1b]4;1;rgb:"), std::string::npos);
     EXPECT_NE(s.output().find("48;2;170;0;170"), std::string::npos); // the menu's magenta
     s.send("\x03");
@@ -128,9 +125,9 @@ TEST(ShellScreen, WithoutPaletteAnswersTheColoursAreDirect) {
 TEST(ShellScreen, DefaultColoursUnansweredAreLeftAlone) {
     PtySession s(program, options("rxvt-unicode-256color", ""));
     s.screen().answersDefaultColours = false;
-    ASSERT_TRUE(
-        s.waitFor([](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
-                  timeoutMs));
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) { return menuDrawn(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+        timeoutMs));
     EXPECT_EQ(s.screen().paletteEntry(5), 0xAA00AAu);
     EXPECT_EQ(s.screen().defaultForeground(), VtScreen::themeForeground);
     EXPECT_EQ(s.output().find("\x1b]10;rgb"), std::string::npos);
@@ -198,7 +195,7 @@ TEST(ShellScreen, ClosingScreenKeepsItsColoursWithTheTerminalsPaletteBack) {
         SCOPED_TRACE(term);
         PtySession s(program, options(term, ""));
         ASSERT_TRUE(s.waitFor(
-            [](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+            [](VtScreen& vt) { return menuDrawn(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
             timeoutMs));
         // In palette mode the menu's magenta is the terminal's entry 5 and
         // the ring's brown its entry 3.
@@ -236,7 +233,7 @@ TEST(ShellScreen, ClosingScreenKeepsItsColoursWithTheTerminalsPaletteBack) {
 // coming back sets it again and draws everything.
 TEST(ShellScreen, SuspendGivesThePaletteBackAndSetsItAgain) {
     PtySession s(program, options("xterm-256color", "truecolor"));
-    ASSERT_TRUE(s.waitFor(menuUp, timeoutMs));
+    ASSERT_TRUE(s.waitFor(menuDrawn, timeoutMs));
     ASSERT_TRUE(
         s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 8) == 0xAA00AA; }, timeoutMs));
     const std::size_t mark = s.output().size();
@@ -254,9 +251,9 @@ TEST(ShellScreen, SuspendGivesThePaletteBackAndSetsItAgain) {
                    s.output().find("(quit               )", below) != std::string::npos;
         },
         timeoutMs));
-    ASSERT_TRUE(
-        s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 8) == 0xAA00AA && menuUp(vt); },
-                  timeoutMs));
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) { return vt.shownBackground(55, 8) == 0xAA00AA && menuDrawn(vt); },
+        timeoutMs));
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(timeoutMs));
 }
@@ -279,7 +276,7 @@ TEST(ShellScreen, ScreenGetsItsOwnColourDepthNotColorterm) {
         ASSERT_TRUE(s.waitFor(
             [&](VtScreen& vt) {
                 const VtScreen::Cell cell = vt.cell(55, 8);
-                return menuUp(vt) && cell.backgroundIndexed &&
+                return menuDrawn(vt) && cell.backgroundIndexed &&
                        cell.background == (c.palette256 ? 127u : 5u);
             },
             timeoutMs))
