@@ -146,10 +146,7 @@ TEST(ShellScreen, APaletteThatTakesOnlyTheLinuxSequenceIsSetWithIt) {
         SCOPED_TRACE(term);
         PtySession s(program, options(term, ""));
         s.screen().answerAsPutty();
-        ASSERT_TRUE(s.waitFor(
-            [](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
-            timeoutMs))
-            << s.screen().screenText();
+        ASSERT_TRUE(s.waitFor(menuShown, timeoutMs)) << s.screen().screenText();
         VtScreen& vt = s.screen();
         EXPECT_TRUE(vt.cell(55, 8).backgroundIndexed);
         EXPECT_EQ(vt.paletteEntry(5), 0xAA00AAu);
@@ -174,10 +171,7 @@ TEST(ShellScreen, APaletteThatTakesOnlyTheLinuxSequenceIsSetWithIt) {
 TEST(ShellScreen, APaletteThatTakesNothingLeavesItsColours) {
     PtySession s(program, options("xterm-256color", ""));
     s.screen().ignoresOscColourSets = true;
-    ASSERT_TRUE(
-        s.waitFor([](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
-                  timeoutMs))
-        << s.screen().screenText();
+    ASSERT_TRUE(s.waitFor(menuShown, timeoutMs)) << s.screen().screenText();
     EXPECT_FALSE(s.screen().cell(55, 8).backgroundIndexed);
     EXPECT_EQ(s.output().find("\x1b]P5"), std::string::npos);
     for (int n = 0; n < 16; ++n)
