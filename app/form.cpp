@@ -114,6 +114,14 @@ struct ApplicationFile {
             if (error == 0) {
                 return true;
             }
+            if (error == EIO) {
+                // The disk itself could not keep what it was given: neither
+                // the file nor a copy written again onto it can be trusted.
+                Note note = failureNote("cannot write", name, error);
+                note.next = answersShownAtTheEnd;
+                showNote(note);
+                return false;
+            }
         }
         return writeWholeAgain();
     }

@@ -15,6 +15,8 @@ inline constexpr char askAgain[] = "Type another abbreviation.";
 inline constexpr char ctrlCLeaves[] = "Another abbreviation will not help here: Ctrl+C leaves.";
 inline constexpr char answersKept[] =
     "Every answer is kept; the whole file is written again at the end.";
+inline constexpr char answersShownAtTheEnd[] =
+    "Every answer is kept: the application is shown at the end.";
 
 struct Note {
     char what[noteWidth + 1] = {};
