@@ -66,7 +66,7 @@ bool matchThroughDeviceAttributes(std::string_view s, std::size_t& begin, std::s
     return false;
 }
 
-TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs) {
+TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs, AlsoAsked* also) {
     ColourEvidence evidence = colourEvidenceFromEnvironment();
     const bool askPalette = !knownNotToShowItsPalette(evidence);
     // Screen answers no colour query; nothing need be asked when terminfo
@@ -80,11 +80,17 @@ TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs) 
     if (askDepth) {
         request += directColourQuery();
     }
+    if (also != nullptr) {
+        request += also->request;
+    }
     std::optional<std::string> answers;
     // A limit of 0: the terminal answers nothing, so nothing is asked.
     if (!request.empty() && timeoutMs > 0) {
         request += deviceAttributesQuery;
         answers = asker.ask(request, matchThroughDeviceAttributes, timeoutMs);
+    }
+    if (also != nullptr) {
+        also->answers = answers;
     }
     if (answers && askDepth) {
         evidence.answeredDirect = answersDirectColour(*answers);

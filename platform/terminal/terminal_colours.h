@@ -4,6 +4,10 @@
 // mode; what it held is registered to be given back at every exit.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_query.h"
 
@@ -18,7 +22,15 @@ struct TerminalColours {
     bool paletteMode() const { return depth == ColourDepth::TerminalPalette; }
 };
 
-TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs);
+// Questions of other kinds asked in the same round trip, after the colours'
+// (answers come in the order asked); `answers` is all that came back.
+struct AlsoAsked {
+    std::string_view request;
+    std::optional<std::string> answers;
+};
+
+TerminalColours askTerminalColours(terminal_query::Asker& asker, int timeoutMs,
+                                   AlsoAsked* also = nullptr);
 
 // Finds the span from the first answer (OSC, DCS or a CSI ?) to the end of
 // the device attributes answer (CSI ? ... c) that every terminal gives, and

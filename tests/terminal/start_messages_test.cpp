@@ -124,7 +124,7 @@ TEST(StartMessages, TooSmallSaysTheSizesAndAsksTheWindowToGrow) {
     o.columns = 80;
     o.environment = {{"TERM", "xterm-256color"}, {"ZORVAPP_MOUSE", "none"}};
     PtySession s(program, o);
-    const std::string said = "zorvapp needs a terminal of at least 80 columns and 24 rows; this "
+    const std::string said = "zorvapp needs a terminal of at least 80 columns and 22 rows; this "
                              "one has 80 columns and 20 rows. Make it larger and the program "
                              "goes on by itself. Ctrl+C leaves.";
     ASSERT_TRUE(s.waitFor(

@@ -36,12 +36,15 @@ inline bool closingShown(VtScreen& vt) {
 }
 
 // The terminal after the program: modes, mouse reporting, bracketed paste,
-// cursor, pen and autowrap as before it started, read from the bytes.
+// cursor and its style, pen and autowrap as before it started, read from
+// the bytes.
 inline void expectTerminalGivenBack(PtySession& s) {
     EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
     VtScreen& vt = s.screen();
     EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
     EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(vt.cursorShape(), s.cursorShapeBefore());
+    EXPECT_EQ(vt.cursorBlink(), s.cursorBlinkBefore());
     const VtScreen::Cell pen = vt.penProbe();
     EXPECT_TRUE(pen.defaultForeground);
     EXPECT_TRUE(pen.defaultBackground);
@@ -52,13 +55,16 @@ inline void expectTerminalGivenBack(PtySession& s) {
         EXPECT_EQ(vt.paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
     EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
     EXPECT_EQ(vt.defaultBackground(), VtScreen::themeBackground);
-    // Bracketed paste is off when the last switch of it in the bytes is.
+    // Bracketed paste and each mouse mode (which libvterm does not tell
+    // apart) are off when the last switch of it in the bytes is.
     const std::string& out = s.output();
-    const std::size_t pasteOn = out.rfind("\x1b[?2004h");
-    const std::size_t pasteOff = out.rfind("\x1b[?2004l");
-    EXPECT_TRUE(pasteOn == std::string::npos ||
-                (pasteOff != std::string::npos && pasteOff > pasteOn))
-        << "bracketed paste left on";
+    for (const char* mode : {"2004", "1000", "1002", "1003", "1006"}) {
+        const std::string set = std::string("\x1b[?") + mode;
+        const std::size_t on = out.rfind(set + "h");
+        const std::size_t off = out.rfind(set + "l");
+        EXPECT_TRUE(on == std::string::npos || (off != std::string::npos && off > on))
+            << "mode " << mode << " left on";
+    }
     // Autowrap is back: text written at the last column wraps.
     vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
     EXPECT_EQ(vt.cell(1, 6).ch, U'b');
