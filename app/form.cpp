@@ -24,52 +24,39 @@ enum FormAttribute : std::uint8_t {
 
 constexpr int headerTop = 1;
 constexpr int headerBottom = 8;
-constexpr int formTop = 9;
 
 // Every editor clears and fills this many bytes.
 constexpr std::size_t fieldBufferBytes = 80;
-
-// A field on its placeholder run: the first dot and the number of dots. The
-// file gets `label` before the field is read and `after` right after it.
-struct FormField {
-    const char* label;
-    int column;
-    int row;
-    std::int16_t length;
-    const char* after;
-};
 
 // The three fields every form begins with; the abbreviation only names the
 // file and the handle waits for it.
 constexpr FormField handleField{"zorv application: ", 12, 11, 14, nullptr};
 constexpr FormField abbreviationField{nullptr, 24, 12, 2, nullptr};
 constexpr FormField phoneField{"phone number: ", 14, 13, 10, "\n"};
-constexpr const char* roleSuffixes[] = {" (artist)\n", " (coder)\n", " (courier)\n"};
 
-// The fields between the phone number and the closing block, per role, in
-// the order they are asked.
-constexpr FormField artistFields[] = {
-    {"user refs[2]: ", 39, 11, 14, " , "}, {"", 39, 12, 14, "\n"},
-    {"experience: ", 57, 12, 21, "\n"},    {"internet address: ", 39, 13, 39, "\n"},
-    {"affilliations: ", 15, 14, 63, "\n"},
-};
-constexpr FormField coderFields[] = {
-    {"user refs[2]: ", 39, 11, 14, " , "}, {"", 39, 12, 14, "\n"},
-    {"experience: ", 57, 12, 21, "\n"},    {"internet address: ", 39, 13, 39, "\n"},
-    {"languages: ", 11, 14, 67, "\n"},     {"affilliations: ", 15, 15, 63, "\n"},
-};
-constexpr FormField courierFields[] = {
-    // The second label's bracket stands under the first one's.
-    {"user refs[001]: ", 39, 11, 39, "\n"},   {"         [002]: ", 39, 12, 39, "\n"},
-    {"internet address: ", 39, 13, 39, "\n"}, {"experience: ", 12, 14, 66, "\n"},
-    {"affilliations: ", 14, 15, 64, "\n"},
-};
-
-// The closing block as the artist form places it; the coder and courier
-// forms have one more field row above it and draw it one row lower.
+// The closing block as the artist form places it; a form with more field
+// rows draws it lower by its role's closingRowOffset.
 constexpr FormField closingField{"closing: ", 31, 16, 47, "\n"};
 constexpr FormField freeLineField{"", 2, 17, 76, "\n"};
 constexpr int freeLineCount = 6;
+
+// The last free line is the form's last row.
+constexpr bool closingBlockEndsTheForm(const Role& role) {
+    return freeLineField.row + role.closingRowOffset + freeLineCount - 1 ==
+           formTop + role.formRows - 1;
+}
+constexpr bool everyClosingBlockEndsItsForm() {
+    for (const Role& role : roles) {
+        if (!closingBlockEndsTheForm(role)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyClosingBlockEndsItsForm(), "closingRowOffset and formRows agree");
+
+// The file's first line ends in the role's name in brackets.
+constexpr char roleSuffixFormat[] = " (%s)\n";
 
 // An application of the same name is replaced, as a DOS program's create
 // call replaces it.
@@ -126,6 +113,14 @@ struct ApplicationFile {
             error = commitAndClose();
             if (error == 0) {
                 return true;
+            }
+            if (error == EIO) {
+                // The disk itself could not keep what it was given: neither
+                // the file nor a copy written again onto it can be trusted.
+                Note note = failureNote("cannot write", name, error);
+                note.next = answersShownAtTheEnd;
+                showNote(note);
+                return false;
             }
         }
         return writeWholeAgain();
@@ -292,40 +287,61 @@ const char* refusal(NameKind kind) {
     }
 }
 
+// What became of an attempt to make the application file.
+enum class Made : std::uint8_t {
+    file,    // open on the disk
+    nowhere, // the directory takes no file at all: the answers are kept in memory
+    no,      // this name cannot be the file; another may
+};
+
+// When the directory or the disk itself refuses (read-only, no permission,
+// gone, full) another name would fare no better: the form goes on with the
+// answers kept in memory, and they are shown at the end, as after a failed
+// write.
+Made keptInMemory(ApplicationFile& file, const char* fileName, int error, Note& note) {
+    note.say("%s cannot be written here: %s", fileName, fileErrorText(error));
+    note.next = answersShownAtTheEnd;
+    std::memcpy(file.name, fileName, sizeof file.name);
+    file.error = error;
+    return Made::nowhere;
+}
+
 // Makes the file for `fileName`, or empties the file of that name. On
-// failure fills the note that says why and answers false.
-bool makeApplicationFile(ApplicationFile& file, const char* fileName, Note& note) {
+// failure fills the note that says why.
+Made makeApplicationFile(ApplicationFile& file, const char* fileName, Note& note) {
     int error = 0;
     const NameKind kind = fileNameKind(fileName, error);
     if (error != 0) {
+        if (fileErrorIsTheDirectorys(error)) {
+            return keptInMemory(file, fileName, error, note);
+        }
         note = failureNote("cannot create", fileName, error);
-        return false;
+        return Made::no;
     }
     if (const char* why = refusal(kind)) {
         note.say("%s %s", fileName, why);
         note.next = askAgain;
-        return false;
+        return Made::no;
     }
     if (const int e = fileCreate(fileName, file.handle); e != 0) {
-        if (kind == NameKind::file) {
-            // The file's own permission, not the directory's: another name
-            // may well be made.
-            note = failureNote("cannot replace", fileName, e);
-            if (e == EACCES || e == EPERM) {
-                note.next = askAgain;
-            }
-        } else {
-            note = failureNote("cannot create", fileName, e);
+        // A file's own permission is not the directory's: another name may
+        // well be made.
+        const bool theFilesOwn = kind == NameKind::file && (e == EACCES || e == EPERM);
+        if (!theFilesOwn && fileErrorIsTheDirectorys(e)) {
+            return keptInMemory(file, fileName, e, note);
         }
-        return false;
+        note =
+            failureNote(kind == NameKind::file ? "cannot replace" : "cannot create", fileName, e);
+        return Made::no;
     }
     std::memcpy(file.name, fileName, sizeof file.name);
-    return true;
+    return Made::file;
 }
 
 // Asks for the abbreviation until it has two characters and a file of that
-// name could be made, and returns the open file. An earlier attempt's cells
-// are not redrawn: the new spinner and echoes go over them.
+// name could be made, or the directory takes none, and returns the file. An
+// earlier attempt's cells are not redrawn: the new spinner and echoes go over
+// them.
 ApplicationFile openApplicationFile(char* fieldBuffer) {
     char abbreviation[3];
     char fileName[12];
@@ -335,23 +351,31 @@ ApplicationFile openApplicationFile(char* fieldBuffer) {
         readTextField(fieldBuffer, abbreviationField.length);
         std::memcpy(abbreviation, fieldBuffer, abbreviationField.length);
         abbreviation[abbreviationField.length] = '\0';
-        // Enter pressed early, or the zero byte of an extended key.
+        // Enter pressed early.
         if (std::strlen(abbreviation) < sizeof abbreviation - 1) {
             continue;
         }
         std::snprintf(fileName, sizeof fileName, fileNameFormat, abbreviation[0], abbreviation[1]);
         ApplicationFile file;
         Note note;
+        Made made = Made::no;
         if (!nameStaysHere(abbreviation)) {
             note.say("%s would not be in this directory", fileName);
             note.next = askAgain;
-        } else if (makeApplicationFile(file, fileName, note)) {
+        } else {
+            made = makeApplicationFile(file, fileName, note);
+        }
+        if (made == Made::file) {
             if (noteShown) {
                 showNote(Note{});
             }
             return file;
         }
+        // Said once: the note stays under the form to its end.
         showNote(note);
+        if (made == Made::nowhere) {
+            return file;
+        }
         noteShown = true;
     }
 }
@@ -366,8 +390,7 @@ void readAnswer(ApplicationFile& file, char* fieldBuffer, const FormField& field
     file.write(field.after);
 }
 
-template <std::size_t n>
-void readAnswers(ApplicationFile& file, char* fieldBuffer, const FormField (&fields)[n]) {
+void readAnswers(ApplicationFile& file, char* fieldBuffer, const FormFields& fields) {
     for (const FormField& field : fields) {
         readAnswer(file, fieldBuffer, field);
     }
@@ -379,23 +402,13 @@ void showRoleForm() {
     consoleSetAttr(LightGreyOnBlack);
     consoleClear();
     consolePutRect(1, headerTop, screenColumns, headerBottom, headerImage);
-    switch (roleChoice) {
-    case Artist:
-        consolePutRect(1, formTop, screenColumns, formTop + artistFormImageRows - 1,
-                       artistFormImage);
-        break;
-    case Coder:
-        consolePutRect(1, formTop, screenColumns, formTop + coderFormImageRows - 1, coderFormImage);
-        break;
-    default:
-        consolePutRect(1, formTop, screenColumns, formTop + courierFormImageRows - 1,
-                       courierFormImage);
-        break;
-    }
+    consolePutRect(1, formTop, screenColumns, formTop + roles[roleChoice].formRows - 1,
+                   formImage(roleChoice));
     fillApplication();
 }
 
 void fillApplication() {
+    const Role& role = roles[roleChoice];
     char fieldBuffer[fieldBufferBytes];
     char savedHandle[handleField.length + 1];
 
@@ -408,7 +421,9 @@ void fillApplication() {
     const FormOpen open(file);
     file.write(handleField.label);
     file.write(savedHandle);
-    file.write(roleSuffixes[roleChoice]);
+    char suffix[sizeof roleSuffixFormat + menuItemWidth];
+    std::snprintf(suffix, sizeof suffix, roleSuffixFormat, role.name);
+    file.write(suffix);
 
     file.write(phoneField.label);
     consoleGoto(phoneField.column, phoneField.row);
@@ -416,23 +431,11 @@ void fillApplication() {
     file.write(fieldBuffer);
     file.write(phoneField.after);
 
-    switch (roleChoice) {
-    case Artist:
-        readAnswers(file, fieldBuffer, artistFields);
-        break;
-    case Coder:
-        readAnswers(file, fieldBuffer, coderFields);
-        break;
-    default:
-        readAnswers(file, fieldBuffer, courierFields);
-        break;
-    }
+    readAnswers(file, fieldBuffer, role.fields);
 
-    // The artist form's closing block stands one row higher than the others'.
-    const std::int16_t rowOffset = roleChoice < Courier ? roleChoice : 1;
-    readAnswer(file, fieldBuffer, closingField, rowOffset);
+    readAnswer(file, fieldBuffer, closingField, role.closingRowOffset);
     for (int k = 0; k < freeLineCount; ++k) {
-        readAnswer(file, fieldBuffer, freeLineField, rowOffset + k);
+        readAnswer(file, fieldBuffer, freeLineField, role.closingRowOffset + k);
     }
 
     file.write(trailerLine);

@@ -11,12 +11,9 @@ enum NoteAttribute : std::uint8_t {
     LightGreyOnBlack = defaultAttribute,
 };
 
-// The rows under each form are blank; the artist form is one row shorter.
-constexpr int artistNoteRow = 23;
-constexpr int otherNoteRow = 24;
-
+// The rows under the form are blank.
 int noteRow() {
-    return roleChoice == Artist ? artistNoteRow : otherNoteRow;
+    return formTop + roles[roleChoice].formRows;
 }
 
 } // namespace
@@ -39,6 +36,6 @@ void showNote(const Note& note) {
 Note failureNote(const char* what, const char* fileName, int error) {
     Note note;
     note.say("%s %s: %s", what, fileName, fileErrorText(error));
-    note.next = fileErrorIsTheDirectorys(error) ? ctrlCLeaves : askAgain;
+    note.next = askAgain;
     return note;
 }

@@ -5,13 +5,6 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 
-const char* const menuItems[4] = {
-    "(artist             )",
-    "(coder              )",
-    "(courier            )",
-    "(quit               )",
-};
-
 void drawMenuItem(std::int16_t item, std::uint8_t attr) {
     consoleGoto(menuColumn, menuFirstRow + item);
     consoleSetAttr(attr);

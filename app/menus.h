@@ -1,18 +1,37 @@
-// The two role menus and what they share: the four items, where they stand,
+// The two role menus and what they share: the items, where they stand,
 // their colours and the keys that move the choice. Both menus leave the
 // choice in roleChoice.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "app/role.h"
 
 void runKeyboardMenu();
 void runMouseMenu();
 
-// The four item texts, one per RoleChoice, 21 characters each, drawn from
-// column 54 of rows 8 to 11 (item k on row 8 + k).
-extern const char* const menuItems[4];
+// The item texts, one per RoleChoice: each role's, then quit's; 21
+// characters each, drawn from column 54 (item k on row 8 + k).
+constexpr int menuItemCount = roleCount + 1;
+inline constexpr char quitMenuItem[] = "(quit               )";
+static_assert(sizeof quitMenuItem - 1 == menuItemWidth);
+
+constexpr std::array<const char*, menuItemCount> makeMenuItems() {
+    std::array<const char*, menuItemCount> items{};
+    for (int item = 0; item < roleCount; ++item) {
+        items[item] = roles[item].menuItem;
+    }
+    items[Quit] = quitMenuItem;
+    return items;
+}
+inline constexpr std::array<const char*, menuItemCount> menuItems = makeMenuItems();
 constexpr int menuColumn = 54;
 constexpr int menuFirstRow = 8;
+// The title's menu panel is blank from its top edge down to row 13.
+constexpr int menuPanelLastBlankRow = 13;
+static_assert(menuFirstRow + menuItemCount - 1 <= menuPanelLastBlankRow,
+              "every item fits in the blank top of the title's menu panel");
 // A click counts on an item's first 19 characters; the last two are not
 // part of its hit area.
 constexpr int menuHitColumns = 19;

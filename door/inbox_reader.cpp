@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/role.h"
 #include "platform/terminal/cp437.h"
 
 namespace door {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::string_view applicationSuffix = "-ZORV.APP";
 constexpr std::string_view firstLineLabel = "zorv application: ";
-constexpr std::string_view roles[] = {"artist", "coder", "courier"};
 // "20261222T184418Z"
 constexpr std::size_t stampLength = 16;
 constexpr std::size_t typedCharacters = 2;
@@ -146,7 +146,8 @@ void readFirstLine(std::string_view content, InboxItem& item) {
     }
     const std::string_view rest =
         content.substr(firstLineLabel.size(), end - firstLineLabel.size());
-    for (const std::string_view role : roles) {
+    for (const Role& row : roles) {
+        const std::string_view role = row.name;
         const std::string suffix = " (" + std::string(role) + ")";
         if (rest.size() >= suffix.size() && rest.substr(rest.size() - suffix.size()) == suffix) {
             item.role = std::string(role);

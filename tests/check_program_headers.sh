@@ -1,7 +1,9 @@
 #!/bin/sh
 # The program (app/ and mouse/) reaches the machine only through the platform
 # interfaces: no host header, and of platform/ only the program-facing headers
-# (never the machine behind them in platform/pc/, nor a back end). Every
+# (never the machine behind them in platform/pc/, nor a back end). The
+# interfaces' own folder holds nothing else: their implementations stand in
+# platform/pc/ (the emulated PC) and platform/dos/ (a real one). Every
 # project include anywhere in the tree is written one way: in quotes, from the
 # repository's root.
 cd "$(dirname "$0")/.."
@@ -43,5 +45,15 @@ for f in $(find app mouse platform tests bench examples tools \( -name '*.cpp' -
             status=1
         fi
     done
+done
+# The interfaces' folder: headers, and its build file and README.
+for f in $(find platform -maxdepth 1 -type f); do
+    case "$f" in
+    *.h | platform/CMakeLists.txt | platform/README.md) ;;
+    *)
+        echo "$f is not an interface: implementations belong in platform/pc/ or platform/dos/"
+        status=1
+        ;;
+    esac
 done
 exit $status

@@ -7,3 +7,7 @@ const ScreenImage* const closingImage = screenArt + artImageOffset(ClosingArt);
 const ScreenImage* const artistFormImage = screenArt + artImageOffset(ArtistFormArt);
 const ScreenImage* const coderFormImage = screenArt + artImageOffset(CoderFormArt);
 const ScreenImage* const courierFormImage = screenArt + artImageOffset(CourierFormArt);
+
+const ScreenImage* formImage(int role) {
+    return screenArt + artImageOffset(FirstFormArt + role);
+}

@@ -1,14 +1,17 @@
-// The six screen images, embedded at build time from the BIN files beside
-// this header and stored one after another in the order of artImages:
-// character then attribute per cell, 80 per row.
+// The screen images (three pictures and one form per role), embedded at
+// build time from the BIN files beside this header and stored one after another
+// in the order of artImage(): character then attribute per cell, 80 per row.
 #pragma once
 
 #include <cstdint>
 
+#include "app/role.h"
 #include "platform/console.h"
 
 // Each image's source file and rows, in storage order: the one list of them
-// that the build (embed_art checks every BIN against it) and the program read.
+// that the build (embed_art checks every BIN against it, and CMake reads the
+// names) and the program read. The three pictures come first, then one form
+// per role, in the order of the role table.
 struct ArtImage {
     const char* file;
     int rows;
@@ -18,19 +21,29 @@ enum ArtImageIndex : int {
     TitleArt,
     HeaderArt,
     ClosingArt,
-    ArtistFormArt,
-    CoderFormArt,
-    CourierFormArt,
-    artImageCount,
+    FirstFormArt,
+    ArtistFormArt = FirstFormArt + Artist,
+    CoderFormArt = FirstFormArt + Coder,
+    CourierFormArt = FirstFormArt + Courier,
+    artImageCount = FirstFormArt + roleCount,
 };
 
-constexpr ArtImage artImages[artImageCount] = {
-    {"title.bin", 25},       {"header.bin", 8},      {"closing.bin", 25},
-    {"artist-form.bin", 14}, {"coder-form.bin", 15}, {"courier-form.bin", 15},
+inline constexpr ArtImage pictureImages[FirstFormArt] = {
+    {"title.bin", 25},
+    {"header.bin", 8},
+    {"closing.bin", 25},
 };
+
+constexpr ArtImage artImage(int index) {
+    if (index < FirstFormArt) {
+        return pictureImages[index];
+    }
+    const Role& role = roles[index - FirstFormArt];
+    return {role.formArt, role.formRows};
+}
 
 constexpr int artImageBytes(int index) {
-    return artImages[index].rows * screenColumns * bytesPerCell;
+    return artImage(index).rows * screenColumns * bytesPerCell;
 }
 
 // Where image `index` starts inside screenArt; artImageCount gives the end.
@@ -42,12 +55,12 @@ constexpr int artImageOffset(int index) {
     return offset;
 }
 
-constexpr int titleImageRows = artImages[TitleArt].rows;
-constexpr int headerImageRows = artImages[HeaderArt].rows;
-constexpr int closingImageRows = artImages[ClosingArt].rows;
-constexpr int artistFormImageRows = artImages[ArtistFormArt].rows;
-constexpr int coderFormImageRows = artImages[CoderFormArt].rows;
-constexpr int courierFormImageRows = artImages[CourierFormArt].rows;
+constexpr int titleImageRows = artImage(TitleArt).rows;
+constexpr int headerImageRows = artImage(HeaderArt).rows;
+constexpr int closingImageRows = artImage(ClosingArt).rows;
+constexpr int artistFormImageRows = artImage(ArtistFormArt).rows;
+constexpr int coderFormImageRows = artImage(CoderFormArt).rows;
+constexpr int courierFormImageRows = artImage(CourierFormArt).rows;
 
 extern const ScreenImage* const titleImage;
 extern const ScreenImage* const headerImage;
@@ -56,5 +69,8 @@ extern const ScreenImage* const artistFormImage;
 extern const ScreenImage* const coderFormImage;
 extern const ScreenImage* const courierFormImage;
 
-// All six, in order (16,320 bytes).
+// The form of role `role` (a RoleChoice below Quit).
+const ScreenImage* formImage(int role);
+
+// All of them, in order (16,320 bytes for the three roles).
 extern const std::uint8_t screenArt[artImageOffset(artImageCount)];

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> art;
     for (int i = 0; i < artImageCount; ++i) {
-        const std::string path = std::string(argv[2]) + "/" + artImages[i].file;
+        const std::string path = std::string(argv[2]) + "/" + artImage(i).file;
         long size = 0;
         if (!readAll(path.c_str(), art, size)) {
             std::fprintf(stderr, "%s: cannot read %s\n", argv[0], path.c_str());
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         }
         if (size != artImageBytes(i)) {
             std::fprintf(stderr, "%s: %s holds %ld bytes, expected %d rows of %d\n", argv[0],
-                         path.c_str(), size, artImages[i].rows, screenColumns * bytesPerCell);
+                         path.c_str(), size, artImage(i).rows, screenColumns * bytesPerCell);
             return 1;
         }
     }

@@ -29,8 +29,9 @@ constexpr int rows = 16;
 // phone number on the form and the closing screen's "(303)555-0187" would
 // show them. These are the VGA's shapes, drawn here dot by dot (bit 7 the
 // leftmost dot):
-// - '0': the VGA's zero is round at top and bottom with a mark in its centre,
-//   symmetric both ways; the console's is slashed;
+// - '0': the VGA's zero is all 8 dots wide, round at top and bottom, with a
+//   mark of two dots in its centre, symmetric both ways; the console's is
+//   7 dots wide and slashed;
 // - '@': the VGA's starts one row lower (its side has one row fewer);
 // - '-': the VGA's begins at dot 0 and is 7 dots wide; the console's begins
 //   at dot 1 and is 6 wide;
@@ -42,7 +43,7 @@ struct Shape {
 };
 constexpr Shape vgaShapes[] = {
     {0x30,
-     {0x00, 0x00, 0x38, 0x6C, 0xC6, 0xC6, 0xD6, 0xD6, 0xC6, 0xC6, 0x6C, 0x38, 0x00, 0x00, 0x00,
+     {0x00, 0x00, 0x3C, 0x66, 0xC3, 0xC3, 0xDB, 0xDB, 0xC3, 0xC3, 0x66, 0x3C, 0x00, 0x00, 0x00,
       0x00}},
     {0x40,
      {0x00, 0x00, 0x00, 0x7C, 0xC6, 0xC6, 0xDE, 0xDE, 0xDE, 0xDC, 0xC0, 0x7C, 0x00, 0x00, 0x00,

@@ -224,7 +224,7 @@ void InputDecoder::linuxFunctionKey(std::uint8_t b) {
     if (b == AsciiEscape) {
         state_ = State::Escape;
     } else {
-        press(::linuxFunctionKey(b), 0);
+        press(linuxConsoleKey(b));
     }
 }
 

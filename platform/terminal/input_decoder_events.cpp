@@ -83,26 +83,13 @@ void InputDecoder::csiFinal(std::uint8_t final) {
     if (final == cursorReportFinal && lateCursorReport(p)) {
         return;
     }
-    // Modified keys carry xterm's modifier as the second number (CSI 1;5A).
-    const std::uint8_t modifiers = p.count > 1 ? xtermModifiers(p.values[1]) : 0;
-    if (const std::optional<PcKey> k = cursorOrFunctionKey(final)) {
-        press(k, modifiers);
-        return;
-    }
-    if (final == 'Z') { // back tab
-        press(PcKey::Tab, LeftShiftDown);
-        return;
-    }
-    if (final != '~' || p.count == 0) {
-        return;
-    }
-    if (p.values[0] == pasteStart) {
+    if (final == '~' && p.count > 0 && p.values[0] == pasteStart) {
         pasting_ = true;
         pasteMatch_.clear();
         pasteLastWasCr_ = false;
         return;
     }
-    press(tildeKey(p.values[0]), modifiers);
+    press(csiKey(p, final));
 }
 
 // A cursor position report (CSI row ; column R) that came after its
@@ -126,15 +113,8 @@ bool InputDecoder::lateCursorReport(const CsiParameters& p) {
     return true;
 }
 
-// SS3's keys; some terminals put the modifier before the final (SS3 5 P).
 void InputDecoder::ss3Final(std::uint8_t final) {
-    const CsiParameters p = parseCsiParameters(sequence_);
-    const std::uint8_t modifiers = p.count > 0 ? xtermModifiers(p.values[0]) : 0;
-    if (const std::optional<PcKey> k = cursorOrFunctionKey(final)) {
-        press(k, modifiers);
-        return;
-    }
-    press(applicationKeypadKey(final));
+    press(ss3Key(parseCsiParameters(sequence_), final));
 }
 
 void InputDecoder::sgrMouse(bool release) {

@@ -54,28 +54,45 @@ void Renderer::setDepth(ColourDepth depth) {
     penKnown_ = false;
 }
 
-Renderer::Colours Renderer::coloursOf(const Frame& frame, ColourDepth depth) {
+Renderer::Colours Renderer::mapColours(const std::array<Rgb, 16>& rgb, ColourDepth depth) {
     Colours colours{};
     for (int n = 0; n < 16; ++n) {
         colours[n] = depth == ColourDepth::TerminalPalette
                          ? static_cast<TerminalColour>(terminal_palette::entryFor(n))
-                         : terminalColour(frameColour(frame, n), depth);
+                         : terminalColour(rgb[n], depth);
     }
     return colours;
+}
+
+std::array<Rgb, 16> Renderer::rgbOf(const Frame& frame) {
+    std::array<Rgb, 16> rgb{};
+    for (int n = 0; n < 16; ++n)
+        rgb[n] = frameColour(frame, n);
+    return rgb;
+}
+
+Renderer::Colours Renderer::coloursOf(const Frame& frame, ColourDepth depth) {
+    return mapColours(rgbOf(frame), depth);
 }
 
 const Renderer::Colours& Renderer::coloursFor(const std::array<Rgb, 16>& rgb) {
     if (mappedKnown_ && mappedDepth_ == depth_ && mappedRgb_ == rgb)
         return mapped_;
-    for (int n = 0; n < 16; ++n) {
-        mapped_[n] = depth_ == ColourDepth::TerminalPalette
-                         ? static_cast<TerminalColour>(terminal_palette::entryFor(n))
-                         : terminalColour(rgb[n], depth_);
-    }
+    mapped_ = mapColours(rgb, depth_);
     mappedRgb_ = rgb;
     mappedDepth_ = depth_;
     mappedKnown_ = true;
     return mapped_;
+}
+
+// The frame's 16 colours, looked up again only when its colourVersion says
+// they may have changed (0: never known).
+const std::array<Rgb, 16>& Renderer::frameRgb(const Frame& frame) {
+    if (frame.colourVersion == 0 || frame.colourVersion != frameRgbVersion_) {
+        frameRgb_ = rgbOf(frame);
+        frameRgbVersion_ = frame.colourVersion;
+    }
+    return frameRgb_;
 }
 
 // The columns of `row` from the first to the last whose cell differs from
@@ -202,39 +219,15 @@ std::string Renderer::render(const Frame& frame, std::uint32_t rowsChanged) {
 }
 
 void Renderer::render(std::string& out, const Frame& frame, std::uint32_t rowsChanged) {
-    if (frame.colourVersion == 0 || frame.colourVersion != frameRgbVersion_) {
-        for (int n = 0; n < 16; ++n)
-            frameRgb_[n] = frameColour(frame, n);
-        frameRgbVersion_ = frame.colourVersion;
-    }
-    const std::array<Rgb, 16>& rgb = frameRgb_;
-    if (depth_ == ColourDepth::TerminalPalette) {
+    const std::array<Rgb, 16>& rgb = frameRgb(frame);
+    if (depth_ == ColourDepth::TerminalPalette)
         palette_.update(rgb, out);
-    }
     const std::uint32_t scrolledBefore = scrolledLines_;
-    const bool keepingShell = keeping(frame);
-    const int top = viewFor(frame, rowsChanged);
-    const bool viewMoved = top != top_;
-    if (viewMoved && (valid_ || keepingShell))
-        moveView(out, frame, top, frame.scrolledLines != scrolledLines_);
-    top_ = top;
-    if (valid_ || keepingShell) {
-        scroll(out, frame.scrolledLines);
-    } else {
-        scrolledLines_ = frame.scrolledLines; // the clear below starts afresh
-    }
-    if (!valid_ && !keepingShell) {
-        out += resetAndClear;
-        penKnown_ = false;
-        cursorRowKnown_ = cursorColumnKnown_ = true;
-        cursorRow_ = 1 + top_;
-        cursorColumn_ = 1;
-    }
-    if (!frame.cursorVisible && (!cursorShownKnown_ || cursorShown_)) {
-        out += hideCursor;
-        cursorShownKnown_ = true;
-        cursorShown_ = false;
-    }
+    const bool viewMoved = followView(out, frame, rowsChanged);
+    carryScroll(out, frame);
+    clearIfUnknown(out, frame);
+    if (!frame.cursorVisible)
+        setCursorShown(out, false);
 
     // When only text cells changed, only those are resolved and compared.
     const Colours colours = coloursFor(rgb);
@@ -244,53 +237,125 @@ void Renderer::render(std::string& out, const Frame& frame, std::uint32_t rowsCh
         frame.shellCellsVersion != 0 && frame.shellCellsVersion == lastShellCellsVersion_;
     const bool shellCellsChanged =
         keepShell_ && !shellCellsSame && frame.shellCells != lastShellCells_;
-    bool everyCell = !valid_ || !lastKnown_ || colours != lastColours_ ||
-                     frame.videoMode != lastVideoMode_ || frame.blinkEnabled != lastBlink_ ||
-                     scrolledLines_ != scrolledBefore || viewMoved || shellCellsChanged;
-    if (!everyCell && !keepingShell && frame.videoMode == TextMode80x25) {
-        if (const int shift = pictureShift(frame, rowsChanged); shift != 0) {
-            scrollPicture(out, shift);
-            everyCell = true;
-        }
-    }
-    std::vector<Change>& changes = changes_;
-    changes.clear();
-    for (int row = 1; row <= rows; ++row) {
-        if (!rowShown(row))
-            continue;
-        int first = 1;
-        int last = columns;
-        if (!everyCell) {
-            if ((rowsChanged & TextScreen::rowBit(row)) == 0)
-                continue;
-            const std::optional<std::pair<int, int>> stretch = changedStretch(frame, row);
-            if (!stretch)
-                continue;
-            first = stretch->first;
-            last = stretch->second;
-        }
-        for (int column = first; column <= last; ++column) {
-            const int i = (row - 1) * columns + (column - 1);
-            const std::uint8_t* raw = &frame.cells[2 * static_cast<std::size_t>(i)];
-            if (!everyCell && raw[0] == lastRaw_[2 * static_cast<std::size_t>(i)] &&
-                raw[1] == lastRaw_[2 * static_cast<std::size_t>(i) + 1])
-                continue;
-            const Cell cell = resolveCell(frame, colours, i);
-            if (cell.shell) {
-                // What the shell left is not ours to know: drawn once written.
-                shown_[i] = cell;
-                shown_[i].glyph = unknownGlyph;
-                continue;
-            }
-            if (valid_ && cell == shown_[i])
-                continue;
-            changes.push_back({column, row, cell});
-        }
-    }
-    drawChanges(out, changes);
+    const bool everyCell = viewMoved || scrolledLines_ != scrolledBefore || shellCellsChanged ||
+                           !sameLook(frame, colours) || shiftPicture(out, frame, rowsChanged);
+    findChanges(frame, colours, rowsChanged, everyCell);
+    drawChanges(out, changes_);
     forgetHiddenRows();
     clearBeside(out, frame);
     valid_ = true;
+    rememberFrame(frame, rowsChanged, everyCell);
+    lastColours_ = colours;
+    if (!shellCellsSame && frame.shellCells != lastShellCells_)
+        lastShellCells_ = frame.shellCells;
+    lastShellCellsVersion_ = frame.shellCellsVersion;
+    if (frame.cursorVisible)
+        placeCursor(out, frame);
+}
+
+// Whether the terminal shows the last frame in the frame's colours and
+// modes: then only the text cells that changed need a look.
+bool Renderer::sameLook(const Frame& frame, const Colours& colours) const {
+    return valid_ && lastKnown_ && colours == lastColours_ && frame.videoMode == lastVideoMode_ &&
+           frame.blinkEnabled == lastBlink_;
+}
+
+// The view that the frame is shown in, the terminal moved to it; whether it
+// moved.
+bool Renderer::followView(std::string& out, const Frame& frame, std::uint32_t rowsChanged) {
+    const int top = viewFor(frame, rowsChanged);
+    const bool moved = top != top_;
+    if (moved && (valid_ || keeping(frame)))
+        moveView(out, frame, top, frame.scrolledLines != scrolledLines_);
+    top_ = top;
+    return moved;
+}
+
+// The text screen's scrolling carried to what the terminal shows; a screen
+// about to be cleared starts afresh from the frame's count.
+void Renderer::carryScroll(std::string& out, const Frame& frame) {
+    if (valid_ || keeping(frame))
+        scroll(out, frame.scrolledLines);
+    else
+        scrolledLines_ = frame.scrolledLines;
+}
+
+// A terminal whose screen is not known (and holds nothing of the shell's to
+// keep) is cleared, the cursor then home in the view.
+void Renderer::clearIfUnknown(std::string& out, const Frame& frame) {
+    if (valid_ || keeping(frame))
+        return;
+    out += resetAndClear;
+    penKnown_ = false;
+    cursorRowKnown_ = cursorColumnKnown_ = true;
+    cursorRow_ = 1 + top_;
+    cursorColumn_ = 1;
+}
+
+void Renderer::setCursorShown(std::string& out, bool shown) {
+    if (cursorShownKnown_ && cursorShown_ == shown)
+        return;
+    out += shown ? showCursor : hideCursor;
+    cursorShownKnown_ = true;
+    cursorShown_ = shown;
+}
+
+// A text picture moved by whole rows is scrolled by the terminal; then every
+// cell is compared with what the scroll left.
+bool Renderer::shiftPicture(std::string& out, const Frame& frame, std::uint32_t rowsChanged) {
+    if (keeping(frame) || frame.videoMode != TextMode80x25)
+        return false;
+    const int shift = pictureShift(frame, rowsChanged);
+    if (shift == 0)
+        return false;
+    scrollPicture(out, shift);
+    return true;
+}
+
+// The shown cells that differ from what the terminal shows, into changes_:
+// every cell, or only those in the changed rows that differ from the frame
+// drawn last.
+void Renderer::findChanges(const Frame& frame, const Colours& colours, std::uint32_t rowsChanged,
+                           bool everyCell) {
+    changes_.clear();
+    for (int row = 1; row <= rows; ++row) {
+        if (!rowShown(row))
+            continue;
+        if (everyCell) {
+            findChangesInRow(frame, colours, row, {1, columns}, true);
+            continue;
+        }
+        if ((rowsChanged & TextScreen::rowBit(row)) == 0)
+            continue;
+        if (const std::optional<std::pair<int, int>> stretch = changedStretch(frame, row))
+            findChangesInRow(frame, colours, row, *stretch, false);
+    }
+}
+
+void Renderer::findChangesInRow(const Frame& frame, const Colours& colours, int row,
+                                std::pair<int, int> stretch, bool everyCell) {
+    for (int column = stretch.first; column <= stretch.second; ++column) {
+        const int i = (row - 1) * columns + (column - 1);
+        const std::size_t at = 2 * static_cast<std::size_t>(i);
+        if (!everyCell && frame.cells[at] == lastRaw_[at] &&
+            frame.cells[at + 1] == lastRaw_[at + 1])
+            continue;
+        const Cell cell = resolveCell(frame, colours, i);
+        if (cell.shell) {
+            // What the shell left is not ours to know: drawn once written.
+            shown_[i] = cell;
+            shown_[i].glyph = unknownGlyph;
+            continue;
+        }
+        if (valid_ && cell == shown_[i])
+            continue;
+        changes_.push_back({column, row, cell});
+    }
+}
+
+// The frame as it came, for the next one to be compared with: all of it, or
+// the rows that may have changed.
+void Renderer::rememberFrame(const Frame& frame, std::uint32_t rowsChanged, bool everyCell) {
     lastKnown_ = true;
     if (everyCell) {
         lastRaw_ = frame.cells;
@@ -301,22 +366,15 @@ void Renderer::render(std::string& out, const Frame& frame, std::uint32_t rowsCh
                 std::memcpy(lastRaw_.data() + rowStart, frame.cells.data() + rowStart, rawRowBytes);
         }
     }
-    lastColours_ = colours;
     lastVideoMode_ = frame.videoMode;
     lastBlink_ = frame.blinkEnabled;
-    if (!shellCellsSame && (keepShell_ ? shellCellsChanged : frame.shellCells != lastShellCells_))
-        lastShellCells_ = frame.shellCells;
-    lastShellCellsVersion_ = frame.shellCellsVersion;
+}
 
-    if (frame.cursorVisible) {
-        moveTo(out, std::clamp<int>(frame.cursorColumn, 1, columns),
-               std::clamp<int>(frame.cursorRow, top_ + 1, top_ + visibleRows_));
-        if (!cursorShownKnown_ || !cursorShown_) {
-            out += showCursor;
-            cursorShownKnown_ = true;
-            cursorShown_ = true;
-        }
-    }
+// The console's cursor where the frame has it, kept inside the view.
+void Renderer::placeCursor(std::string& out, const Frame& frame) {
+    moveTo(out, std::clamp<int>(frame.cursorColumn, 1, columns),
+           std::clamp<int>(frame.cursorRow, top_ + 1, top_ + visibleRows_));
+    setCursorShown(out, true);
 }
 
 // Many changed cells (a palette fade) are drawn both in screen order and a

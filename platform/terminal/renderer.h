@@ -38,18 +38,20 @@ class Renderer {
     // were away): every cell is ours to draw.
     void forgetShellScreen() { keepShell_ = false; }
 
-    // The terminal's size. One of 24 rows shows 24 of the 25, the view
-    // following what the applicant needs (screen_view.h); one wider than
-    // 80 columns has what the shell left beside the picture cleared once
-    // the picture covers the screen.
+    // The terminal's size. One of 22 to 24 rows shows that many of the 25,
+    // the view following what the applicant needs (screen_view.h); one wider
+    // than 80 columns has what the shell left beside the picture cleared
+    // once the picture covers the screen.
     void setTerminalSize(int columns, int rows);
-    // How many rows the view is moved down (0 unless the terminal has 24
-    // rows): the screen's row r is the terminal's row r - viewTop().
+    // How many rows the view is moved down (0 unless the terminal has fewer
+    // than 25 rows): the screen's row r is the terminal's row r - viewTop().
     int viewTop() const { return top_; }
 
     // In palette mode, whether the terminal's default colours follow
     // attributes 7 and 0 (the shell's text fades with the picture).
     void tieDefaultColours(bool tied) { palette_.tieDefaults(tied); }
+    // In palette mode, how the terminal's entries are set.
+    void usePaletteSequence(terminal_palette::Sequence sequence) { palette_.useSequence(sequence); }
 
     // Draw in another depth from the next render on: every cell drawn anew.
     void setDepth(ColourDepth depth);
@@ -108,7 +110,23 @@ class Renderer {
     void drawInOrder(std::string& out, const std::vector<Change>& changes);
     void drawByPen(std::string& out, const std::vector<Change>& changes);
     Cell resolveCell(const Frame& frame, const Colours& colours, int i) const;
+    static Colours mapColours(const std::array<Rgb, 16>& rgb, ColourDepth depth);
+    static std::array<Rgb, 16> rgbOf(const Frame& frame);
     const Colours& coloursFor(const std::array<Rgb, 16>& rgb);
+    const std::array<Rgb, 16>& frameRgb(const Frame& frame);
+    // The steps of a render, in their order.
+    bool followView(std::string& out, const Frame& frame, std::uint32_t rowsChanged);
+    void carryScroll(std::string& out, const Frame& frame);
+    void clearIfUnknown(std::string& out, const Frame& frame);
+    void setCursorShown(std::string& out, bool shown);
+    bool sameLook(const Frame& frame, const Colours& colours) const;
+    bool shiftPicture(std::string& out, const Frame& frame, std::uint32_t rowsChanged);
+    void findChanges(const Frame& frame, const Colours& colours, std::uint32_t rowsChanged,
+                     bool everyCell);
+    void findChangesInRow(const Frame& frame, const Colours& colours, int row,
+                          std::pair<int, int> stretch, bool everyCell);
+    void rememberFrame(const Frame& frame, std::uint32_t rowsChanged, bool everyCell);
+    void placeCursor(std::string& out, const Frame& frame);
     std::optional<std::pair<int, int>> changedStretch(const Frame& frame, int row) const;
     // Whether the pen as it is draws `cell`.
     bool penDraws(const Cell& cell) const;

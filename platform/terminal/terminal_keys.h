@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/pc/keyboard_layout.h"
+#include "platform/terminal/control_sequence.h"
 
 struct TerminalKey {
     PcKey key;
@@ -22,16 +23,10 @@ std::optional<TerminalKey> keyOfByte(std::uint8_t b);
 // bytes (Escape, then the byte, as typed).
 std::optional<TerminalKey> altKeyOf(std::uint8_t b);
 
-// xterm's modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8) as shift
-// flags; 0 for a missing one.
-std::uint8_t xtermModifiers(int parameter);
-
-// The finals CSI and SS3 share: the cursor keys, Home, End, F1 to F4.
-std::optional<PcKey> cursorOrFunctionKey(std::uint8_t final);
-// CSI n ~ (VT220 and rxvt numbers).
-std::optional<PcKey> tildeKey(int code);
-// The Linux console's ESC [ [ A to E: F1 to F5.
-std::optional<PcKey> linuxFunctionKey(std::uint8_t final);
-// SS3 with the keypad in application mode; the keypad's digits come with
-// Num Lock on.
-std::optional<TerminalKey> applicationKeypadKey(std::uint8_t final);
+// The keys a terminal sends as sequences, by their parameters and final
+// byte: CSI (ESC [), SS3 (ESC O) and the Linux console's ESC [ [. A key's
+// parameters are xterm's modifier (CSI 1 ; m A, CSI n ; m ~, SS3 m P) and,
+// for CSI n ~, its number; a sequence with any other parameters is no key.
+std::optional<TerminalKey> csiKey(const CsiParameters& p, std::uint8_t final);
+std::optional<TerminalKey> ss3Key(const CsiParameters& p, std::uint8_t final);
+std::optional<TerminalKey> linuxConsoleKey(std::uint8_t final);

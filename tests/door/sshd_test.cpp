@@ -28,6 +28,7 @@
 
 #include "tests/door/sshd_site.h"
 #include "tests/support/courier_example.h"
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -79,12 +80,24 @@ bool rowHas(VtScreen& vt, int row, const std::string& text) {
     return vt.rowText(row).find(text) != std::string::npos;
 }
 
-bool menuUp(VtScreen& vt) {
-    return rowHas(vt, 8, "(artist             )") && rowHas(vt, 11, "(quit               )");
-}
-
 bool courierFormUp(VtScreen& vt) {
     return rowHas(vt, 9, "(courier application):");
+}
+
+constexpr std::string_view pressAnyKey = "Press any key to close.";
+
+bool closingWait(VtScreen& vt) {
+    return vt.screenText().find(pressAnyKey) != std::string::npos;
+}
+
+// The door holds the closing screen until a key: waits for its line, then
+// closes it with a key and waits for the session's end.
+bool closeWithAKey(PtySession& s, int timeoutMs) {
+    if (!s.waitFor(closingWait, timeoutMs)) {
+        return false;
+    }
+    s.send(" ");
+    return s.waitForExit(timeoutMs);
 }
 
 // Waits for `done` on both screens, reading (and answering) both terminals
@@ -261,7 +274,7 @@ const std::string vexFile = "zorv application: vex (courier)\r\n"
 TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     PtySession a(sshPath, applicant(site.doorPort));
     PtySession b(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(bothShow(a, b, menuUp, menuTimeoutMs)) << a.output() << "\n" << b.output();
+    ASSERT_TRUE(bothShow(a, b, menuDrawn, menuTimeoutMs)) << a.output() << "\n" << b.output();
 
     const std::vector<std::string> work = entries(site.spool() + "/work");
     ASSERT_EQ(work.size(), 2u);
@@ -293,6 +306,10 @@ TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
         "kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
     b.send(
         "vex\rqz\r2125550100\rref three\rref four\rvex@zorv\rdemos\rnone\rbye\rline c\r\r\r\r\r\r");
+    ASSERT_TRUE(bothShow(a, b, closingWait, exitTimeoutMs)) << a.screen().screenText() << "\n"
+                                                            << b.screen().screenText();
+    a.send(" ");
+    b.send(" ");
     ASSERT_TRUE(bothExit(a, b, exitTimeoutMs)) << a.screen().screenText() << "\n"
                                                << b.screen().screenText();
     EXPECT_EQ(a.exitStatus(), 0);
@@ -334,7 +351,7 @@ bool workingFileHolds(const std::string& content) {
 
 // Into the courier form, then the answers up to the second reference.
 void typeUpToRefTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
     s.send("\x1b[B\x1b[B\r");
     ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
     s.send("kryo\rab\r3035550187\rref one\r");
@@ -344,13 +361,70 @@ void typeUpToRefTwo(PtySession& s) {
     ASSERT_TRUE(s.waitFor([](VtScreen&) { return workingFileHolds(abToRefOne); }, menuTimeoutMs));
 }
 
+// The closing screen stays until the applicant has read it: still there
+// seconds after the last answer, with the door's line under it, and a key
+// closes it. After Ctrl+C the line says the answers so far were kept, and
+// Ctrl+C is a key like any other; a hang-up at the closing screen ends the
+// session at once.
+TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+        s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
+               "you\rline a\rline b\r\r\r\r\r");
+        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+        EXPECT_FALSE(s.waitForExit(2000));
+        const std::string text = s.screen().screenText();
+        EXPECT_NE(text.find("(303)555-0187"), std::string::npos) << text;
+        EXPECT_NE(text.find("zorvapp-door: your application has reached the group."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(waitForInbox("_finished_qz-ZORV.APP", 5s), "");
+        s.send("x");
+        ASSERT_TRUE(s.waitForExit(5000));
+        EXPECT_EQ(s.exitStatus(), 0);
+    }
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        typeUpToRefTwo(s);
+        if (HasFatalFailure()) {
+            return;
+        }
+        s.send("\x03");
+        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+        EXPECT_NE(s.screen().screenText().find(
+                      "zorvapp-door: your answers so far have reached the group."),
+                  std::string::npos)
+            << s.screen().screenText();
+        EXPECT_FALSE(s.waitForExit(1000));
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(5000));
+        EXPECT_EQ(s.exitStatus(), 128 + SIGINT);
+    }
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        typeUpToRefTwo(s);
+        if (HasFatalFailure()) {
+            return;
+        }
+        s.send("\x03");
+        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+        kill(s.pid(), SIGKILL);
+        const auto gone = Clock::now();
+        EXPECT_TRUE(waitUntil([] { return processesOf(site.uid, "zorvapp-door").empty(); }, 5s));
+        EXPECT_LT(Clock::now() - gone, 3s);
+    }
+}
+
 // A connection that goes quiet on a still screen is dropped by sshd's client
 // alive checks, and the door ends with it; a client gone mid-form leaves the
 // answers finished so far in the inbox, marked as broken off by a hang-up.
 TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
     {
         PtySession quiet(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(quiet.waitFor(menuUp, menuTimeoutMs)) << quiet.output();
+        ASSERT_TRUE(quiet.waitFor(menuDrawn, menuTimeoutMs)) << quiet.output();
         quiet.waitFor([](VtScreen&) { return false; }, 500); // the fade's last frames
         kill(quiet.pid(), SIGSTOP);
         const auto end = Clock::now() + 15s;
@@ -374,7 +448,7 @@ TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
 // applicant is told, and the answers so far are kept, marked as timed out.
 TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
     PtySession s(sshPath, applicant(site.quickIdlePort));
-    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
     s.send("\x1b[B\x1b[B\r");
     ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
     s.send("vex\rcd\r");
@@ -382,12 +456,16 @@ TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
         [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
         menuTimeoutMs));
     const auto lastKey = Clock::now();
-    ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
+    ASSERT_TRUE(s.waitFor(closingWait, (idleSeconds + 10) * 1000));
     const auto waited = Clock::now() - lastKey;
     EXPECT_GE(waited, std::chrono::seconds(idleSeconds) - 300ms);
     EXPECT_LE(waited, std::chrono::seconds(idleSeconds) + 5s);
-    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
     EXPECT_NE(s.output().find("no input for a while"), std::string::npos);
+    EXPECT_NE(s.output().find("your answers so far have reached the group"), std::string::npos);
+    // Nobody there: the closing screen too goes after the idle time.
+    ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
+    EXPECT_GE(Clock::now() - lastKey, 2 * std::chrono::seconds(idleSeconds) - 300ms);
+    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
     const std::string name = waitForInbox("_broken-timeout_cd-ZORV.APP", 5s);
     ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
     EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: vex (courier)\r\n"
@@ -456,7 +534,7 @@ TEST_F(DoorOverSsh, ASecondSessionOnOneConnectionIsRefused) {
         PtySession::Options first = applicant(site.doorPort);
         first.arguments.insert(first.arguments.begin(), {"-o", "ControlPath=" + control});
         PtySession s(sshPath, first);
-        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
         const Command second =
             ssh(site.sshArguments(site.doorPort, {"-T", "-o", "ControlPath=" + control}, {"id"}));
         // (ssh then falls back to a connection of its own, which the door
@@ -507,7 +585,7 @@ TEST_F(DoorOverSsh, AKilledDoorsAnswersAreFiledByTheNextConnection) {
     EXPECT_TRUE(entries(site.inbox()).empty());
 
     PtySession next(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(next.waitFor(menuUp, menuTimeoutMs)) << next.output();
+    ASSERT_TRUE(next.waitFor(menuDrawn, menuTimeoutMs)) << next.output();
     const std::string name = waitForInbox("_broken-orphaned_ab-ZORV.APP", 5s);
     ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
     EXPECT_EQ(readFile(site.inbox() + "/" + name), abToRefOne);
@@ -561,14 +639,15 @@ TEST_F(DoorOverSsh, AnApplicationTheInboxCannotTakeWaitsForTheNextConnection) {
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
         s.send("\x1b[B\x1b[B\r");
         ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
         s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
                "you\rline a\rline b\r\r\r\r\r");
-        ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
+        ASSERT_TRUE(closeWithAKey(s, exitTimeoutMs)) << s.screen().screenText();
         EXPECT_EQ(s.exitStatus(), 0);
         EXPECT_NE(s.output().find("did not reach the group"), std::string::npos) << s.output();
+        EXPECT_EQ(s.output().find("has reached the group"), std::string::npos) << s.output();
     }
     ASSERT_TRUE(noDoorsLeft());
     EXPECT_EQ(everything(site.inbox()), std::vector<std::string>{".filler"});
@@ -578,7 +657,7 @@ TEST_F(DoorOverSsh, AnApplicationTheInboxCannotTakeWaitsForTheNextConnection) {
 
     full.makeRoom();
     PtySession next(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(next.waitFor(menuUp, menuTimeoutMs)) << next.output();
+    ASSERT_TRUE(next.waitFor(menuDrawn, menuTimeoutMs)) << next.output();
     const std::string name = waitForInbox("_finished_qz-ZORV.APP", 5s);
     ASSERT_NE(name, "");
     expectStaffOnly(site.inbox() + "/" + name, kryoFile);
@@ -604,7 +683,7 @@ TEST_F(DoorOverSsh, OneAddressHoldsAFewConnectionsAtMost) {
         open.push_back(std::make_unique<PtySession>(sshPath, applicant(site.doorPort)));
     }
     for (const auto& s : open) {
-        ASSERT_TRUE(s->waitFor(menuUp, menuTimeoutMs)) << s->output();
+        ASSERT_TRUE(s->waitFor(menuDrawn, menuTimeoutMs)) << s->output();
     }
     const Command past = ssh(site.sshArguments(site.doorPort, {"-tt"}));
     EXPECT_EQ(past.status, 1) << past.output;
@@ -617,7 +696,7 @@ TEST_F(DoorOverSsh, OneAddressHoldsAFewConnectionsAtMost) {
     ASSERT_TRUE(waitUntil(
         [] { return processesOf(site.uid, "zorvapp-door").size() == perSource - 1; }, 20s));
     PtySession again(sshPath, applicant(site.doorPort));
-    EXPECT_TRUE(again.waitFor(menuUp, menuTimeoutMs)) << again.output();
+    EXPECT_TRUE(again.waitFor(menuDrawn, menuTimeoutMs)) << again.output();
 }
 
 } // namespace

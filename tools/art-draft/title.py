@@ -1,9 +1,12 @@
-"""The title picture: a ringed planet in a starry sky, a glow on the horizon
-behind two ranges of hills, and boulders in the foreground.
+"""The title picture: a ringed planet in a starry sky, light rising on the
+horizon behind two ranges of hills, and boulders in the foreground.
 
-One light: the glow, low on the right behind the hills. The planet is lit
-from its lower right, the boulders on their upper right faces, and their
-shadows fall to the left along the ground.
+One light: the glow on the horizon, low on the right behind the hills. The
+sky is dark at the top and brightens toward the horizon in dithered steps,
+brightest where the light rises; the hills stand dark against it, a paler
+far range behind a near one with a crisp ridge. The planet's lit crescent
+and the lit end of its ring face the glow, the boulders are lit on their
+upper right faces, and their shadows fall to the left along the ground.
 
 Painted in half-block pixels for pixels.py: x in cell columns from the
 picture's left edge (column 1), y in half rows from its top (row 3); the
@@ -47,40 +50,42 @@ def clamp(v, lo=0.0, hi=1.0):
     return min(max(v, lo), hi)
 
 
-# ------------------------------------------------------------------ glow
+# ------------------------------------------------------------------- sky
 
-# The glow's centre, on the horizon behind the hills, and its radii in dots.
-GX, GY, GRX, GRY = 30.0, 31.0, 420.0, 176.0
-GLOW = steps((BLACK, 4), (mixed(BLACK, BLUE, L2), 1), (mixed(BLACK, BLUE, D6), 1), (BLUE, 3),
-             (mixed(BLUE, MAGENTA, L2), 1), (mixed(BLUE, MAGENTA, D6), 1), (MAGENTA, 3),
-             (mixed(MAGENTA, LMAGENTA, L2), 1), (mixed(MAGENTA, LMAGENTA, D6), 1), (LMAGENTA, 3),
-             (mixed(MAGENTA, WHITE, D6), 1), (WHITE, 2))
+# The horizon, in pixel rows, and where on it the light rises (a column).
+HORIZON, GX = 31.0, 31.0
+SKY = steps((BLACK, 5), (mixed(BLACK, BLUE, L2), 1), (mixed(BLACK, BLUE, D6), 1),
+            (mixed(BLUE, MAGENTA, L2), 1), (mixed(BLUE, MAGENTA, D6), 1), (MAGENTA, 3),
+            (mixed(MAGENTA, LMAGENTA, L2), 1), (mixed(MAGENTA, LMAGENTA, D6), 1), (LMAGENTA, 3),
+            (mixed(LMAGENTA, WHITE, L2), 1), (mixed(LMAGENTA, WHITE, D6), 1), (WHITE, 2))
 
 
-def glow(x, y):
-    """1 on the horizon behind the hills, falling off outward in domed bands."""
-    d = math.hypot((x - GX) * 9 / GRX, (y - GY) * 8 / GRY)
-    return clamp(1.0 - d ** 2.0)
+def light(x, y):
+    """0 high in the sky, 1 on the horizon where the light rises: level
+    bands that climb higher over the light than away from it."""
+    height = clamp((HORIZON - y) / HORIZON)
+    near_light = math.exp(-((x - GX) / 16.0) ** 2)
+    return clamp(1.22 - height * (2.1 - 0.9 * near_light))
 
 
 def sky(x, y):
-    return along(glow(x, y), GLOW, x, y, 0.6)
+    return along(light(x, y), SKY, x, y, 1.0)
 
 
 # ---------------------------------------------------------------- planet
 
-PX, PY, PR = 13.0, 7.2, 6.0  # centre (column, pixel row), radius in pixels
+PX, PY, PR = 12.5, 7.8, 6.4  # centre (column, pixel row), radius in pixels
 PRD = PR * 8  # the radius in dots
-# Light from the lower right, a little toward the viewer.
-_l = (0.8, 0.3, 0.6)
+# Light from the lower right and from behind: the disc shows a crescent.
+_l = (0.95, 0.3, -0.15)
 _n = math.sqrt(sum(v * v for v in _l))
 PL = tuple(v / _n for v in _l)
-PLANET = steps((BLUE, 4), (mixed(BLUE, CYAN, D6), 1), (CYAN, 3), (mixed(CYAN, LCYAN, D6), 1),
-               (LCYAN, 4))
+PLANET = steps((BLUE, 6), (mixed(BLUE, CYAN, D6), 1), (CYAN, 2), (mixed(CYAN, LCYAN, D6), 1),
+               (LCYAN, 2))
 
-# The ring: in its own plane, radii in dots; seen from a little above, so
-# flattened by RK, and tilted with its right end up.
-RIN, ROUT, RK, TILT = 1.45 * PRD, 2.05 * PRD, 0.38, math.radians(-12)
+# The ring: one ellipse in its own plane, radii in dots; seen from a little
+# above, so flattened by RK, and tilted with its right end up.
+RIN, ROUT, RK, TILT = 1.36 * PRD, 1.74 * PRD, 0.42, math.radians(-11)
 
 
 def dots(x, y):
@@ -93,14 +98,16 @@ def ring_at(X, Y):
     ct, st = math.cos(TILT), math.sin(TILT)
     u = X * ct + Y * st
     w = -X * st + Y * ct
-    return math.hypot(u, w / RK), w > 0
+    return math.hypot(u, w / RK), w > 0, u
 
 
 def ring(x, y, front):
-    rho, near = ring_at(*dots(x, y))
+    rho, near, u = ring_at(*dots(x, y))
     if near != front or not RIN <= rho <= ROUT:
         return None
-    return YELLOW if front else BROWN
+    # Lit by the glow; only its far left end, turned away, goes brown.
+    lit = clamp(1.6 + 1.4 * u / ROUT)
+    return along(lit, [BROWN, mixed(BROWN, YELLOW, D6), YELLOW], x, y, 0.3)
 
 
 def planet(x, y):
@@ -110,48 +117,41 @@ def planet(x, y):
         return None
     nx, ny, nz = X / PRD, Y / PRD, math.sqrt(1 - r2)
     lam = clamp(nx * PL[0] + ny * PL[1] + nz * PL[2])
-    v = clamp(lam * 1.2 - 0.05)
-    # The ring's shadow on the disc, just above the near side of the ring.
-    rho, near = ring_at(X, Y + 8)
-    if near and RIN - 4 <= rho <= ROUT + 4:
-        v = min(v, 0.3)
+    v = clamp(0.1 + lam * 1.5)
     return along(v, PLANET, x, y, 0.0)
 
 
 # ----------------------------------------------------------------- hills
 
 
-def bumps(x, base, peaks):
-    return base - sum(h * math.exp(-((x - c0) / w) ** 2) for c0, h, w in peaks)
+def ridge(x, points):
+    """A ridge line through (column, pixel row) points, straight between
+    them, so peaks stay sharp."""
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        if x0 <= x <= x1:
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+    return points[-1][1]
 
 
-def far_ridge(x):
-    return bumps(x, 30.5, [(3, 3.5, 6), (16, 7.5, 6.0), (28, 3.0, 5), (39, 6.5, 6.5), (48, 4, 4)])
-
-
-def near_ridge(x):
-    return bumps(x, 35.0, [(-2, 8.0, 9), (12, 2.5, 6), (25, 5.5, 8), (47, 6.5, 8)])
+FAR = [(-1, 24.0), (2, 22.0), (4, 23.0), (7, 19.5), (9, 20.5), (11, 17.5), (13, 19.0),
+       (16, 22.5), (18, 21.5), (21, 25.0), (24, 24.0), (27, 28.0), (31, 29.5), (34, 27.0),
+       (36, 27.5), (39, 23.0), (41, 24.0), (43, 20.0), (45, 21.5), (48, 20.0)]
+NEAR = [(-1, 29.0), (2, 27.5), (4, 26.0), (5, 25.5), (7, 27.5), (9, 28.0), (12, 30.5),
+        (15, 30.0), (17, 31.0), (19, 30.5), (22, 32.5), (26, 33.5), (29, 34.5), (33, 34.0),
+        (36, 32.0), (38, 31.5), (40, 28.5), (41, 27.0), (42, 27.5), (44, 29.0), (46, 28.0),
+        (48, 28.5)]
 
 
 def far(x, y):
-    """The far range: blue against the glow, hazing toward its foot."""
-    top = far_ridge(x)
-    if y < top:
+    """The far range, paler than the near: blue against the glow."""
+    if y < ridge(x, FAR):
         return None
-    haze = clamp((y - 28.0) / 6.0)
-    return along(haze, [BLUE, BLUE, mixed(BLUE, MAGENTA, L2), mixed(BLUE, MAGENTA, L2),
-                        mixed(BLUE, MAGENTA, D6)], x, y, 0.7)
+    return BLUE
 
 
 def near(x, y):
-    """The near range: a dark silhouette with a blue rim where the glow
-    catches its ridge."""
-    top = near_ridge(x)
-    if y < top:
-        return None
-    if y - top < 0.8:
-        return BLUE
-    return BLACK
+    """The near range: black against the glow."""
+    return BLACK if y >= ridge(x, NEAR) else None
 
 
 # ----------------------------------------------------------------- rocks
@@ -222,7 +222,7 @@ def paint(x, y):
     r = rock(x, y)
     if r is not None:
         return r
-    if y >= ground_top(x) and y >= near_ridge(x):
+    if y >= ground_top(x) and y >= ridge(x, NEAR):
         return ground(x, y)
     h = near(x, y)
     if h is not None:
@@ -246,8 +246,6 @@ def paint(x, y):
 # Stars: (column, row) within the picture, character, colour; only where the
 # sky is black.
 STARS = [
-    (3, 1, '.', DGREY), (7, 0, '.', LGREY), (1, 6, '.', DGREY), (29, 1, '.', LGREY),
-    (36, 3, '+', LGREY), (42, 1, '.', DGREY), (45, 5, '.', LGREY), (39, 7, '.', DGREY),
-    (26, 0, '.', DGREY), (44, 0, '+', WHITE), (33, 6, '.', DGREY),
-    (31, 4, '.', WHITE), (2, 11, '.', DGREY), (24, 5, '.', LGREY), (35, 0, '.', DGREY),
+    (4, 1, '.', DGREY), (27, 1, '.', LGREY), (36, 3, '+', LGREY), (44, 0, '+', WHITE),
+    (41, 6, '.', DGREY), (31, 5, '.', WHITE), (2, 9, '.', DGREY),
 ]
