@@ -113,9 +113,11 @@ mkdir -p "$install_root/root/debs"
 for p in zorvapp zorvapp-window zorvapp-door; do
     cp "$debs/${p}"_*_*.deb "$install_root/root/debs/"
 done
+# With cron: systemd does not run in the root (its package is there, pulled in
+# by openssh-server), so cron runs the collection, as --check says.
 install_debs() {
     in_root "$install_root" sh -c \
-        'cd /root/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y ./zorvapp_*.deb ./zorvapp-window_*.deb ./zorvapp-door_*.deb'
+        'cd /root/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y cron ./zorvapp_*.deb ./zorvapp-window_*.deb ./zorvapp-door_*.deb'
 }
 persons_account() {
     in_root "$install_root" sh -c 'apt-get -qq update && useradd --create-home --shell /bin/bash zorvapp'
