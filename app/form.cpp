@@ -322,7 +322,7 @@ ApplicationFile openApplicationFile(char* fieldBuffer) {
         readTextField(fieldBuffer, abbreviationField.length);
         std::memcpy(abbreviation, fieldBuffer, abbreviationField.length);
         abbreviation[abbreviationField.length] = '\0';
-        // Enter pressed early, or the zero byte of an extended key.
+        // Enter pressed early.
         if (std::strlen(abbreviation) < sizeof abbreviation - 1) {
             continue;
         }

@@ -15,8 +15,9 @@ program_packages="g++ make cmake ninja-build libncurses-dev"
 
 # The tests and benchmarks: GoogleTest and Benchmark, libvterm for the
 # real-terminal runs, clang with its sanitizer and fuzzer runtimes for the
-# input decoder's fuzz target, libpng for the pictures.
-test_packages="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# input decoder's fuzz target, libpng for the pictures, clang-tidy for
+# `make tidy` (CI runs it).
+test_packages="clang libclang-rt-14-dev clang-tidy pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev libpng-dev"
 
 # The window machine (make run-window): the VGA display's font (console-data's
@@ -29,6 +30,9 @@ test_packages="$test_packages $window_packages libx11-dev libxtst-dev xvfb xdoto
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"
+# The door's mail: a real MTA (exim, run by the test with a configuration of
+# its own) and Python's email parser reading the messages back.
+test_packages="$test_packages exim4-daemon-light python3"
 # The terminal given back inside tmux: its keys before and after a run.
 test_packages="$test_packages tmux"
 
@@ -37,6 +41,9 @@ test_packages="$test_packages tmux"
 # `make serve`; Chromium for the page's test in a browser.
 web_packages="emscripten node-acorn console-data zlib1g-dev python3"
 test_packages="$test_packages $web_packages chromium"
+# npm brings axe-core, the accessibility checker of the page's test, into the
+# build tree (a Node.js from elsewhere may bring its own npm).
+command -v npm >/dev/null 2>&1 || test_packages="$test_packages npm"
 # The DOS program's test: clang and binutils build it, DOSBox runs it.
 test_packages="$test_packages binutils dosbox"
 

@@ -11,6 +11,7 @@ Module.page = (function () {
   const context = canvas.getContext("2d", { alpha: false });
   const screenBox = document.getElementById("screen");
   const statusText = document.getElementById("status");
+  const keepWarning = document.getElementById("keep-warning");
   const leaveButton = document.getElementById("leave");
   const downloadLink = document.getElementById("download");
   const keptList = document.getElementById("kept");
@@ -126,6 +127,7 @@ Module.page = (function () {
     showAbout.focus();
   });
   showAbout.addEventListener("click", () => showAboutText(true, true));
+  document.getElementById("click-word").textContent = screenText.clickWord;
 
   let fileMayHaveChanged = false;
   function show(pixels, width, height) {
@@ -229,7 +231,8 @@ Module.page = (function () {
       if (browserKeeps(e)) {
         return;
       }
-      if (kind === Kind.KeyDown && !refused(e.key)) {
+      if (kind === Kind.KeyDown && !refuse([e.key])) {
+        typingGoesOn();
         push({ kind, code: e.code, key: e.key, modifiers: modifiers(e), at: e.timeStamp });
       } else if (kind === Kind.KeyUp) {
         push({ kind, code: e.code, key: e.key, modifiers: modifiers(e) });
@@ -241,18 +244,38 @@ Module.page = (function () {
   window.addEventListener("keyup", onKey(Kind.KeyUp));
   window.addEventListener("blur", () => push({ kind: Kind.Blur }));
 
-  // A character the PC's code page lacks is refused in words, not dropped
-  // without a trace.
-  function refused(key) {
-    const ch = key.normalize("NFC");
-    if (Array.from(ch).length !== 1 || screenText.pcByte(ch) >= 0) {
-      return false;
-    }
-    const words = `"${ch}" cannot be typed here: the PC's character set (code page 437) ` +
-      "has no such character.";
+  // A line about what was typed (characters refused, a paste cut short)
+  // stands until typing goes on.
+  let typingNote = false;
+  function noteOnTyping(words) {
     statusText.textContent = words;
     screenText.say(words);
-    return true;
+    typingNote = true;
+  }
+  function typingGoesOn() {
+    if (typingNote) {
+      typingNote = false;
+      statusText.textContent = "";
+    }
+  }
+
+  // Characters the PC's code page lacks are refused in words, not dropped
+  // without a trace: every one of them named, in one line.
+  const lacks = (ch) => Array.from(ch).length === 1 && screenText.pcByte(ch) < 0;
+  function refusedWords(chars) {
+    const names = [...new Set(chars)].map((ch) => `"${ch}"`);
+    const list = names.length > 1 ? names.slice(0, -1).join(", ") + " and " + names.at(-1) :
+      names[0];
+    return `${list} cannot be typed here: the PC's character set (code page 437) has no such ` +
+      "character.";
+  }
+  // Answers whether `keys` held a character the PC cannot take, and says so.
+  function refuse(keys) {
+    const refused = keys.map((k) => k.normalize("NFC")).filter(lacks);
+    if (refused.length) {
+      noteOnTyping(refusedWords(refused));
+    }
+    return refused.length > 0;
   }
 
   // --- Typing without a keyboard (a phone's, a tablet's): a touch on the
@@ -272,18 +295,89 @@ Module.page = (function () {
       e.preventDefault();
     }
   });
-  typing.addEventListener("input", () => {
+  typing.addEventListener("input", (e) => {
     const text = typing.value;
+    typing.value = held;
     if (text.length < held.length) {
       pressKey("Backspace");
-    } else {
-      for (const ch of text.slice(held.length).normalize("NFC")) {
-        if (!refused(ch)) {
-          pressKey(ch);
-        }
+      return;
+    }
+    const typed = text.slice(held.length);
+    if (e.inputType === "insertFromPaste" || e.inputType === "insertFromDrop") {
+      paste(typed);
+      return;
+    }
+    const chars = Array.from(typed.normalize("NFC"));
+    const taken = chars.filter((ch) => !lacks(ch));
+    if (!refuse(chars) && taken.length) {
+      typingGoesOn();
+    }
+    for (const ch of taken) {
+      pressKey(ch);
+    }
+  });
+
+  // --- A paste is typed, as a terminal's bracketed paste is: its first
+  // line into the field being typed, as much of it as the field takes, and
+  // Enter if a line end follows (CR LF, CR or LF); Tab is Tab, other
+  // control characters are left out. The rest is dropped, and one line
+  // says so, so that a long paste costs no more than the field's own
+  // length in keys.
+  const tabWord = 5; // Tab types the group's word and "!" where it fits
+  const countChars = (text) => {
+    let n = 0;
+    for (const ch of text) {
+      n += ch === "\r" || ch === "\n" ? 0 : 1;
+    }
+    return n;
+  };
+  function paste(text) {
+    const field = screenText.typing();
+    if (!field) {
+      noteOnTyping("A paste goes into a field of the form: there is none here.");
+      return;
+    }
+    const end = /\r\n|\r|\n/.exec(text);
+    const line = end ? text.slice(0, end.index) : text;
+    let room = field.room, taken = 0, left = end ? countChars(text.slice(end.index)) : 0;
+    const refused = [];
+    for (const ch of line.normalize("NFC")) {
+      const cost = ch !== "\t" ? 1 : field.phone || room < tabWord ? 1 : tabWord;
+      if (ch !== "\t" && (ch < " " || ch === "\x7f")) {
+        continue; // a control character: not typed text
+      } else if (lacks(ch)) {
+        refused.push(ch);
+      } else if (room <= 0) {
+        ++left;
+      } else {
+        room -= cost;
+        ++taken;
+        pressKey(ch === "\t" ? "Tab" : ch);
       }
     }
-    typing.value = held;
+    if (end) {
+      pressKey("Enter");
+    }
+    const words = [];
+    if (left > 0) {
+      words.push(`Pasted ${taken} of ${(taken + left).toLocaleString("en")} characters into ` +
+                 `the ${field.label} field; the rest did not fit and was left out.`);
+    }
+    if (refused.length) {
+      words.push(refusedWords(refused));
+    }
+    if (words.length) {
+      noteOnTyping(words.join(" "));
+    } else if (taken) {
+      typingGoesOn();
+    }
+  }
+  window.addEventListener("paste", (e) => {
+    if (!running || !pictureHasFocus()) {
+      return;
+    }
+    e.preventDefault();
+    paste(e.clipboardData ? e.clipboardData.getData("text/plain") : "");
   });
 
   // --- Pointer: over the picture, in the picture's own pixels; the buttons
@@ -321,10 +415,12 @@ Module.page = (function () {
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
   // --- The break path: "leave", its button or Alt+L, is Ctrl+Break.
+  let left = false;
   function leave() {
     if (!running) {
       return;
     }
+    left = true;
     push({ kind: Kind.Leave });
     screenText.say("Leaving: the program ends here, with the answers so far in the file.");
   }
@@ -390,25 +486,76 @@ Module.page = (function () {
     try {
       for (const name of FS.readdir(directory).filter((n) => applicationName.test(n))) {
         const path = directory + "/" + name;
-        const time = FS.stat(path).mtime.getTime();
+        const stat = FS.stat(path);
+        const time = stat.mtime.getTime();
         if (!latest || time >= latest.time) {
-          latest = { name, path, time };
+          latest = { name, path, time, size: stat.size };
         }
       }
     } catch (e) {
       return null;
     }
-    return latest && { name: latest.name, bytes: FS.readFile(latest.path) };
+    return latest;
   }
-  function keepAnswers(finished) {
+  const sameFile = (a, b) => a && b && a.path === b.path && a.time === b.time && a.size === b.size;
+  // With `withField`, the copy kept holds the field being typed as well,
+  // after its label, as the program's own exit keeps it: for a page that
+  // is hidden or unloaded, which may be the last the page does.
+  let looked = null, lookedFinished = false;
+  function keepAnswers(finished, withField = false) {
     fileMayHaveChanged = false;
     const file = applicationFile();
-    if (file) {
-      Module.kept.keep(file.name, file.bytes, finished);
+    if (!file || (!withField && finished === lookedFinished && sameFile(file, looked))) {
+      return file;
     }
+    // (A copy with the field in it is replaced at the next look.)
+    looked = withField ? null : file;
+    lookedFinished = finished;
+    file.bytes = FS.readFile(file.path);
+    let bytes = file.bytes;
+    const field = withField && screenText.typing();
+    if (field && field.bytes.length) {
+      bytes = new Uint8Array(file.bytes.length + field.bytes.length);
+      bytes.set(file.bytes);
+      bytes.set(field.bytes, file.bytes.length);
+    }
+    keptOrOffered(file.name, bytes, Module.kept.keep(file.name, bytes, finished));
     return file;
   }
+  // When the browser cannot keep the application (its storage full or
+  // refused), the run goes on in memory, the page says so, and the file is
+  // offered for download at once, as it grows.
+  const keepWarningWords =
+    "this browser cannot keep your application; download it before you leave";
+  function keptOrOffered(name, bytes, kept) {
+    if (kept) {
+      keepWarning.hidden = true;
+      return;
+    }
+    offerDownload(name, bytes);
+    if (keepWarning.hidden) {
+      keepWarning.hidden = false;
+      keepWarning.textContent = keepWarningWords.charAt(0).toUpperCase() +
+        keepWarningWords.slice(1) + ".";
+      screenText.say(keepWarning.textContent, true);
+    }
+  }
+  function offerDownload(name, bytes) {
+    Module.kept.offer(downloadLink, name, bytes);
+    downloadLink.textContent = "download " + name;
+    downloadLink.hidden = false;
+  }
   Module.kept.show(keptList);
+  // A page hidden (another tab, the phone's home screen) may never be
+  // shown again, and an unloaded one is gone: keep what is typed now.
+  // (After the end the kept copy is final.)
+  const keepOnHide = () => running && keepAnswers(false, true);
+  window.addEventListener("pagehide", keepOnHide);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") {
+      keepOnHide();
+    }
+  });
 
   function ended(status, why) {
     running = false;
@@ -416,11 +563,10 @@ Module.page = (function () {
     state.exitStatus = status;
     leaveButton.disabled = true;
     blinkOn();
+    looked = null;
     const file = keepAnswers(status === 0);
     if (file) {
-      Module.kept.offer(downloadLink, file.name, file.bytes);
-      downloadLink.textContent = "download " + file.name;
-      downloadLink.hidden = false;
+      offerDownload(file.name, file.bytes);
       statusText.textContent = status === 0 ?
         "Your application is ready: pack it with samples of your work and send it." :
         "The program was left before the end; the answers so far are in the file.";
@@ -430,7 +576,11 @@ Module.page = (function () {
     if (why) {
       statusText.textContent = "The program stopped: " + why;
     }
-    screenText.say(`${screenText.words()} ${statusText.textContent}`.trim());
+    // The run's end is the last thing said: after "leave", that the run was
+    // left (the form on the screen is not read out again); otherwise the
+    // closing screen's words with the page's.
+    screenText.sayLast(left ? statusText.textContent :
+      `${screenText.words()} ${statusText.textContent}`.trim());
     fit();
   }
 

@@ -41,16 +41,19 @@ Module.kept = (function () {
 
   // This run's file, as it is now.
   let keptData = null, keptFinished = false;
+  // Answers whether the browser keeps it.
   function keep(name, bytes, finished) {
     const data = toBase64(bytes);
     if (data === keptData && finished === keptFinished) {
-      return;
+      return true;
     }
-    if (write(key, { name, data, finished, began: began.toISOString(),
-                     saved: new Date().toISOString() })) {
-      keptData = data;
-      keptFinished = finished;
+    if (!write(key, { name, data, finished, began: began.toISOString(),
+                      saved: new Date().toISOString() })) {
+      return false;
     }
+    keptData = data;
+    keptFinished = finished;
+    return true;
   }
 
   // The old list, one entry a file name, becomes one entry a run.

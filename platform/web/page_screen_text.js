@@ -57,14 +57,32 @@ Module.screenText = (function () {
   const drawing = /[\u2500-\u25FF]/g;
   const plain = (s) => s.replace(drawing, " ").replace(/\s+/g, " ").trim();
 
-  // --- What is said, once.
+  // --- What is said, once. After the run's end only the end's words are
+  // said: nothing left running (the typing pause) may speak over them.
   let lastSaid = "";
-  function say(words) {
-    if (words && words !== lastSaid) {
-      lastSaid = words;
-      said.textContent = words;
+  let ended = false;
+  // Words said `withNext` are not replaced by the next words said: those
+  // join them, if they come within a moment.
+  const joinWithinMs = 1000;
+  let joinUntil = 0;
+  function say(words, withNext = false) {
+    if (!words || words === lastSaid || ended) {
+      return;
     }
+    const now = performance.now();
+    said.textContent = now < joinUntil ? `${lastSaid} ${words}` : words;
+    lastSaid = said.textContent;
+    joinUntil = withNext ? now + joinWithinMs : 0;
   }
+  function sayLast(words) {
+    clearTimeout(typingTimer);
+    say(words);
+    ended = true;
+  }
+
+  // On a touch screen the entries are tapped, not clicked.
+  const touch = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
+  const clickWord = touch ? "tap" : "click";
 
   // --- The menu: which entry is highlighted, when the menu is there.
   function menuShown() {
@@ -103,7 +121,7 @@ Module.screenText = (function () {
     menuEntry = entry;
     const where = `${menu.entries[entry]}, ${entry + 1} of ${menu.entries.length}`;
     say(first ? `Choose a role: ${where} (${menu.entries.join(", ")}). The Up and Down ` +
-                "arrow keys move, Enter chooses; or click an entry." : where);
+                `arrow keys move, Enter chooses; or ${clickWord} an entry.` : where);
   }
 
   // --- The form: its fields as the screen shows them when it is drawn.
@@ -124,7 +142,9 @@ Module.screenText = (function () {
           ++j;
         }
         // The phone number's run goes on past its drawn ")" and "-".
+        const drawn = [];
         while (j + 1 < columns && (s[j] === ")" || s[j] === "-") && dot(j + 1)) {
+          drawn.push(j + 1);
           for (++j; j < columns && dot(j); ++j) {
           }
         }
@@ -142,7 +162,7 @@ Module.screenText = (function () {
         for (let k = i + 1; k < j; ++k) {
           length += dot(k) ? 1 : 0;
         }
-        fields.push({ row, first: i + 2, last: j, label, length });
+        fields.push({ row, first: i + 2, last: j, label, length, drawn });
         labelFrom = j + 1;
         i = j;
       }
@@ -153,19 +173,27 @@ Module.screenText = (function () {
     return form.fields.find((f) => f.row === cursor.row && cursor.column >= f.first &&
                                    cursor.column <= f.last + 1) || null;
   }
+  // What is typed in the field before the cursor, without the punctuation
+  // the field draws itself (the phone number's ")" and "-").
+  function typedIn(field) {
+    let typed = "";
+    for (let c = field.first; c < cursor.column; ++c) {
+      typed += field.drawn.includes(c) ? "" : charAt(c, field.row);
+    }
+    return typed;
+  }
   let typingTimer = 0;
   function readForm(role) {
+    // The form's name is said with its first field, in one message.
+    let title = "";
     if (!form || form.role !== role) {
       form = { role, fields: readFields(), field: null, typed: "", note: "" };
-      say(`The ${role} application form.`);
+      title = `The ${role} application form. `;
     }
     const field = fieldAtCursor();
     let words = "";
     if (field) {
-      let typed = "";
-      for (let c = field.first; c < cursor.column; ++c) {
-        typed += charAt(c, field.row);
-      }
+      const typed = typedIn(field);
       if (field !== form.field) {
         form.field = field;
         form.typed = typed;
@@ -189,12 +217,19 @@ Module.screenText = (function () {
           (form.field ? ` ${form.field.label}: ${form.typed || "empty"}` : "");
       }
     }
-    say(words);
+    say(words && title + words);
+  }
+  // Where the field's spinner stands: the cursor's cell, in a field that is
+  // not full. Null when there is none.
+  function spinnerCell() {
+    const field = form && fieldAtCursor();
+    return field && cursor.column <= field.last ? { column: cursor.column, row: cursor.row } : null;
   }
 
-  // --- Each frame: the mirror's rows that changed, then what it says.
+  // --- Each frame: what it says, then the mirror's rows that changed (the
+  // spinner's cell shown as the dot it stands on).
+  const mirrored = [];
   function update(frameCells, column, row) {
-    const before = text;
     cells = frameCells.slice();
     text = [];
     for (let r = 0; r < rows; ++r) {
@@ -203,27 +238,51 @@ Module.screenText = (function () {
         s += glyphs[cells[(r * columns + c) * 2]] || " ";
       }
       text.push(s || " ".repeat(columns));
-      if (before[r] !== text[r]) {
-        mirrorRows[r].textContent = text[r].replace(drawing, " ").trimEnd();
-      }
     }
     const moved = cursor.row !== row;
     cursor.column = column;
     cursor.row = row;
-    if (!cells.length) {
-      return;
-    }
-    const heading = /^\((\w+) application\):/.exec(text[8]);
-    if (menuShown()) {
+    const heading = cells.length && /^\((\w+) application\):/.exec(text[8]);
+    if (cells.length && menuShown()) {
       readMenu();
     } else if (heading) {
       readForm(heading[1]);
     } else {
       form = null;
     }
-    if (moved) {
+    const spinner = spinnerCell();
+    for (let r = 0; r < rows; ++r) {
+      let s = text[r];
+      if (spinner && spinner.row === r + 1) {
+        s = s.slice(0, spinner.column - 1) + "." + s.slice(spinner.column);
+      }
+      s = s.replace(drawing, " ").trimEnd();
+      if (mirrored[r] !== s) {
+        mirrored[r] = s;
+        mirrorRows[r].textContent = s;
+      }
+    }
+    if (moved && cells.length) {
       onCursorRow(row);
     }
+  }
+
+  // The field being typed: its label, how many more characters it takes,
+  // whether it is the phone number's, and the bytes typed in it so far (as
+  // the screen shows them). Null outside a form's field.
+  function typing() {
+    const field = form && fieldAtCursor();
+    if (!field) {
+      return null;
+    }
+    const bytes = [];
+    for (let c = field.first; c < cursor.column; ++c) {
+      if (!field.drawn.includes(c)) {
+        bytes.push(cells[((field.row - 1) * columns + c - 1) * 2]);
+      }
+    }
+    return { label: field.label, room: field.length - bytes.length, phone: field.drawn.length > 0,
+             bytes: Uint8Array.from(bytes) };
   }
 
   // The words of the screen at the end (the closing screen's), without its
@@ -233,7 +292,7 @@ Module.screenText = (function () {
   }
 
   return {
-    codePage, update, say, words, pcByte,
+    codePage, update, say, sayLast, words, pcByte, typing, clickWord,
     cursorRow: () => cursor.row,
     // The menu's row under a point of the picture, 0 when there is none.
     menuRowAt: (row) => (cells.length && menuShown() && row >= menu.firstRow &&

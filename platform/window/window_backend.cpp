@@ -17,6 +17,7 @@
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/process_arguments.h"
+#include "platform/pc/time_units.h"
 #include "platform/window/display_loss.h"
 #include "platform/window/sdl_window.h"
 #include "platform/window/window_input.h"
@@ -24,8 +25,6 @@
 #include "platform/window/window_presenter.h"
 
 namespace {
-
-using real_time::nsPerMs;
 
 // At safe points the window's events are read at most this often (a
 // program that polls for keys waits between its looks, and the waits read

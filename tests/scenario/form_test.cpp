@@ -207,9 +207,9 @@ TEST(FormRun, ArtistAndCoderFilesCarryTheirLabelsAndSuffixes) {
     }
 }
 
-// Enter alone, one character, or the zero byte of an extended key: the
-// abbreviation is asked again at its first cell, the dot that Enter left in
-// the second cell staying until the new spinner reaches it.
+// Enter alone, or one character (an extended key before it counts for
+// nothing): the abbreviation is asked again at its first cell, the dot that
+// Enter left in the second cell staying until the new spinner reaches it.
 TEST(FormRun, ShortAbbreviationIsAskedAgain) {
     Script s;
     s.role(2).answer("hnd").answer("").answer("q");
@@ -231,6 +231,26 @@ TEST(FormRun, ShortAbbreviationIsAskedAgain) {
                     WholeRun::attribute(frame, 25, 12) == brightWhite;
     }
     EXPECT_TRUE(sawRetry);
+}
+
+// Arrow and function keys typed to mend an answer store nothing: the
+// handle, the file's name and the phone number are what was typed around
+// them.
+TEST(FormRun, ExtendedKeysInTheFieldsReachNeitherTheFileNorItsName) {
+    Script s;
+    s.role(2).keys("nigh").ext(ScanLeft).ext(ScanF1 + 1).ext(ScanHome).answer("tfox");
+    s.keys("q").ext(ScanLeft).answer("z");
+    s.keys("555").ext(ScanUp).answer("1234567");
+    for (int k = 0; k < 12; ++k) {
+        s.answer("");
+    }
+    const WholeRun r = run(s);
+    ASSERT_FALSE(r.scriptExhausted);
+    ASSERT_EQ(r.files.size(), 1u);
+    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
+    EXPECT_EQ(r.files.at("qz-ZORV.APP")
+                  .rfind("zorv application: nightfox (courier)\r\nphone number: 5551234567\r\n", 0),
+              0u);
 }
 
 TEST(FormRun, LineFeedInAnAnswerSplitsItsLine) {

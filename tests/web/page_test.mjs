@@ -116,6 +116,45 @@ const keptRuns = (page) => page.evaluate(`(() => {
   return runs.sort((a, b) => (a.began < b.began ? -1 : 1));
 })()`);
 
+// Every message the live region gives from now on, in order.
+const logSaid = (page) => page.evaluate(`(() => {
+  window.saidLog = [];
+  const e = document.getElementById("said");
+  new MutationObserver(() => window.saidLog.push(e.textContent)).observe(e,
+    { childList: true, characterData: true, subtree: true });
+})()`);
+const saidLog = (page) => page.evaluate("window.saidLog");
+
+// axe-core's findings on the page as it is now (every rule it runs by
+// default), as "rule: how many nodes".
+const axeSource = process.env.ZORV_AXE_CORE && fs.existsSync(process.env.ZORV_AXE_CORE) ?
+  fs.readFileSync(process.env.ZORV_AXE_CORE, "utf8") : null;
+async function checkAxe(page, where) {
+  if (!axeSource) {
+    check(false, `axe-core at ${where}: not installed (ZORV_AXE_CORE; make test installs it)`);
+    return;
+  }
+  if (!(await page.evaluate("typeof window.axe"))?.startsWith("object")) {
+    await page.evaluate(axeSource);
+  }
+  const found = await page.evaluate(`axe.run(document).then((r) =>
+    r.violations.map((v) => v.id + ": " + v.nodes.length))`);
+  check(found.length === 0, `axe-core finds nothing at ${where} (${found.join(", ")})`);
+}
+
+// A paste of `text` on the picture, as Ctrl+V gives it; the time the page
+// took over it.
+const pasteOnPicture = (page, text) => page.evaluate(`(() => {
+  const data = new DataTransfer();
+  data.setData("text/plain", ${JSON.stringify(text)});
+  const t0 = performance.now();
+  document.getElementById("picture").dispatchEvent(new ClipboardEvent("paste",
+    { clipboardData: data, bubbles: true, cancelable: true }));
+  return performance.now() - t0;
+})()`);
+
+const statusLine = (page) => page.evaluate("document.getElementById('status').textContent");
+
 const exitStatus = (page) => page.evaluate("window.zorvPage.exitStatus");
 const waitForEnd = (page) => page.waitFor("the end of the run",
   () => page.evaluate("window.zorvPage.exitStatus !== null"), patience);
@@ -138,6 +177,7 @@ async function checkMenu(page, box) {
   check(["(artist", "(coder", "(courier", "(quit"].every((w) => mirror.includes(w)),
     "the text mirror holds the menu's entries");
   fs.writeFileSync(path.join(work, "ax-menu.txt"), await accessibilityText(page));
+  await checkAxe(page, "the menu");
 }
 
 // The browser's keys stay the browser's: in a field, its shortcuts (help,
@@ -171,8 +211,17 @@ async function checkBrowserKeysInField(page) {
     return !kept;
   }).map((k) => k.code)`);
   check(taken.length === 0, `the browser's shortcuts are not taken (${taken.join(", ")})`);
-  await sleep(300);
-  check((await field()) === before, "the browser's keys typed nothing into the field");
+  // A key typed after them shows once the program has read every key before
+  // it: then the field holds that key alone more.
+  await type(page, "x");
+  let after = "";
+  await page.waitFor("the key typed after the shortcuts", async () =>
+    (after = await field()) !== before, patience);
+  const at = before.indexOf("plimb") + "plimb".length;
+  check(after === before.slice(0, at) + "x" + before.slice(at + 1),
+    "the browser's keys typed nothing into the field");
+  await page.key(namedKeys.Backspace);
+  await page.waitFor("the field as before", async () => (await field()) === before, patience);
 }
 
 const watchKeys = (page) => page.evaluate(`(() => {
@@ -211,11 +260,62 @@ async function secondTab(browser, url) {
     await type(tab, "qz");
     await tab.key(namedKeys.Enter);
     await waitToHear(tab, "phone number", patience);
-    await tab.key({ key: "l", code: "KeyL", keyCode: 76, modifiers: 1 });
-    await waitForEnd(tab);
+    // Typed, not yet ended with Enter, when the tab is reloaded: the kept
+    // copy holds it after its label. Typing is said without the ")" drawn.
+    await type(tab, "55512");
+    await waitToHear(tab, "phone number: 55512", patience);
+    await tab.navigate(url);
+    const kept = (await keptRuns(tab)).map((r) => Buffer.from(r.data, "base64").toString("latin1"));
+    check(kept.some((r) => r.startsWith("zorv application: tab (artist)") &&
+                           r.endsWith("phone number: 55512")),
+      "a reload keeps the field being typed");
   } finally {
     await tab.send("Page.close").catch(() => {});
   }
+}
+
+// With the browser's storage full, a run is kept in memory: the page says
+// so, visibly and in words, and offers the file for download at once.
+async function storageFull(page, url) {
+  await page.evaluate(`(() => {
+    let n = 0;
+    for (let size = 1 << 22; size >= 16;) {
+      try {
+        localStorage.setItem("filler." + n, "x".repeat(size));
+        ++n;
+      } catch (e) {
+        size >>= 1;
+      }
+    }
+  })()`);
+  await page.navigate(url);
+  await page.waitFor("the menu, storage full", async () =>
+    (await said(page)).includes("Choose a role"), patience);
+  await page.key(namedKeys.Enter);
+  await waitToHear(page, "handle, up to 14 characters", patience);
+  await type(page, "full");
+  await page.key(namedKeys.Enter);
+  await type(page, "zz");
+  await page.key(namedKeys.Enter);
+  const words = "this browser cannot keep your application; download it before you leave";
+  await waitToHear(page, words.replace("t", "T"), patience);
+  const warning = await page.evaluate(`(() => {
+    const w = document.getElementById("keep-warning"), a = document.getElementById("download");
+    return { shown: !w.hidden && w.getBoundingClientRect().height > 0, text: w.textContent,
+             link: !a.hidden && a.download, href: a.href };
+  })()`);
+  check(warning.shown && warning.text.toLowerCase().includes(words),
+    `the page says the browser cannot keep the application (${warning.text})`);
+  check(warning.link === "zz-ZORV.APP", "the file is offered for download during the run");
+  await type(page, "555");
+  await page.key({ key: "l", code: "KeyL", keyCode: 76, modifiers: 1 });
+  await waitForEnd(page);
+  const offered = await page.evaluate(`fetch(document.getElementById("download").href)
+    .then((r) => r.text())`);
+  check(offered.startsWith("zorv application: full (artist)\r\nphone number: 555"),
+    `the download holds the run's answers (${JSON.stringify(offered.slice(0, 60))})`);
+  await page.evaluate(`Object.keys(localStorage).filter((k) => k.startsWith("filler."))
+    .forEach((k) => localStorage.removeItem(k))`);
 }
 
 async function main() {
@@ -236,11 +336,19 @@ async function main() {
       { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
     page.on("Runtime.exceptionThrown", (e) =>
       check(false, "no exception in the page: " + JSON.stringify(e.exceptionDetails)));
+    // Every request the first load makes, and those that fail.
+    const failed = [];
+    await page.send("Network.enable");
+    page.on("Network.responseReceived", (e) => e.response.status >= 400 &&
+      failed.push(`${e.response.url} ${e.response.status}`));
+    page.on("Network.loadingFailed", (e) => failed.push(`${e.requestId} ${e.errorText}`));
     await page.navigate(server.url);
     await page.waitFor("the first frame", () => page.evaluate("window.zorvPage.firstFrameMs"),
       patience);
 
     const box = await pictureBox(page);
+    check(failed.length === 0, `no request fails on load (${failed.join(", ")})`);
+    await page.send("Network.disable");
     check(box.pixelsWide === 720 && box.pixelsHigh === 400, "the canvas is 720x400");
     check(Math.abs(box.width / box.height - 4 / 3) < 0.01, "the picture is shown at 4:3");
     await checkMenu(page, box);
@@ -253,24 +361,36 @@ async function main() {
 
     // The courier entry clicked with the mouse, once the menu takes clicks.
     const courier = await pointAtMenuEntry(page, box, role.column, role.row, patience);
+    await logSaid(page);
     await page.click(courier.x, courier.y);
     await page.waitFor("the form", async () =>
       (await screen(page)).text[8].startsWith("(courier application):"), patience);
     await waitToHear(page, "handle, up to 14 characters: empty", patience);
-    check(true, "the live region names the first field");
+    const formStart = (await saidLog(page)).filter((w) => w.includes("application form"));
+    check(formStart.length > 0 && formStart.every((w) =>
+      w.includes("The courier application form.") && w.includes("handle, up to 14 characters")),
+      `the form's name is said with its first field, not over it (${JSON.stringify(formStart)})`);
 
     // Every answer typed, with a look at the form half way; one answer as
     // an on-screen keyboard gives it, after a touch on the picture.
     for (const [i, answer] of answers.entries()) {
       if (i === onScreenAnswer) {
         await page.tap(courier.x, courier.y);
-        for (const ch of answer.slice(0, 5) + refusedCharacter + answer.slice(5)) {
-          await page.send("Input.insertText", { text: ch });
+        // One character the code page lacks, then two at once (a keyboard's
+        // suggestion): all named; the line goes once typing goes on.
+        const onScreen = [...answer.slice(0, 5), refusedCharacter, "\u2713\u20ac\u2603",
+                          ...answer.slice(5)];
+        const lines = [];
+        for (const text of onScreen) {
+          await page.send("Input.insertText", { text });
+          lines.push(await statusLine(page));
           await sleep(20);
         }
-        check((await page.evaluate("document.getElementById('status').textContent"))
-          .includes(`"${refusedCharacter}" cannot be typed here`),
+        check(lines[5].includes(`"${refusedCharacter}" cannot be typed here`),
           "a character code page 437 lacks is refused in words");
+        check(["\u2713", "\u20ac", "\u2603"].every((c) => lines[6].includes(`"${c}"`)),
+          `several refused characters are all named (${lines[6]})`);
+        check(lines[7] === "", `the refusal's line goes once typing goes on (${lines[7]})`);
       } else {
         await type(page, answer);
       }
@@ -279,6 +399,7 @@ async function main() {
         check(true, "the live region says what is typed in the field");
         await checkBrowserKeysInField(page);
         fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
+        await checkAxe(page, "the form");
       }
       if (i === 4) {
         await waitToHear(page, "user ref2: the other board", patience);
@@ -307,6 +428,7 @@ async function main() {
           closingWords.includes("Your application is ready"),
           "the closing screen's words and the page's are said at the end");
     await shot(page, "closing.png");
+    await checkAxe(page, "the closing screen");
     // The cursor the program leaves at the shell's row goes on blinking.
     const closingBox = await pictureBox(page);
     const phases = new Set();
@@ -344,8 +466,12 @@ async function main() {
     await page.waitFor("the menu of the second run", async () =>
       (await said(page)).includes("Choose a role"), patience);
     await page.key({ key: "c", code: "KeyC", keyCode: 67, modifiers: 2 });
-    await sleep(300);
+    // The key after it moves the highlight once the program has read both.
+    await page.key(namedKeys.ArrowDown);
+    await waitToHear(page, "coder, 2 of 4", patience);
     check((await exitStatus(page)) === null, "Ctrl+C does not end the run");
+    await page.key(namedKeys.ArrowUp);
+    await waitToHear(page, "artist, 1 of 4", patience);
     await pointAtMenuEntry(page, await pictureBox(page), role.column, role.row, patience);
     await page.key(namedKeys.Enter);
     await waitToHear(page, "handle, up to 14 characters", patience);
@@ -360,9 +486,33 @@ async function main() {
     await type(page, "qz");
     await page.key(namedKeys.Enter);
     await waitToHear(page, "phone number", patience);
+    // A paste of a megabyte: the field takes its ten characters, typed; the
+    // rest is dropped, in one line.
+    const megabyte = "555-123-4567 ".repeat(80660).slice(0, 1 << 20);
+    const pasteMs = await pasteOnPicture(page, megabyte);
+    check(pasteMs < 500, `a paste of 1 MB is handled in ${pasteMs.toFixed(1)} ms`);
+    await waitToHear(page, "phone number: 555-123-45", patience);
+    check((await statusLine(page)).startsWith(
+      "Pasted 10 of 1,048,576 characters into the phone number field; the rest did not fit"),
+      `what the field cannot take is dropped, in one line (${await statusLine(page)})`);
+    const lines = await pasteOnPicture(page, "x\r\ny");
+    await page.waitFor("the paste's first line ended", async () =>
+      (await said(page)).startsWith("user ref1"), patience).catch(() => {});
+    check(lines < 500 && /^user ref1, up to \d+ characters: empty$/.test(await said(page)),
+      "a line end in a paste is Enter");
+    // Leaving with typing not yet said: the run's end is the last word.
+    await type(page, "ab");
+    await logSaid(page);
     await page.key({ key: "l", code: "KeyL", keyCode: 76, modifiers: 1 });
     await waitForEnd(page);
     check((await exitStatus(page)) === 130, "Alt+L leaves the run as a break (130)");
+    // (The page's timers fire in order: one a second after the end comes
+    // after any the run left.)
+    await page.evaluate("new Promise((resolve) => setTimeout(resolve, 1000))");
+    const atLeave = await saidLog(page);
+    check(atLeave.at(-1) === "The program was left before the end; the answers so far are in " +
+          "the file." && !atLeave.some((w) => w.includes("...")),
+      `after leave the run's end is the last thing said (${JSON.stringify(atLeave)})`);
 
     // The third visit finds both runs kept, each with its own bytes.
     await page.navigate(server.url);
@@ -416,6 +566,7 @@ async function main() {
     await page.click(leave.x, leave.y);
     await waitForEnd(page);
     check((await exitStatus(page)) === 130, "leave ends the run as a break (130)");
+    await storageFull(page, server.url);
   } catch (e) {
     // What the page showed when it went wrong.
     if (page) {

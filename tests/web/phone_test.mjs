@@ -11,7 +11,7 @@ import path from "node:path";
 
 import { check, runChecks } from "./checks.mjs";
 import { Browser, findChromium } from "./cdp.mjs";
-import { cellPoint, pictureBox, pointAtMenuEntry, screen, waitToHear } from "./screen.mjs";
+import { cellPoint, pictureBox, pointAtMenuEntry, said, screen, waitToHear } from "./screen.mjs";
 import { serve } from "./static_server.mjs";
 
 const [site, work] = process.argv.slice(2).map((p) => path.resolve(p));
@@ -55,6 +55,32 @@ async function shot(page, name, keyboardTop = null) {
   await page.evaluate(`document.getElementById("drawn-keyboard")?.remove()`);
 }
 
+// A desktop window of 1280 x 800 zoomed to 200 % and 400 %: the page is
+// as wide as the window, nothing to scroll sideways, no word cut.
+async function zoomed(browser, url) {
+  const page = await browser.newPage();
+  for (const zoom of [2, 4]) {
+    await page.send("Emulation.setDeviceMetricsOverride",
+      { width: 1280 / zoom, height: 800 / zoom, deviceScaleFactor: zoom, mobile: false });
+    await page.navigate(url);
+    await page.waitFor("the first frame", () => page.evaluate("window.zorvPage.firstFrameMs"),
+      patience);
+    const layout = await page.evaluate(`(() => {
+      const cut = [...document.querySelectorAll("#side, #side *")].filter((e) => {
+        const r = e.getBoundingClientRect();
+        return r.width > 0 && (e.scrollWidth > e.clientWidth + 1 || r.right > innerWidth + 0.5);
+      }).map((e) => e.id || e.tagName);
+      return { wide: document.documentElement.scrollWidth, window: innerWidth, cut,
+               picture: document.getElementById("picture").getBoundingClientRect().height };
+    })()`);
+    check(layout.wide <= layout.window && layout.cut.length === 0 && layout.picture > 0,
+      `at ${zoom * 100} % zoom nothing scrolls sideways or is cut (${layout.wide} of ` +
+      `${layout.window} px wide; cut: ${layout.cut.join(", ")}; picture ${layout.picture} px)`);
+    await shot(page, `zoom-${zoom * 100}.png`);
+  }
+  await page.send("Page.close").catch(() => {});
+}
+
 async function main() {
   fs.mkdirSync(work, { recursive: true });
   const server = await serve(site);
@@ -72,6 +98,9 @@ async function main() {
     check(Math.abs(box.width - phone.width) <= 1 && box.left <= 0.5,
       `the picture takes the whole width in portrait (${box.width} of ${phone.width})`);
     await waitToHear(page, "Choose a role", patience);
+    check((await said(page)).includes("or tap an entry") && (await page.evaluate(
+      "document.getElementById('about').textContent")).includes("or tap it"),
+      "on a touch screen the instructions say tap");
     await pointAtMenuEntry(page, box, 55, 10, patience);
     await shot(page, "phone-menu.png");
 
@@ -111,6 +140,7 @@ async function main() {
     check(Math.abs(box.height - phone.width) <= 1 && box.top <= 0.5,
       `the picture takes the whole height in landscape (${box.height} of ${phone.width})`);
     await shot(page, "phone-landscape.png");
+    await zoomed(browser, server.url);
   } finally {
     await browser.close();
     server.close();
