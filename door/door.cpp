@@ -479,7 +479,7 @@ door::RunEnd runProgram(const door::WorkingDirectory& directory, long idleSecond
 door::Collected fileApplications(const Spool& spool, door::WorkingDirectory& directory,
                                  const door::RunEnd& run, const std::string& host) {
     door::recordRunEnd(directory, run);
-    const door::Collected filed =
+    door::Collected filed =
         door::collectOwn(spool.work.get(), directory, spool.inbox.get(), run, host);
     if (filed.left > 0) {
         say("\r\nzorvapp-door: your application did not reach the group: the server could not "

@@ -15,8 +15,9 @@ program_packages="g++ make cmake ninja-build libncurses-dev"
 
 # The tests and benchmarks: GoogleTest and Benchmark, libvterm for the
 # real-terminal runs, clang with its sanitizer and fuzzer runtimes for the
-# input decoder's fuzz target, libpng for the pictures.
-test_packages="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# input decoder's fuzz target, libpng for the pictures, clang-tidy for
+# `make tidy` (CI runs it).
+test_packages="clang libclang-rt-14-dev clang-tidy pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev libpng-dev"
 
 # The window machine (make run-window): the VGA display's font (console-data's
