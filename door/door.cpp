@@ -17,6 +17,7 @@
 //                            below it (default 8M; K, M, G)
 //   ZORVAPP_DOOR_PER_SOURCE  live connections from one address (default 3;
 //                            0: no limit)
+// and where each filed application is mailed, from mail_settings.h.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -45,6 +46,8 @@
 #include "door/inbox.h"
 #include "door/inbox_reader.h"
 #include "door/limits.h"
+#include "door/mail_check.h"
+#include "door/mail_queue.h"
 #include "door/spool.h"
 
 namespace {
@@ -81,6 +84,14 @@ constexpr const char* usage =
     "  ZORVAPP_DOOR_RESERVE     free space the spool keeps: bytes, or a number and\n"
     "                           K, M or G (8M)\n"
     "  ZORVAPP_DOOR_PER_SOURCE  live connections from one address, 0 no limit (3)\n"
+    "\n"
+    "Mail (/etc/zorvapp-door/mail.conf, NAME=value; the environment overrides):\n"
+    "  ZORVAPP_DOOR_MAIL_TO       the group's addresses, separated by commas; each\n"
+    "                             application filed is also mailed to them (none)\n"
+    "  ZORVAPP_DOOR_SENDMAIL      the MTA's sendmail, run as sendmail -t -oi\n"
+    "                             (/usr/sbin/sendmail)\n"
+    "  ZORVAPP_DOOR_MAIL_TIMEOUT  seconds a handoff may take (60); one that fails\n"
+    "                             waits in <spool>/mail for the next collection\n"
     "\n"
     "See zorvapp-door(8) and docs/door.md.\n";
 
@@ -281,7 +292,8 @@ int collectOnly() {
         return refusedStatus;
     }
     umask(077);
-    door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), hostName());
+    const std::string host = hostName();
+    door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
     // Those of doors collected before (by a door of an older version, say).
     c.stale += door::removeStaleCopies(spool.work.get(), spool.inbox.get());
     if (c.directories + c.moved + c.left + c.empty > 0) {
@@ -292,7 +304,12 @@ int collectOnly() {
     if (c.stale > 0) {
         std::printf("zorvapp-door: %d unfinished copies removed from inbox/\n", c.stale);
     }
-    return c.complete() ? 0 : refusedStatus;
+    const door::Mailed m = door::mailFiled(spool.fd.get(), spool.inbox.get(), c.filed, host, true);
+    if (m.mailed + m.waiting > 0) {
+        std::printf("zorvapp-door: %d applications mailed, %d waiting (not mailed)%s%s\n", m.mailed,
+                    m.waiting, m.why.empty() ? "" : ": ", m.why.c_str());
+    }
+    return c.complete() && m.waiting == 0 ? 0 : refusedStatus;
 }
 
 // What `sshd -T` says it applies to a connection of `account`; false (with
@@ -368,6 +385,7 @@ int checkOnly() {
         findings.fault("sshd -T: " + said, "sshd -t names the fault in its configuration");
     }
     door::checkCollection("", findings);
+    door::checkMail(door::readMailSettings(), layout.spool, findings);
     for (const door::Finding& f : findings.lines) {
         std::printf("%s\n", door::shownFinding(f).c_str());
     }
@@ -464,7 +482,7 @@ door::RunEnd runProgram(const door::WorkingDirectory& directory, long idleSecond
 door::Collected fileApplications(const Spool& spool, door::WorkingDirectory& directory,
                                  const door::RunEnd& run, const std::string& host) {
     door::recordRunEnd(directory, run);
-    const door::Collected filed =
+    door::Collected filed =
         door::collectOwn(spool.work.get(), directory, spool.inbox.get(), run, host);
     if (filed.left > 0) {
         say("\r\nzorvapp-door: your application did not reach the group: the server could not "
@@ -519,7 +537,9 @@ int serve() {
     // The working directories and what the program writes: the account's only.
     umask(077);
     const std::string host = hostName();
-    door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+    // Mailed with this connection's own, once its applicant has gone.
+    const door::Collected orphans = door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), orphans.filed, host, false);
 
     if (const std::string why = door::belowReserve(spool.fd.get(), settings.reserve);
         !why.empty()) {
@@ -547,6 +567,7 @@ int serve() {
     if (!run.hangUp) {
         holdClosingScreen(filed, settings.idleSeconds);
     }
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), filed.filed, host, true);
     syslog(LOG_INFO, "%s: end, status %d%s", name.c_str(), run.status,
            run.timedOut ? ", idle"
            : run.hangUp ? ", hung up"

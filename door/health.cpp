@@ -194,9 +194,15 @@ void checkKeys(const Layout& layout, Findings& findings) {
             return;
         }
         if (!strictlyOwned(st, account)) {
-            findings.fault(dir + ": " + userName(st.st_uid) + ":" + groupName(st.st_gid) + " " +
-                               octal(st.st_mode) + ", which sshd's StrictModes refuses",
-                           "chown root:root " + dir + "; chmod 0755 " + dir);
+            std::string owned = dir + ": ";
+            owned += userName(st.st_uid) + ":" + groupName(st.st_gid);
+            owned += " ";
+            owned += octal(st.st_mode);
+            owned += ", which sshd's StrictModes refuses";
+            std::string mend = "chown root:root " + dir;
+            mend += "; chmod 0755 ";
+            mend += dir;
+            findings.fault(owned, mend);
             return;
         }
     }

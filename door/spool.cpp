@@ -257,7 +257,7 @@ void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run) {
 
 Collected collectOwn(int workFd, WorkingDirectory& directory, int inboxFd, const RunEnd& run,
                      const std::string& host) {
-    const Collected done =
+    Collected done =
         collectLocked({workFd, directory.name, directory.dir.get(), inboxFd, &run, false, host});
     directory.dir.reset();
     directory.lock.reset();

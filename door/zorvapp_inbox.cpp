@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "door/inbox_reader.h"
+#include "door/mail_queue.h"
 
 namespace {
 
@@ -52,6 +53,33 @@ std::string inboxPath(const char* given) {
     }
     const char* spool = std::getenv("ZORVAPP_DOOR_SPOOL");
     return std::string(spool != nullptr && *spool != '\0' ? spool : defaultSpool) + "/inbox";
+}
+
+// The door's record of what it mailed, <spool>/mail beside the inbox (by
+// the path: a linked inbox's other end has no such neighbour).
+door::Descriptor openMailRecord(const std::string& inbox) {
+    std::string path = inbox;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string spool = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return door::Descriptor(
+        open((spool + "/" + door::mailDirectoryName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// "mailed", "not mailed" (it waits for the next collection), or "-" when
+// it was never to be mailed (or the record cannot be read).
+std::string mailColumn(int mailFd, const std::string& name) {
+    switch (mailFd < 0 ? door::MailState::none : door::mailStateOf(mailFd, name)) {
+    case door::MailState::mailed:
+        return "mailed";
+    case door::MailState::waiting:
+        return "not mailed";
+    case door::MailState::none:
+        break;
+    }
+    return "-";
 }
 
 // Code points, for lining up columns (every glyph here is one cell wide).
@@ -90,7 +118,7 @@ std::string isoTime(std::time_t when) {
     return text;
 }
 
-int list(int inboxFd, bool json) {
+int list(int inboxFd, int mailFd, bool json) {
     int others = 0;
     const std::vector<door::InboxItem> items = door::listInbox(inboxFd, others);
     if (json) {
@@ -98,22 +126,24 @@ int list(int inboxFd, bool json) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             const door::InboxItem& a = items[i];
             std::printf("%s\n {\"name\": %s, \"time\": %s, \"host\": %s, \"connection\": %s, "
-                        "\"mark\": %s, \"role\": %s, \"handle\": %s, \"abbreviation\": %s}",
+                        "\"mark\": %s, \"role\": %s, \"handle\": %s, \"abbreviation\": %s, "
+                        "\"mail\": %s}",
                         i == 0 ? "" : ",", door::jsonText(a.name).c_str(),
                         door::jsonText(isoTime(a.when)).c_str(), door::jsonText(a.host).c_str(),
                         door::jsonText(a.connection).c_str(), door::jsonText(a.mark).c_str(),
                         door::jsonText(a.role).c_str(), door::jsonText(a.handle).c_str(),
-                        door::jsonText(a.abbreviation).c_str());
+                        door::jsonText(a.abbreviation).c_str(),
+                        door::jsonText(mailColumn(mailFd, a.name)).c_str());
         }
         std::printf("%s]\n", items.empty() ? "" : "\n");
         return 0;
     }
     std::vector<std::vector<std::string>> rows = {
-        {"TIME", "HOST", "MARK", "ROLE", "HANDLE", "XY", "NAME"}};
+        {"TIME", "HOST", "MARK", "ROLE", "HANDLE", "XY", "MAIL", "NAME"}};
     for (const door::InboxItem& a : items) {
         rows.push_back({door::shownTime(a.when), door::shownText(a.host), a.mark,
                         a.role.empty() ? "?" : a.role, door::shownText(a.handle),
-                        door::shownText(a.abbreviation), a.name});
+                        door::shownText(a.abbreviation), mailColumn(mailFd, a.name), a.name});
     }
     printRows(rows);
     if (others > 0) {
@@ -235,11 +265,8 @@ int main(int argc, char** argv) {
         return fail(path + ": " + std::strerror(errno));
     }
     const std::string_view command = args[0];
-    if (command == "list" && args.size() == 1) {
-        return list(inboxFd, false);
-    }
-    if (command == "list" && args.size() == 2 && args[1] == "--json") {
-        return list(inboxFd, true);
+    if (command == "list" && (args.size() == 1 || (args.size() == 2 && args[1] == "--json"))) {
+        return list(inboxFd, openMailRecord(path).get(), args.size() == 2);
     }
     if (command == "show" && args.size() == 2) {
         return show(inboxFd, args[1].data());
