@@ -11,7 +11,7 @@
 namespace {
 
 // At safe points outside a wait the terminal is read at most this often.
-constexpr std::uint64_t readIntervalNs = 500'000;
+constexpr std::uint64_t readIntervalNs = 500000; // half a millisecond
 
 } // namespace
 
