@@ -712,6 +712,10 @@ class WindowMachineOnALaptop : public WindowMachine {
         if (manager_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             setenv("DISPLAY", x_->name().c_str(), 1);
+            // Title bars without a font: fontconfig has nothing to scan, so
+            // the manager's start owes nothing to the machine's font cache
+            // (without one it scans every font first, tens of seconds).
+            setenv("FONTCONFIG_FILE", ZORVAPP_NO_FONTS_CONF, 1);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
@@ -721,10 +725,10 @@ class WindowMachineOnALaptop : public WindowMachine {
     }
 
     // Waits until the manager frames windows. It names itself on the root
-    // window as it starts, but frames nothing until it has its theme, whose
-    // fonts can take tens of seconds (a machine under load, a fontconfig
-    // with no cache yet): a window of the test's own, framed, says it is
-    // ready. As long as the test's time limit allows, less the run's own.
+    // window as it starts, but frames nothing until it has read its theme,
+    // which on a loaded machine can take long: a window of the test's own,
+    // framed, says it is ready. As long as the test's time limit allows,
+    // less the run's own.
     ::testing::AssertionResult managerFrames() {
         const Window probe =
             XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
