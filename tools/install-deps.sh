@@ -33,6 +33,9 @@ test_packages="$test_packages openssh-server openssh-client"
 # The door's mail: a real MTA (exim, run by the test with a configuration of
 # its own) and Python's email parser reading the messages back.
 test_packages="$test_packages exim4-daemon-light python3"
+# The door through PuTTY at its defaults (under Xvfb, keys by xdotool), and
+# puttygen for the published key in PuTTY's format.
+test_packages="$test_packages putty putty-tools"
 # The terminal given back inside tmux: its keys before and after a run.
 test_packages="$test_packages tmux"
 
