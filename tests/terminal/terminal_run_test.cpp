@@ -27,9 +27,7 @@ TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
     EXPECT_FALSE(s.screen().cursorVisible());
     s.send("\x1b[A"); // Up from artist wraps to quit
     ASSERT_TRUE(s.waitFor(
-        [](VtScreen& vt) {
-            return vt.shownBackground(55, 11) == 0xAA00AA && vt.shownBackground(55, 8) != 0xAA00AA;
-        },
+        [](VtScreen& vt) { return highlightedRow(vt, Quit) && !highlightedRow(vt, Artist); },
         startTimeoutMs));
     s.send("\r");
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
@@ -48,14 +46,16 @@ TEST(TerminalRun, MouseClickOnQuitEndsTheRun) {
     // Drag reports are asked for too, for terminals without motion reports
     // (PuTTY); expectTerminalGivenBack sees that they are switched off.
     EXPECT_NE(s.output().find("\x1b[?1002h"), std::string::npos);
-    // Move over the quit row (cell 60, 11) and wait for the driver's cursor
+    // Move over the quit row (cell 60) and wait for the driver's cursor
     // there: the menu has set the mouse up. Then press and release.
-    s.send("\x1b[<35;60;11M");
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.cell(60, 11).background != 0x000000; },
-                          startTimeoutMs))
+    const std::string at = ";60;" + std::to_string(menuRow(Quit));
+    s.send("\x1b[<35" + at + "M");
+    ASSERT_TRUE(
+        s.waitFor([](VtScreen& vt) { return vt.cell(60, menuRow(Quit)).background != 0x000000; },
+                  startTimeoutMs))
         << s.screen().screenText();
-    s.send("\x1b[<0;60;11M");
-    s.send("\x1b[<0;60;11m");
+    s.send("\x1b[<0" + at + "M");
+    s.send("\x1b[<0" + at + "m");
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_TRUE(closingShown(s.screen()));
