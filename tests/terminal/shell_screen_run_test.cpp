@@ -210,8 +210,7 @@ TEST(ShellScreen, ClosingScreenKeepsItsColoursWithTheTerminalsPaletteBack) {
         EXPECT_EQ(s.screen().paletteEntry(5), 0xAA00AAu);
         EXPECT_EQ(s.screen().paletteEntry(3), 0xAA5500u);
         s.send("\x1b[A");
-        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 11) == 0xAA00AA; },
-                              timeoutMs));
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return highlightedRow(vt, Quit); }, timeoutMs));
         s.send("\r");
         ASSERT_TRUE(s.waitForExit(timeoutMs));
         VtScreen& vt = s.screen();
