@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -26,7 +27,8 @@ constexpr const char* keysFile = ".ssh/authorized_keys";
 constexpr const char* timerLink = "/etc/systemd/system/timers.target.wants/"
                                   "zorvapp-door-collect.timer";
 constexpr const char* cronEntry = "/etc/cron.d/zorvapp-door";
-constexpr const char* cronDaemon = "/usr/sbin/cron";
+// Debian's cron, and the crond of others.
+constexpr const char* cronDaemons[] = {"/usr/sbin/cron", "/usr/sbin/crond"};
 constexpr const char* systemdRunning = "/run/systemd/system";
 // The shell of the account while the package is removed (not purged).
 constexpr const char* nologinShell = "/usr/sbin/nologin";
@@ -297,7 +299,8 @@ void checkCollection(const std::string& root, Findings& findings) {
     if (!exists(root + cronEntry)) {
         findings.fault(std::string("collection: no ") + cronEntry + " and no systemd",
                        "apt-get install --reinstall zorvapp-door");
-    } else if (!exists(root + cronDaemon)) {
+    } else if (std::none_of(std::begin(cronDaemons), std::end(cronDaemons),
+                            [&](const char* daemon) { return exists(root + daemon); })) {
         findings.fault(std::string("collection: ") + cronEntry + " is there, but no cron runs it",
                        "apt-get install cron");
     } else {

@@ -50,6 +50,8 @@ class Renderer {
     // In palette mode, whether the terminal's default colours follow
     // attributes 7 and 0 (the shell's text fades with the picture).
     void tieDefaultColours(bool tied) { palette_.tieDefaults(tied); }
+    // In palette mode, how the terminal's entries are set.
+    void usePaletteSequence(terminal_palette::Sequence sequence) { palette_.useSequence(sequence); }
 
     // Draw in another depth from the next render on: every cell drawn anew.
     void setDepth(ColourDepth depth);

@@ -251,6 +251,7 @@ void TerminalBackend::start() {
         if (const auto style = cursor_style::giveBackFrom(*cursorStyle.answers))
             tty::setGiveBackCursorStyle(*style);
     pacer_.renderer().tieDefaultColours(colours.defaultColours);
+    pacer_.renderer().usePaletteSequence(colours.paletteSequence);
     reader_.feedTypeahead(asker.takeTypeahead());
     for (int n = 0; n < asker.unansweredCursorQuestions; ++n)
         reader_.decoder().expectLateCursorReport();

@@ -3,6 +3,7 @@
 // applicants connecting with ssh -tt on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -149,11 +150,13 @@ Command ssh(std::vector<std::string> args) {
 }
 
 // Waits for the inbox to hold a name ending in `suffix`; its name or empty.
-std::string waitForInbox(const std::string& suffix, std::chrono::milliseconds limit) {
+std::string waitForInbox(const std::string& suffix, std::chrono::milliseconds limit,
+                         const std::vector<std::string>& notThese = {}) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
         for (const std::string& name : entries(site.inbox())) {
-            if (name.ends_with(suffix)) {
+            if (name.ends_with(suffix) &&
+                std::find(notThese.begin(), notThese.end(), name) == notThese.end()) {
                 return name;
             }
         }
@@ -446,30 +449,49 @@ TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
 
 // No key for the idle time: the run ends through the program's exit path, the
 // applicant is told, and the answers so far are kept, marked as timed out.
+// A flood of keys (6 MB, far more than the program holds) counts as input
+// only while it comes: the program takes it all at once, and the idle time
+// runs from its end, not from when the program would have worked through it.
 TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
-    PtySession s(sshPath, applicant(site.quickIdlePort));
-    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
-    s.send("\x1b[B\x1b[B\r");
-    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
-    s.send("vex\rcd\r");
-    ASSERT_TRUE(s.waitFor(
-        [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
-        menuTimeoutMs));
-    const auto lastKey = Clock::now();
-    ASSERT_TRUE(s.waitFor(closingWait, (idleSeconds + 10) * 1000));
-    const auto waited = Clock::now() - lastKey;
-    EXPECT_GE(waited, std::chrono::seconds(idleSeconds) - 300ms);
-    EXPECT_LE(waited, std::chrono::seconds(idleSeconds) + 5s);
-    EXPECT_NE(s.output().find("no input for a while"), std::string::npos);
-    EXPECT_NE(s.output().find("your answers so far have reached the group"), std::string::npos);
-    // Nobody there: the closing screen too goes after the idle time.
-    ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
-    EXPECT_GE(Clock::now() - lastKey, 2 * std::chrono::seconds(idleSeconds) - 300ms);
-    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
-    const std::string name = waitForInbox("_broken-timeout_cd-ZORV.APP", 5s);
-    ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
-    EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: vex (courier)\r\n"
-                                                   "phone number: ");
+    struct Case {
+        const char* name;
+        std::size_t floodKeys;
+    };
+    const Case cases[] = {{"no key", 0}, {"after 6 MB of keys", (6 << 20) / 3}};
+    std::vector<std::string> filed; // by the cases before
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession s(sshPath, applicant(site.quickIdlePort));
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+        s.send("vex\rcd\r");
+        ASSERT_TRUE(s.waitFor(
+            [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
+            menuTimeoutMs));
+        // Up in the phone field: it stores nothing, and the program takes
+        // a few hundred a second.
+        std::string flood;
+        for (std::size_t i = 0; i < c.floodKeys; ++i)
+            flood += "\x1b[A";
+        ASSERT_EQ(s.sendFor(flood, menuTimeoutMs), flood.size());
+        const auto lastKey = Clock::now();
+        ASSERT_TRUE(s.waitFor(closingWait, (idleSeconds + 10) * 1000));
+        const auto waited = Clock::now() - lastKey;
+        EXPECT_GE(waited, std::chrono::seconds(idleSeconds) - 300ms);
+        EXPECT_LE(waited, std::chrono::seconds(idleSeconds) + 5s);
+        EXPECT_NE(s.output().find("no input for a while"), std::string::npos);
+        EXPECT_NE(s.output().find("your answers so far have reached the group"), std::string::npos);
+        // Nobody there: the closing screen too goes after the idle time.
+        ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
+        EXPECT_GE(Clock::now() - lastKey, 2 * std::chrono::seconds(idleSeconds) - 300ms);
+        EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
+        const std::string name = waitForInbox("_broken-timeout_cd-ZORV.APP", 5s, filed);
+        ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
+        EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: vex (courier)\r\n"
+                                                       "phone number: ");
+        filed.push_back(name);
+    }
 }
 
 // Everything but the program on a terminal is refused: a command, no

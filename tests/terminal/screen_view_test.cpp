@@ -51,10 +51,14 @@ std::vector<int> follow(const std::vector<Frame>& frames, int shown) {
 
 constexpr int heights[] = {22, 23, 24};
 
+// A screen drawn at once shows its top, though its first row is blank (the
+// title's is) and its last rows hold art.
 TEST(ScreenView, AWholeScreenShowsItsFirstRows) {
+    Frame title = fullFrame('t');
+    write(title, 1, 1, std::string(40, ' '));
     for (int shown : {22, 23, 24, 25})
-        EXPECT_EQ(follow({blankFrame(), fullFrame('a'), fullFrame('b')}, shown),
-                  (std::vector<int>{0, 0, 0}))
+        EXPECT_EQ(follow({blankFrame(), fullFrame('a'), fullFrame('b'), title}, shown),
+                  (std::vector<int>{0, 0, 0, 0}))
             << shown << " rows";
 }
 

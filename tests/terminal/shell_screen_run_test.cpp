@@ -16,6 +16,21 @@
 
 namespace {
 
+// An OSC 10 or 11 setting a default colour in two hex digits a channel
+// (rgb:aa/...), the program's own form. Searched by hand: GCC 12 warns
+// inside <regex> with the sanitizers on.
+bool setsDefaultColourAsTwoHexDigits(const std::string& out) {
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    for (const std::string osc : {"\x1b]10;rgb:", "\x1b]11;rgb:"}) {
+        for (std::size_t at = out.find(osc); at != std::string::npos; at = out.find(osc, at + 1)) {
+            const std::size_t d = at + osc.size();
+            if (d + 2 < out.size() && hex(out[d]) && hex(out[d + 1]) && out[d + 2] == '/')
+                return true;
+        }
+    }
+    return false;
+}
+
 constexpr int timeoutMs = 20000;
 const std::string program = ZORVAPP_PATH;
 
@@ -135,6 +150,50 @@ TEST(ShellScreen, DefaultColoursUnansweredAreLeftAlone) {
     EXPECT_EQ(s.screen().paletteEntry(5), VtScreen::themeEntries()[5]);
 }
 
+// PuTTY answers for its palette and ignores OSC 4 sets, but takes the Linux
+// console's ESC ] P: the palette is set that way (the menu's magenta and the
+// ring's brown are the VGA's, not PuTTY's olive), the default colours are
+// left alone, and at exit what it held goes back the same way. A terminal
+// that answers under TERM=linux takes the same path.
+TEST(ShellScreen, APaletteThatTakesOnlyTheLinuxSequenceIsSetWithIt) {
+    for (const char* term : {"xterm", "linux"}) {
+        SCOPED_TRACE(term);
+        PtySession s(program, options(term, ""));
+        s.screen().answerAsPutty();
+        ASSERT_TRUE(s.waitFor(menuShown, timeoutMs)) << s.screen().screenText();
+        VtScreen& vt = s.screen();
+        EXPECT_TRUE(vt.cell(55, 8).backgroundIndexed);
+        EXPECT_EQ(vt.paletteEntry(5), 0xAA00AAu);
+        EXPECT_EQ(vt.paletteEntry(3), 0xAA5500u);
+        EXPECT_NE(s.output().find("\x1b]P5aa00aa"), std::string::npos);
+        EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
+        // No default colour set in the program's own form (what the start
+        // gave back after the OSC trial is the terminal's answer, as read).
+        EXPECT_FALSE(setsDefaultColourAsTwoHexDigits(s.output()));
+        const int setsAtMenu = vt.linuxPaletteSets;
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(timeoutMs));
+        EXPECT_EQ(s.exitStatus(), 130);
+        EXPECT_GE(vt.linuxPaletteSets, setsAtMenu + 16);
+        for (int n = 0; n < 16; ++n)
+            EXPECT_EQ(vt.paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
+    }
+}
+
+// A terminal that answers for its palette and takes neither way of setting
+// it is drawn in its colours as before, and keeps its own palette.
+TEST(ShellScreen, APaletteThatTakesNothingLeavesItsColours) {
+    PtySession s(program, options("xterm-256color", ""));
+    s.screen().ignoresOscColourSets = true;
+    ASSERT_TRUE(s.waitFor(menuShown, timeoutMs)) << s.screen().screenText();
+    EXPECT_FALSE(s.screen().cell(55, 8).backgroundIndexed);
+    EXPECT_EQ(s.output().find("\x1b]P5"), std::string::npos);
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(s.screen().paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(timeoutMs));
+}
+
 // The palette is the terminal's again after exit, and the closing screen
 // that stays there is still in the VGA's colours: drawn once more in direct
 // colour before the palette went back.
@@ -151,8 +210,7 @@ TEST(ShellScreen, ClosingScreenKeepsItsColoursWithTheTerminalsPaletteBack) {
         EXPECT_EQ(s.screen().paletteEntry(5), 0xAA00AAu);
         EXPECT_EQ(s.screen().paletteEntry(3), 0xAA5500u);
         s.send("\x1b[A");
-        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 11) == 0xAA00AA; },
-                              timeoutMs));
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return highlightedRow(vt, Quit); }, timeoutMs));
         s.send("\r");
         ASSERT_TRUE(s.waitForExit(timeoutMs));
         VtScreen& vt = s.screen();
