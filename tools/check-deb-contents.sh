@@ -40,8 +40,8 @@ expect zorvapp-window /usr/bin/zorvapp-window /usr/share/man/man1/zorvapp-window
     /usr/share/icons/hicolor/128x128/apps/zorvapp-window.png \
     /usr/share/icons/hicolor/256x256/apps/zorvapp-window.png
 expect zorvapp-door /usr/sbin/zorvapp-door /usr/share/man/man8/zorvapp-door.8.gz \
-    /usr/share/doc/zorvapp-door/README.Debian /usr/share/doc/zorvapp-door/door.md.gz \
-    /etc/zorvapp-door/sshd.conf /etc/security/limits.d/zorvapp-door.conf /etc/cron.d/zorvapp-door \
+    /usr/share/doc/zorvapp-door/README.Debian.gz /usr/share/doc/zorvapp-door/door.md.gz \
+    /etc/zorvapp-door/sshd.conf /etc/zorvapp-door/mail.conf /etc/security/limits.d/zorvapp-door.conf /etc/cron.d/zorvapp-door \
     /lib/systemd/system/zorvapp-door-collect.service /lib/systemd/system/zorvapp-door-collect.timer \
     /usr/share/lintian/overrides/zorvapp-door
 

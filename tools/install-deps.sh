@@ -93,6 +93,14 @@ if [ "$(id -u)" = 0 ]; then
     fi
 else
     echo "missing Debian packages:$missing" >&2
-    echo "install them as root, for example: sudo apt-get install$missing" >&2
+    echo "as root, install them (or run this make target as root, which does the same):" >&2
+    echo "    apt-get install --no-install-recommends$missing" >&2
+    case "$1" in
+    window | web | test)
+        # As above: without it the window's tests wait on a window manager
+        # that is still scanning the fonts.
+        echo "    fc-cache -s" >&2
+        ;;
+    esac
     exit 1
 fi
