@@ -40,7 +40,8 @@ expect zorvapp-window /usr/bin/zorvapp-window /usr/share/man/man1/zorvapp-window
         grep -E '^/usr/share/(icons/hicolor/[^/]+/apps|pixmaps)/zorvapp-window\.(png|svg)$' || echo "(an icon)")"
 expect zorvapp-door /usr/sbin/zorvapp-door /usr/share/man/man8/zorvapp-door.8.gz \
     /usr/share/doc/zorvapp-door/README.Debian /usr/share/doc/zorvapp-door/door.md.gz \
-    /etc/zorvapp-door/sshd.conf /etc/security/limits.d/zorvapp-door.conf /etc/cron.d/zorvapp-door \
+    /etc/zorvapp-door/sshd.conf /etc/zorvapp-door/mail.conf /etc/security/limits.d/zorvapp-door.conf \
+    /etc/cron.d/zorvapp-door \
     /lib/systemd/system/zorvapp-door-collect.service /lib/systemd/system/zorvapp-door-collect.timer \
     /usr/share/lintian/overrides/zorvapp-door
 
