@@ -55,7 +55,6 @@ bool TerminalReader::take(std::string_view bytes, std::uint64_t readAtNs) {
     }
     dropping_ = true;
     droppedThisRead_ += bytes.size();
-    droppedBytes_ += bytes.size();
     return !breakHeld_ && droppedThisRead_ < dropPerRead;
 }
 

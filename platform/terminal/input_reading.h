@@ -36,8 +36,6 @@ class TerminalReader {
     static constexpr std::size_t dropPerRead = 1 << 20;
 
     bool roomToDecode() const { return decoder_.queued() < readAheadEvents; }
-    // Bytes read past the limit and dropped, in all.
-    std::uint64_t droppedBytes() const { return droppedBytes_; }
 
     // Whether a Ctrl+C waits, decoded or among the bytes held.
     bool breakQueued() const { return breakHeld_ || decoder_.breakQueued(); }
@@ -102,5 +100,4 @@ class TerminalReader {
     // over), so that nothing after a gap is taken as if it followed on.
     bool dropping_ = false;
     std::size_t droppedThisRead_ = 0;
-    std::uint64_t droppedBytes_ = 0;
 };

@@ -243,6 +243,39 @@ TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
     ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 
+// The courier example typed where no file can be made (the directory is
+// deleted while the menu is up; root as much as anyone is refused): the
+// reason is said once under the form, which goes on; after the closing
+// screen the application is printed with why it is not on disk, status 1.
+TEST(TerminalRun, NoFileCanBeMadeHereTheApplicationIsPrintedAtTheEnd) {
+    ScratchDirectory dir("zorvgone");
+    ASSERT_TRUE(dir.made());
+    PtySession s(program, withMouse("none"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    ASSERT_EQ(rmdir(dir.file("").c_str()), 0);
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 9, "(courier application):"); },
+                          startTimeoutMs));
+    s.send("kryo\rqz\r");
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) {
+            return rowHas(vt, 24, "qz-ZORV.APP cannot be written here: No such file or directory");
+        },
+        startTimeoutMs))
+        << s.screen().screenText();
+    s.send("3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
+    EXPECT_EQ(s.exitStatus(), 1);
+    const std::string screen = s.screen().screenText();
+    EXPECT_NE(screen.find("zorv application: kryo (courier)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("closing: see you"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("qz-ZORV.APP is not on disk: No such file or directory"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(s.output().find("Type another abbreviation."), std::string::npos);
+    expectTerminalGivenBack(s);
+}
+
 // A terminal that answers too late (a slow link): its cursor position,
 // device attributes and DECRQSS answers come in the middle of typing, each
 // split across reads, and none of them becomes keys.
