@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/door/read_mail.h"
 #include "tests/door/sshd_site.h"
 #include "tests/support/courier_example.h"
 #include "tests/terminal/menu_screen.h"
@@ -37,7 +38,17 @@ namespace {
 using namespace sshd_site;
 
 Site site;
-std::string skip; // why the tests cannot run here
+std::string skip;    // why the tests cannot run here
+std::string mailDir; // the doors' sendmail and the messages it was given
+
+// The messages the doors have handed over so far.
+std::vector<std::string> mailed() {
+    std::vector<std::string> paths;
+    for (const std::string& name : entries(mailDir + "/out")) {
+        paths.push_back(mailDir + "/out/" + name);
+    }
+    return paths;
+}
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -239,9 +250,22 @@ class DoorOverSsh : public ::testing::Test {
         settings.unusedConnectionTimeout = unusedSeconds;
         settings.channelTimeout = "session=5m";
         settings.perSource = ""; // the door's own limit
+        // Every door mails what it files, through a sendmail of the test's
+        // own that keeps each message it is given.
+        mailDir = "/run/zorvdoormail-" + std::to_string(getpid());
+        mkdir(mailDir.c_str(), 0755);
+        mkdir((mailDir + "/out").c_str(), 0);
+        chmod((mailDir + "/out").c_str(), 01777);
+        writeFile(mailDir + "/sendmail",
+                  "#!/bin/sh\nf=$(mktemp " + mailDir + "/out/mail.XXXXXX) && cat > \"$f\"\n", 0755);
+        settings.extraEnvironment =
+            "ZORVAPP_DOOR_MAIL_TO=staff@example.org ZORVAPP_DOOR_SENDMAIL=" + mailDir + "/sendmail";
         skip = site.setUp(settings);
     }
-    static void TearDownTestSuite() { site.tearDown(); }
+    static void TearDownTestSuite() {
+        site.tearDown();
+        std::system(("rm -rf " + mailDir).c_str());
+    }
 
     void SetUp() override {
         if (!skip.empty()) {
@@ -384,10 +408,28 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
         EXPECT_NE(text.find("zorvapp-door: your application has reached the group."),
                   std::string::npos)
             << text;
-        EXPECT_NE(waitForInbox("_finished_qz-ZORV.APP", 5s), "");
+        const std::string filed = waitForInbox("_finished_qz-ZORV.APP", 5s);
+        EXPECT_NE(filed, "");
+        const std::size_t before = mailed().size();
         s.send("x");
         ASSERT_TRUE(s.waitForExit(5000));
         EXPECT_EQ(s.exitStatus(), 0);
+        // Then the door hands the application to the MTA, once.
+        ASSERT_TRUE(noDoorsLeft());
+        const std::vector<std::string> messages = mailed();
+        ASSERT_EQ(messages.size(), before + 1);
+        bool found = false;
+        for (const std::string& path : messages) {
+            const ReadMail mail = readMail(path);
+            if (mail.subject == "zorv application: kryo (courier), finished" &&
+                mail.attachments.size() == 1 && mail.attachments[0].second == kryoFile) {
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+        const std::vector<std::string> marks = everything(site.spool() + "/mail");
+        EXPECT_NE(std::find(marks.begin(), marks.end(), filed + ".mailed"), marks.end());
+        EXPECT_EQ(std::find(marks.begin(), marks.end(), filed), marks.end());
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
