@@ -413,6 +413,29 @@ class WindowMachine : public ::testing::Test {
         return p;
     }
 
+    // Waits until the pointer's cursor is shown (or hidden: a cursor of
+    // transparent pixels only).
+    ::testing::AssertionResult pointerShown(bool shown) {
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            bool visible = false;
+            if (XFixesCursorImage* cursor = XFixesGetCursorImage(display_)) {
+                for (int i = 0; i < cursor->width * cursor->height; ++i) {
+                    visible = visible || (cursor->pixels[i] >> 24) != 0;
+                }
+                XFree(cursor);
+            }
+            if (visible == shown) {
+                return ::testing::AssertionSuccess();
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure()
+                       << "the pointer is " << (visible ? "shown" : "hidden") << " after 30 s";
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
     std::unique_ptr<Xvfb> x_;
     Display* display_ = nullptr;
 };
@@ -627,6 +650,27 @@ TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
         << program.file("stderr.txt");
 }
 
+// The desktop pointer is hidden over the picture only: over the black bars
+// of a window wider than 4:3 it shows, and the PC's mouse does not follow.
+TEST_F(WindowMachine, PointerIsHiddenOverThePictureOnly) {
+    xdotool("mousemove 0 0"); // off the window that opens in the middle
+    WindowProgram program(*x_, "ps2", {"--scale", "1"});
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    const std::string window = std::to_string(w);
+    const Picture start = headlessPicture("wait 3000\n", "ps2");
+    EXPECT_TRUE(showsExactly(w, letterboxed(start, 720, 540)));
+    xdotool("windowsize --sync " + window + " 1000 540"); // bars of 140 at the sides
+    EXPECT_TRUE(showsExactly(w, letterboxed(start, 1000, 540)));
+    xdotool("mousemove --window " + window + " 545 195"); // the dot (405, 144)
+    const Picture moved = headlessPicture("wait 3000\nmouse 360 72\nwait 100\n", "ps2");
+    EXPECT_TRUE(showsExactly(w, letterboxed(moved, 1000, 540)));
+    EXPECT_TRUE(pointerShown(false));
+    xdotool("mousemove --window " + window + " 60 300");
+    EXPECT_TRUE(pointerShown(true));
+    EXPECT_TRUE(showsExactly(w, letterboxed(moved, 1000, 540)));
+}
+
 // Another program destroys the window mid-form (xdotool windowclose, xkill
 // on the window): as when the X server goes, the run ends within a second
 // with status 1 and the answers so far on disk, and nothing waits on the
@@ -768,29 +812,6 @@ class WindowMachineOnALaptop : public WindowMachine {
                        << "the window is " << (viewable ? "viewable" : "not viewable") << ", "
                        << (hasFrame ? "framed" : "not framed") << " after " << timeout.count()
                        << " s";
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-    // Waits until the pointer's cursor is shown (or hidden: a cursor of
-    // transparent pixels only).
-    ::testing::AssertionResult pointerShown(bool shown) {
-        const auto end = Clock::now() + 30s;
-        for (;;) {
-            bool visible = false;
-            if (XFixesCursorImage* cursor = XFixesGetCursorImage(display_)) {
-                for (int i = 0; i < cursor->width * cursor->height; ++i) {
-                    visible = visible || (cursor->pixels[i] >> 24) != 0;
-                }
-                XFree(cursor);
-            }
-            if (visible == shown) {
-                return ::testing::AssertionSuccess();
-            }
-            if (Clock::now() >= end) {
-                return ::testing::AssertionFailure()
-                       << "the pointer is " << (visible ? "shown" : "hidden") << " after 30 s";
             }
             std::this_thread::sleep_for(20ms);
         }
