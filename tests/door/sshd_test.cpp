@@ -388,6 +388,16 @@ void typeUpToRefTwo(PtySession& s) {
     ASSERT_TRUE(s.waitFor([](VtScreen&) { return workingFileHolds(abToRefOne); }, menuTimeoutMs));
 }
 
+// Ctrl+C where the second reference is asked: the closing screen.
+void ctrlCAtRefTwo(PtySession& s) {
+    typeUpToRefTwo(s);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    s.send("\x03");
+    ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+}
+
 // The closing screen stays until the applicant has read it: still there
 // seconds after the last answer, with the door's line under it, and a key
 // closes it. After Ctrl+C the line says the answers so far were kept, and
@@ -433,12 +443,10 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        typeUpToRefTwo(s);
+        ctrlCAtRefTwo(s);
         if (HasFatalFailure()) {
             return;
         }
-        s.send("\x03");
-        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
         EXPECT_NE(s.screen().screenText().find(
                       "zorvapp-door: your answers so far have reached the group."),
                   std::string::npos)
@@ -450,12 +458,10 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        typeUpToRefTwo(s);
+        ctrlCAtRefTwo(s);
         if (HasFatalFailure()) {
             return;
         }
-        s.send("\x03");
-        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
         kill(s.pid(), SIGKILL);
         const auto gone = Clock::now();
         EXPECT_TRUE(waitUntil([] { return processesOf(site.uid, "zorvapp-door").empty(); }, 5s));
