@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/display/picture_changes.h"
 #include "platform/display/vga_display.h"
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
@@ -59,6 +60,9 @@ enum Modifier : int {
     ModScrollLock = 0x40,
 };
 constexpr int textBytes = 32;
+// A text cell's dots on the picture.
+constexpr int cellWidth = textDisplaySize.width / TextScreen::columns;
+constexpr int cellHeight = textDisplaySize.height / TextScreen::rows;
 struct PageEventFields {
     int kind, modifiers, x, y, buttons;
 };
@@ -80,8 +84,11 @@ EM_JS(int, pageTakeEvent, (PageEventFields * fields, char* code, char* key, int 
 
 EM_JS(int, pageHasEvent, (), { return Module.page.hasEvent() ? 1 : 0; });
 
-EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height),
-      { Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// The picture in `rgba` (width x height), of which the rectangle at (x, y)
+// of w x h pixels is new.
+EM_JS(void, pageShow,
+      (const std::uint32_t* rgba, int width, int height, int x, int y, int w, int h),
+      { Module.page.show(rgba, width, height, x, y, w, h); });
 
 // The last picture's blink phases, for the page to go on showing after the
 // program has ended (the closing screen's cursor).
@@ -156,12 +163,15 @@ class WebBackend final : public Backend {
     }
 
     void present(const Frame& frame) override {
+        const bool newText = !drawnOnce_ || textChanged(frame);
         shown_ = frame;
         blinks_ = blinks(frame);
         draw(refreshAt(now()));
-        const bool text = frame.videoMode == TextMode80x25;
-        pageScreenText(frame.cells.data(), text ? static_cast<int>(frame.cells.size()) : 0,
-                       frame.cursorColumn, frame.cursorRow);
+        if (newText) {
+            const bool text = frame.videoMode == TextMode80x25;
+            pageScreenText(frame.cells.data(), text ? static_cast<int>(frame.cells.size()) : 0,
+                           frame.cursorColumn, frame.cursorRow);
+        }
     }
 
     // The program's standard output is the page's console, as DOS's is.
@@ -184,6 +194,30 @@ class WebBackend final : public Backend {
     }
 
   private:
+    // Whether the page's text mirror has anything new in `frame` against the
+    // frame shown: another mode, the cursor moved, or a cell changed other
+    // than the character under the cursor, where a field's spinner turns
+    // (the mirror shows the field's dot there).
+    bool textChanged(const Frame& frame) const {
+        if (frame.videoMode != shown_.videoMode || frame.cursorColumn != shown_.cursorColumn ||
+            frame.cursorRow != shown_.cursorRow) {
+            return true;
+        }
+        const int column = frame.cursorColumn - 1;
+        const int row = frame.cursorRow - 1;
+        const bool onScreen =
+            column >= 0 && column < TextScreen::columns && row >= 0 && row < TextScreen::rows;
+        const std::size_t spinner =
+            onScreen ? static_cast<std::size_t>(row * TextScreen::columns + column) * bytesPerCell
+                     : frame.cells.size();
+        for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+            if (frame.cells[i] != shown_.cells[i] && i != spinner) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Whether the picture changes with the blink phases alone: the hardware
     // cursor shown in text mode, or a cell with the blink bit.
     static bool blinks(const Frame& frame) {
@@ -207,10 +241,33 @@ class WebBackend final : public Backend {
         drawFrame(shown_, refresh, pixels_.data(), PixelFormat::Rgba8888);
     }
 
+    // Draws what changed since the picture last drawn, and shows it; nothing
+    // when nothing did. The page keeps the rest of the picture.
     void draw(std::uint64_t refresh) {
-        render(refresh);
         drawnPhase_ = refresh / cursorBlinkRefreshes;
-        pageShow(pixels_.data(), size_.width, size_.height);
+        ChangedArea area{true, true, {}};
+        if (drawnOnce_) {
+            area = changedArea(drawn_, drawnRefresh_, shown_, refresh);
+            if (area.whole && shown_.videoMode != TextMode80x25 && shown_ == drawn_) {
+                area.any = false; // mode 10h: the same planes and cursor
+            }
+        }
+        if (!area.any) {
+            return;
+        }
+        if (area.whole) {
+            render(refresh);
+            pageShow(pixels_.data(), size_.width, size_.height, 0, 0, size_.width, size_.height);
+        } else {
+            const CellRect& c = area.cells;
+            drawFrameCells(shown_, refresh, pixels_.data(), c, PixelFormat::Rgba8888);
+            pageShow(pixels_.data(), size_.width, size_.height, c.left * cellWidth,
+                     c.top * cellHeight, (c.right - c.left) * cellWidth,
+                     (c.bottom - c.top) * cellHeight);
+        }
+        drawn_ = shown_;
+        drawnRefresh_ = refresh;
+        drawnOnce_ = true;
     }
 
     // Gives the page its turn for `ms` (negative: no limit), or less: up to
@@ -312,6 +369,10 @@ class WebBackend final : public Backend {
     ShiftState shift_;
     int buttons_ = 0;
     Frame shown_{};
+    // The picture in pixels_ and the page: its frame and refresh.
+    Frame drawn_{};
+    std::uint64_t drawnRefresh_ = 0;
+    bool drawnOnce_ = false;
     bool blinks_ = false;
     std::uint64_t drawnPhase_ = 0;
     DisplaySize size_{};

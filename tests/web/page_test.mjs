@@ -54,14 +54,19 @@ const keptPrefix = "zorvapp.run.";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The same input on the headless machine: the click on the courier row,
-// then each answer a key at a time.
+// then each answer a key at a time; its picture half way, with the answer
+// of `pictureAt` typed and not yet ended.
+const pictureAt = 4;
 function headlessFile() {
   const dir = fs.mkdtempSync(path.join(work, "headless-"));
   let script = "wait 3000\n" + `cell ${role.column} ${role.row}\nwait 50\npress left\n` +
                "wait 50\nrelease left\nwait 500\n";
-  for (const answer of answers) {
+  for (const [i, answer] of answers.entries()) {
     for (const ch of answer) {
       script += `wait 20\nkey ${cp437[ch] || ch.charCodeAt(0)}\n`;
+    }
+    if (i === pictureAt) {
+      script += `wait 500\npicture ${path.join(work, "headless-form.png")}\n`;
     }
     script += "wait 20\nkey 13\n";
   }
@@ -73,6 +78,33 @@ function headlessFile() {
     throw new Error(`zorvapp-headless ended with ${run.status}: ${run.error || run.stderr}`);
   }
   return fs.readFileSync(path.join(dir, fileName));
+}
+
+// The canvas against the headless machine's picture of the same moment,
+// dot for dot, but for the cell where the field's spinner turns (its phase
+// is the clock's). The page draws only what changed: a cell it missed shows.
+async function checkPictureExact(page) {
+  const expected = decodePng(fs.readFileSync(path.join(work, "headless-form.png")));
+  const s = await screen(page);
+  const { width, height, data } = await page.evaluate(`(() => {
+    const c = document.getElementById("picture");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height);
+    return { width: d.width, height: d.height, data: Array.from(d.data) };
+  })()`);
+  const wrong = new Set();
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const column = Math.floor(x / cellWidth) + 1, row = Math.floor(y / cellHeight) + 1;
+      const at = (y * width + x) * 4;
+      if ((column !== s.cursor.column || row !== s.cursor.row) &&
+          !same(expected.pixel(x, y), [data[at], data[at + 1], data[at + 2]])) {
+        wrong.add(`${column},${row}`);
+      }
+    }
+  }
+  check(expected.width === width && expected.height === height && wrong.size === 0,
+    `the picture is the headless machine's, dot for dot (cells that differ: ` +
+    `${[...wrong].slice(0, 10).join(" ")})`);
 }
 
 async function shot(page, name) {
@@ -401,8 +433,9 @@ async function main() {
         fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
         await checkAxe(page, "the form");
       }
-      if (i === 4) {
+      if (i === pictureAt) {
         await waitToHear(page, "user ref2: the other board", patience);
+        await checkPictureExact(page);
         const typedShows = await page.waitFor("the typed handle", async () => {
           const form = await shot(page, "form-mid-entry.png");
           return cellShows(form, box, 12, 11, Vga.lightCyan) &&
