@@ -231,31 +231,47 @@ requestAnimationFrame(frame);
     `${median(ratios).toFixed(2)}x (spread ${ratios[0].toFixed(2)}-` +
     `${ratios[ratios.length - 1].toFixed(2)}x)`);
 
-  // Where the field's time goes: the renderer's and the GPU process's
-  // trace events over a few seconds, summed by name (nested events each
-  // count: the table says where, not a total).
-  await toField();
-  await sleep(2000);
-  const events = [];
-  browser.on("Tracing.dataCollected", (e) => events.push(...e.value));
-  const traced = new Promise((resolve) => browser.on("Tracing.tracingComplete", resolve));
-  await browser.send("Tracing.start", { transferMode: "ReportEvents", traceConfig: {
-    includedCategories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8",
-                         "cc", "gpu", "viz", "blink"] } });
+  // Where the time goes, in the field and in the peer: trace events over a
+  // few seconds, by part (the outermost events of each: script, the
+  // canvas's drawing and raster, the compositor's frames and the display's
+  // drawing of them) and the largest events by name (nested events each
+  // count there: it says where, not a total).
+  const parts = {
+    script: ["TimerFire", "FireAnimationFrame", "EventDispatch", "FunctionCall", "RunMicrotasks"],
+    "paint, raster": ["Paint", "RasterTask", "PaintImage", "ImageDecodeTask"],
+    "main frame, commit": ["ProxyMain::BeginMainFrame", "Commit", "ProxyImpl::ScheduledActionCommit"],
+    "display (compositing)": ["Display::DrawAndSwap"],
+  };
   const traceSeconds = 5;
-  await sleep(traceSeconds * 1000);
-  await browser.send("Tracing.end");
-  await traced;
-  const byName = new Map();
-  for (const e of events) {
-    if (e.ph === "X" && e.dur) {
-      byName.set(e.name, (byName.get(e.name) || 0) + e.dur / 1000);
+  async function traceBreakdown(what) {
+    await sleep(2000);
+    const events = [];
+    const collect = (e) => events.push(...e.value);
+    browser.on("Tracing.dataCollected", collect);
+    const traced = new Promise((resolve) => browser.on("Tracing.tracingComplete", resolve));
+    await browser.send("Tracing.start", { transferMode: "ReportEvents", traceConfig: {
+      includedCategories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8",
+                           "cc", "gpu", "viz", "blink", "toplevel"] } });
+    await sleep(traceSeconds * 1000);
+    await browser.send("Tracing.end");
+    await traced;
+    browser.listeners = browser.listeners.filter((l) => l.handler !== collect);
+    const byName = new Map();
+    for (const e of events) {
+      if (e.ph === "X" && e.dur) {
+        byName.set(e.name, (byName.get(e.name) || 0) + e.dur / 1000 / traceSeconds);
+      }
     }
+    const sum = (names) => names.reduce((t, n) => t + (byName.get(n) || 0), 0);
+    console.log(`trace of ${what}, ${traceSeconds} s, ms per second: ` +
+      Object.entries(parts).map(([part, names]) => `${part} ${sum(names).toFixed(1)}`).join(", "));
+    console.log("  the largest events: " + [...byName].sort((x, y) => y[1] - x[1]).slice(0, 12)
+      .map(([name, ms]) => `${name} ${ms.toFixed(1)}`).join(", "));
   }
-  console.log(`trace in a form field, ${traceSeconds} s, ms per second by event:`);
-  for (const [name, ms] of [...byName].sort((a, b) => b[1] - a[1]).slice(0, 16)) {
-    console.log(`  ${name.padEnd(40)} ${(ms / traceSeconds).toFixed(2)}`);
-  }
+  await toField();
+  await traceBreakdown("a form field");
+  await page.navigate(spinnerPeer);
+  await traceBreakdown("the spinner peer");
 
   // Key to frame in a form field: Enter chooses the artist, then letters
   // typed one at a time into the handle (a Backspace after each, so the

@@ -139,12 +139,14 @@ class WebBackend final : public Backend {
                 rest(-1);
                 continue;
             }
-            const std::uint64_t t = now();
-            if (t >= deadline) {
+            if (now() >= deadline || runAheadTo(deadline)) {
                 return;
             }
-            rest(msOf(deadline - t));
+            // The clock may be ahead of real time (time owed): the deadline
+            // comes when real time reaches it.
+            rest(msOf(clock_.realTimeUntil(deadline)));
         }
+        inputArrived_ = true;
     }
 
     // The page rests until input (or the next blink phase) instead of waking
@@ -194,6 +196,23 @@ class WebBackend final : public Backend {
     }
 
   private:
+    // What the machine does before the next frame is drawn cannot be seen: a
+    // short wait (the field editors' key test between spinner steps) is taken
+    // as time owed, and the machine goes on at once, no more than a display
+    // interval ahead of real time. It rests once an interval instead of once
+    // a wait, and the frame then shows the machine as far as it has run.
+    // After input, one interval further, so that the program takes the input
+    // at once and its echo is drawn in the same turn of the page.
+    bool runAheadTo(std::uint64_t deadline) {
+        const std::uint64_t ahead = (inputArrived_ ? 2 : 1) * Machine::displayIntervalNs;
+        if (clock_.realAt(deadline) > real_time::monotonicNs() + ahead) {
+            return false;
+        }
+        inputArrived_ = false;
+        clock_.oweUntil(deadline);
+        return true;
+    }
+
     // Whether the page's text mirror has anything new in `frame` against the
     // frame shown: another mode, the cursor moved, or a cell changed other
     // than the character under the cursor, where a field's spinner turns
@@ -374,6 +393,7 @@ class WebBackend final : public Backend {
     std::uint64_t drawnRefresh_ = 0;
     bool drawnOnce_ = false;
     bool blinks_ = false;
+    bool inputArrived_ = false; // the last wait ended for input
     std::uint64_t drawnPhase_ = 0;
     DisplaySize size_{};
     std::vector<std::uint32_t> pixels_;
