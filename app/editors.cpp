@@ -35,6 +35,9 @@ constexpr int keyTestsPerFrame = 3;
 constexpr char groupWord[] = "zorv!";
 constexpr std::int16_t groupWordLength = sizeof(groupWord) - 1;
 
+// readKey gives this, then the scan code, for a key with no character.
+constexpr int extendedKeyPrefix = 0;
+
 // The phone field's digit slots before its drawn ")" and "-": after the
 // third digit (position 2) and the sixth (position 5).
 constexpr std::int16_t phoneBracketPosition = 2;
@@ -173,9 +176,15 @@ void readField(char* buffer, std::int16_t length, const FieldRules& rules) {
         case KeyEnter:
             finishField(buffer, position, length);
             return;
+        case extendedKeyPrefix:
+            // An arrow or function key: its scan code follows. Neither byte
+            // is a character of the answer, so nothing is stored or echoed
+            // and the spinner stays on its cell.
+            readKey();
+            break;
         default:
-            // No filter: control characters and both bytes of an extended
-            // key are stored and echoed like any other.
+            // No filter: control characters are stored and echoed like any
+            // other.
             if (position < length) {
                 rules.type(buffer, position, key);
             }
@@ -188,7 +197,7 @@ void readField(char* buffer, std::int16_t length, const FieldRules& rules) {
 void textTab(char* buffer, std::int16_t& position, std::int16_t length) {
     if (position < length - (groupWordLength - 1)) {
         std::memcpy(buffer + position, groupWord, groupWordLength);
-        ttyPrint("zorv!");
+        ttyPrint("%s", groupWord);
         position += groupWordLength;
     } else {
         buffer[position] = ' ';

@@ -114,6 +114,14 @@ struct ApplicationFile {
             if (error == 0) {
                 return true;
             }
+            if (error == EIO) {
+                // The disk itself could not keep what it was given: neither
+                // the file nor a copy written again onto it can be trusted.
+                Note note = failureNote("cannot write", name, error);
+                note.next = answersShownAtTheEnd;
+                showNote(note);
+                return false;
+            }
         }
         return writeWholeAgain();
     }
@@ -279,40 +287,61 @@ const char* refusal(NameKind kind) {
     }
 }
 
+// What became of an attempt to make the application file.
+enum class Made : std::uint8_t {
+    file,    // open on the disk
+    nowhere, // the directory takes no file at all: the answers are kept in memory
+    no,      // this name cannot be the file; another may
+};
+
+// When the directory or the disk itself refuses (read-only, no permission,
+// gone, full) another name would fare no better: the form goes on with the
+// answers kept in memory, and they are shown at the end, as after a failed
+// write.
+Made keptInMemory(ApplicationFile& file, const char* fileName, int error, Note& note) {
+    note.say("%s cannot be written here: %s", fileName, fileErrorText(error));
+    note.next = answersShownAtTheEnd;
+    std::memcpy(file.name, fileName, sizeof file.name);
+    file.error = error;
+    return Made::nowhere;
+}
+
 // Makes the file for `fileName`, or empties the file of that name. On
-// failure fills the note that says why and answers false.
-bool makeApplicationFile(ApplicationFile& file, const char* fileName, Note& note) {
+// failure fills the note that says why.
+Made makeApplicationFile(ApplicationFile& file, const char* fileName, Note& note) {
     int error = 0;
     const NameKind kind = fileNameKind(fileName, error);
     if (error != 0) {
+        if (fileErrorIsTheDirectorys(error)) {
+            return keptInMemory(file, fileName, error, note);
+        }
         note = failureNote("cannot create", fileName, error);
-        return false;
+        return Made::no;
     }
     if (const char* why = refusal(kind)) {
         note.say("%s %s", fileName, why);
         note.next = askAgain;
-        return false;
+        return Made::no;
     }
     if (const int e = fileCreate(fileName, file.handle); e != 0) {
-        if (kind == NameKind::file) {
-            // The file's own permission, not the directory's: another name
-            // may well be made.
-            note = failureNote("cannot replace", fileName, e);
-            if (e == EACCES || e == EPERM) {
-                note.next = askAgain;
-            }
-        } else {
-            note = failureNote("cannot create", fileName, e);
+        // A file's own permission is not the directory's: another name may
+        // well be made.
+        const bool theFilesOwn = kind == NameKind::file && (e == EACCES || e == EPERM);
+        if (!theFilesOwn && fileErrorIsTheDirectorys(e)) {
+            return keptInMemory(file, fileName, e, note);
         }
-        return false;
+        note =
+            failureNote(kind == NameKind::file ? "cannot replace" : "cannot create", fileName, e);
+        return Made::no;
     }
     std::memcpy(file.name, fileName, sizeof file.name);
-    return true;
+    return Made::file;
 }
 
 // Asks for the abbreviation until it has two characters and a file of that
-// name could be made, and returns the open file. An earlier attempt's cells
-// are not redrawn: the new spinner and echoes go over them.
+// name could be made, or the directory takes none, and returns the file. An
+// earlier attempt's cells are not redrawn: the new spinner and echoes go over
+// them.
 ApplicationFile openApplicationFile(char* fieldBuffer) {
     char abbreviation[3];
     char fileName[12];
@@ -322,23 +351,31 @@ ApplicationFile openApplicationFile(char* fieldBuffer) {
         readTextField(fieldBuffer, abbreviationField.length);
         std::memcpy(abbreviation, fieldBuffer, abbreviationField.length);
         abbreviation[abbreviationField.length] = '\0';
-        // Enter pressed early, or the zero byte of an extended key.
+        // Enter pressed early.
         if (std::strlen(abbreviation) < sizeof abbreviation - 1) {
             continue;
         }
         std::snprintf(fileName, sizeof fileName, fileNameFormat, abbreviation[0], abbreviation[1]);
         ApplicationFile file;
         Note note;
+        Made made = Made::no;
         if (!nameStaysHere(abbreviation)) {
             note.say("%s would not be in this directory", fileName);
             note.next = askAgain;
-        } else if (makeApplicationFile(file, fileName, note)) {
+        } else {
+            made = makeApplicationFile(file, fileName, note);
+        }
+        if (made == Made::file) {
             if (noteShown) {
                 showNote(Note{});
             }
             return file;
         }
+        // Said once: the note stays under the form to its end.
         showNote(note);
+        if (made == Made::nowhere) {
+            return file;
+        }
         noteShown = true;
     }
 }

@@ -36,6 +36,6 @@ void showNote(const Note& note) {
 Note failureNote(const char* what, const char* fileName, int error) {
     Note note;
     note.say("%s %s: %s", what, fileName, fileErrorText(error));
-    note.next = fileErrorIsTheDirectorys(error) ? ctrlCLeaves : askAgain;
+    note.next = askAgain;
     return note;
 }

@@ -12,9 +12,10 @@
 constexpr int noteWidth = screenColumns - 1;
 
 inline constexpr char askAgain[] = "Type another abbreviation.";
-inline constexpr char ctrlCLeaves[] = "Another abbreviation will not help here: Ctrl+C leaves.";
 inline constexpr char answersKept[] =
     "Every answer is kept; the whole file is written again at the end.";
+inline constexpr char answersShownAtTheEnd[] =
+    "Every answer is kept: the application is shown at the end.";
 
 struct Note {
     char what[noteWidth + 1] = {};
@@ -33,6 +34,5 @@ struct Note {
 // them. The attribute current before it is current again after it.
 void showNote(const Note& note);
 
-// "<what> <file>: <the error's text>", then how to go on: another
-// abbreviation, or, when the directory itself refuses, the way out.
+// "<what> <file>: <the error's text>", then: another abbreviation.
 Note failureNote(const char* what, const char* fileName, int error);

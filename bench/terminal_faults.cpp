@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "bench/process_stats.h"
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -34,11 +35,6 @@ PtySession::Options options(const char* mouse) {
 
 bool anythingDrawn(VtScreen& vt) {
     return vt.screenText().find_first_not_of(" \n") != std::string::npos;
-}
-
-bool menuShown(VtScreen& vt) {
-    return vt.rowText(11).find("(quit") != std::string::npos &&
-           vt.shownBackground(55, 8) == 0xAA00AA;
 }
 
 bool courierForm(VtScreen& vt) {
@@ -107,8 +103,7 @@ void pasteCost(const std::string& program, std::size_t bytes) {
         std::printf("paste of %zu KB into a field: taken in %.0f ms (%.1f MB/s); peak RSS %llu KB "
                     "before, %llu KB after (+%llu KB)\n",
                     bytes / 1024, took, bytes / 1048576.0 / (took / 1000.0),
-                    static_cast<unsigned long long>(before),
-                    static_cast<unsigned long long>(after),
+                    static_cast<unsigned long long>(before), static_cast<unsigned long long>(after),
                     static_cast<unsigned long long>(after - before));
         s.signal(SIGTERM);
         s.waitForExit(20000);

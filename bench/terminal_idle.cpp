@@ -25,20 +25,12 @@
 #include <unistd.h>
 
 #include "bench/process_stats.h"
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool menuShown(VtScreen& vt) {
-    return vt.rowText(11).find("(quit") != std::string::npos &&
-           vt.shownBackground(55, 8) == 0xAA00AA;
-}
-
-bool highlighted(VtScreen& vt, int row) {
-    return vt.shownBackground(55, row) == 0xAA00AA;
-}
 
 // The handle field's first cell, where the spinner turns and a typed
 // character lands.
@@ -121,18 +113,18 @@ void reportIdle(const char* state, PtySession& s, double windowSeconds) {
 // may land in successive frames.
 bool menuLatency(PtySession& s, const char* name, bool bothChanges) {
     std::vector<double> firstChange, newHighlight;
-    int row = 8;
+    int item = Artist;
     for (int i = 0; i < 40; ++i) {
-        const int next = row == 11 ? 8 : row + 1;
+        const int next = item == Quit ? Artist : item + 1;
         const auto sent = Clock::now();
         s.send("\x1b[B");
-        if (!s.waitFor([row](VtScreen& vt) { return !highlighted(vt, row); }, 2000))
+        if (!s.waitFor([item](VtScreen& vt) { return !highlightedRow(vt, item); }, 2000))
             return false;
         firstChange.push_back(msSince(sent));
-        if (!s.waitFor([next](VtScreen& vt) { return highlighted(vt, next); }, 2000))
+        if (!s.waitFor([next](VtScreen& vt) { return highlightedRow(vt, next); }, 2000))
             return false;
         newHighlight.push_back(msSince(sent));
-        row = next;
+        item = next;
         // Gaps of 20 to 36 ms, so keys fall at every phase of the display
         // interval; the keyboard menu's flash runs its 90 ms first.
         pause(s, (bothChanges ? 20 : 150) + (i * 7) % 17);

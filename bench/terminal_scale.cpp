@@ -55,6 +55,7 @@
 
 #include "bench/process_stats.h"
 #include "tests/door/sshd_site.h"
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -541,15 +542,6 @@ void reportServerState(const char* state, Fleet& fleet, PtySession& probe, doubl
                                         : 0.0);
 }
 
-bool menuShown(VtScreen& vt) {
-    return vt.rowText(11).find("(quit") != std::string::npos &&
-           vt.shownBackground(55, 8) == 0xAA00AA;
-}
-
-bool highlighted(VtScreen& vt, int row) {
-    return vt.shownBackground(55, row) == 0xAA00AA;
-}
-
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
@@ -557,16 +549,16 @@ double msSince(Clock::time_point t) {
 // Down moves the highlight; the old row losing it is the key's first effect.
 std::vector<double> menuLatencies(Fleet& fleet, PtySession& probe) {
     std::vector<double> ms;
-    int row = 8;
+    int item = Artist;
     for (int i = 0; i < probeKeys; ++i) {
-        const int next = row == 11 ? 8 : row + 1;
+        const int next = item == Quit ? Artist : item + 1;
         const auto sent = Clock::now();
         probe.send("\x1b[B");
-        if (!probe.waitFor([row](VtScreen& vt) { return !highlighted(vt, row); }, 2000))
+        if (!probe.waitFor([item](VtScreen& vt) { return !highlightedRow(vt, item); }, 2000))
             break;
         ms.push_back(msSince(sent));
-        probe.waitFor([next](VtScreen& vt) { return highlighted(vt, next); }, 2000);
-        row = next;
+        probe.waitFor([next](VtScreen& vt) { return highlightedRow(vt, next); }, 2000);
+        item = next;
         // Gaps of 20 to 36 ms, so keys fall at every phase of the display interval.
         pass(fleet, probe, 20 + (i * 7) % 17);
     }

@@ -17,6 +17,7 @@
 //                            below it (default 8M; K, M, G)
 //   ZORVAPP_DOOR_PER_SOURCE  live connections from one address (default 3;
 //                            0: no limit)
+// and where each filed application is mailed, from mail_settings.h.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -33,6 +34,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
@@ -40,9 +42,12 @@
 
 #include "door/closing_wait.h"
 #include "door/descriptor.h"
+#include "door/health.h"
 #include "door/inbox.h"
 #include "door/inbox_reader.h"
 #include "door/limits.h"
+#include "door/mail_check.h"
+#include "door/mail_queue.h"
 #include "door/spool.h"
 
 namespace {
@@ -51,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* defaultSpool = "/var/spool/zorvapp";
+constexpr const char* sshdPath = "/usr/sbin/sshd";
 constexpr long defaultIdleSeconds = 30 * 60;
 constexpr int refusedStatus = 1;
 constexpr int cannotStartStatus = 127;
@@ -63,11 +69,13 @@ constexpr milliseconds closingWaitMax{5 * 60 * 1000};
 constexpr const char* usage =
     "Usage: zorvapp-door             (sshd's ForceCommand for the applicants' account)\n"
     "       zorvapp-door --collect   (the operator's timer, as that account)\n"
+    "       zorvapp-door --check     (the operator, as root or that account)\n"
     "\n"
     "Runs zorvapp for one SSH connection in a private working directory of\n"
     "<spool>/work and files its XY-ZORV.APP into <spool>/inbox, marked finished or\n"
     "broken off; zorvapp-inbox reads them. --collect files what doors that are\n"
-    "gone left behind. Refuses a command, a connection without a terminal, a spool\n"
+    "gone left behind. --check says whether the host is set up as the door needs\n"
+    "it, each fault with its fix. Refuses a command, a connection without a terminal, a spool\n"
     "short of space and too many connections from one address.\n"
     "\n"
     "Environment (SetEnv in sshd's Match block):\n"
@@ -76,6 +84,14 @@ constexpr const char* usage =
     "  ZORVAPP_DOOR_RESERVE     free space the spool keeps: bytes, or a number and\n"
     "                           K, M or G (8M)\n"
     "  ZORVAPP_DOOR_PER_SOURCE  live connections from one address, 0 no limit (3)\n"
+    "\n"
+    "Mail (/etc/zorvapp-door/mail.conf, NAME=value; the environment overrides):\n"
+    "  ZORVAPP_DOOR_MAIL_TO       the group's addresses, separated by commas; each\n"
+    "                             application filed is also mailed to them (none)\n"
+    "  ZORVAPP_DOOR_SENDMAIL      the MTA's sendmail, run as sendmail -t -oi\n"
+    "                             (/usr/sbin/sendmail)\n"
+    "  ZORVAPP_DOOR_MAIL_TIMEOUT  seconds a handoff may take (60); one that fails\n"
+    "                             waits in <spool>/mail for the next collection\n"
     "\n"
     "See zorvapp-door(8) and docs/door.md.\n";
 
@@ -92,16 +108,21 @@ int refuse(const char* why) {
     return refusedStatus;
 }
 
+// This door's own path, as the account's shell and sshd's ForceCommand name it.
+std::string selfPath() {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+}
+
 // The program lives beside the door (in the build tree), or where it is
 // installed from the door's own directory (bin/ beside sbin/, whatever the
 // prefix).
 std::string programPath() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
+    const std::string path = selfPath();
+    if (path.empty()) {
         return {};
     }
-    const std::string path(self, static_cast<std::size_t>(n));
     const std::string directory = path.substr(0, path.rfind('/') + 1);
     std::string beside = directory + "zorvapp";
     if (access(beside.c_str(), X_OK) == 0) {
@@ -268,13 +289,104 @@ int collectOnly() {
         return refusedStatus;
     }
     umask(077);
-    const door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), hostName());
+    const std::string host = hostName();
+    door::Collected c = door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+    // Those of doors collected before (by a door of an older version, say).
+    c.stale += door::removeStaleCopies(spool.work.get(), spool.inbox.get());
     if (c.directories + c.moved + c.left + c.empty > 0) {
         std::printf("zorvapp-door: %d working directories collected, %d applications filed, %d "
                     "left in work/, %d empty\n",
                     c.directories, c.moved, c.left, c.empty);
     }
-    return c.complete() ? 0 : refusedStatus;
+    if (c.stale > 0) {
+        std::printf("zorvapp-door: %d unfinished copies removed from inbox/\n", c.stale);
+    }
+    const door::Mailed m = door::mailFiled(spool.fd.get(), spool.inbox.get(), c.filed, host, true);
+    if (m.mailed + m.waiting > 0) {
+        std::printf("zorvapp-door: %d applications mailed, %d waiting (not mailed)%s%s\n", m.mailed,
+                    m.waiting, m.why.empty() ? "" : ": ", m.why.c_str());
+    }
+    return c.complete() && m.waiting == 0 ? 0 : refusedStatus;
+}
+
+// What `sshd -T` says it applies to a connection of `account`; false (with
+// sshd's words in `settings`) when it could not say.
+bool sshSettings(const std::string& account, std::string& settings) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        settings = std::strerror(errno);
+        return false;
+    }
+    door::Descriptor reading(out[0]);
+    door::Descriptor writing(out[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writing.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writing.get(), STDERR_FILENO);
+    const std::string connection =
+        "user=" + account + ",host=localhost,addr=127.0.0.1,laddr=127.0.0.1,lport=22";
+    const char* argv[] = {sshdPath, "-T", "-C", connection.c_str(), nullptr};
+    pid_t pid = -1;
+    const int failed =
+        posix_spawn(&pid, sshdPath, &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    writing.reset();
+    if (failed != 0) {
+        settings = std::string(sshdPath) + ": " + std::strerror(failed);
+        return false;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(reading.get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR) {
+            break;
+        }
+        settings.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// zorvapp-door --check: each finding on a line, status 1 on any fault.
+int checkOnly() {
+    door::Layout layout;
+    if (const std::string self = selfPath(); !self.empty()) {
+        layout.door = self;
+    }
+    std::string settings;
+    const bool known = sshSettings(layout.account, settings);
+    // The spool and reserve the doors are given, else this environment's.
+    const char* spoolSet = std::getenv("ZORVAPP_DOOR_SPOOL");
+    const char* reserveSet = std::getenv("ZORVAPP_DOOR_RESERVE");
+    std::string spool = known ? door::settingFrom(settings, "ZORVAPP_DOOR_SPOOL") : "";
+    std::string reserve = known ? door::settingFrom(settings, "ZORVAPP_DOOR_RESERVE") : "";
+    layout.spool = !spool.empty()                             ? spool
+                   : spoolSet != nullptr && *spoolSet != '\0' ? spoolSet
+                                                              : defaultSpool;
+    layout.reserve = door::defaultReserveBytes;
+    door::readSize(!reserve.empty() ? reserve.c_str() : reserveSet, layout.reserve);
+
+    door::Findings findings;
+    door::checkAccount(layout, findings);
+    door::checkKeys(layout, findings);
+    door::checkSpool(layout, findings);
+    if (known) {
+        door::checkSshSettings(settings, layout, findings);
+    } else if (geteuid() != 0) {
+        findings.unchecked("sshd's settings for " + layout.account +
+                           ": not checked (sshd -T reads the host keys: run as root)");
+    } else {
+        const std::string said = settings.substr(0, settings.find('\n'));
+        findings.fault("sshd -T: " + said, "sshd -t names the fault in its configuration");
+    }
+    door::checkCollection("", findings);
+    door::checkMail(door::readMailSettings(), layout.spool, findings);
+    for (const door::Finding& f : findings.lines) {
+        std::printf("%s\n", door::shownFinding(f).c_str());
+    }
+    return findings.faulty() ? refusedStatus : 0;
 }
 
 // What sshd's SetEnv tells the door.
@@ -367,7 +479,7 @@ door::RunEnd runProgram(const door::WorkingDirectory& directory, long idleSecond
 door::Collected fileApplications(const Spool& spool, door::WorkingDirectory& directory,
                                  const door::RunEnd& run, const std::string& host) {
     door::recordRunEnd(directory, run);
-    const door::Collected filed =
+    door::Collected filed =
         door::collectOwn(spool.work.get(), directory, spool.inbox.get(), run, host);
     if (filed.left > 0) {
         say("\r\nzorvapp-door: your application did not reach the group: the server could not "
@@ -422,7 +534,9 @@ int serve() {
     // The working directories and what the program writes: the account's only.
     umask(077);
     const std::string host = hostName();
-    door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+    // Mailed with this connection's own, once its applicant has gone.
+    const door::Collected orphans = door::collectOrphans(spool.work.get(), spool.inbox.get(), host);
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), orphans.filed, host, false);
 
     if (const std::string why = door::belowReserve(spool.fd.get(), settings.reserve);
         !why.empty()) {
@@ -450,6 +564,7 @@ int serve() {
     if (!run.hangUp) {
         holdClosingScreen(filed, settings.idleSeconds);
     }
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), filed.filed, host, true);
     syslog(LOG_INFO, "%s: end, status %d%s", name.c_str(), run.status,
            run.timedOut ? ", idle"
            : run.hangUp ? ", hung up"
@@ -465,6 +580,9 @@ int main(int argc, char** argv) {
     openlog("zorvapp-door", LOG_PID, LOG_AUTH);
     if (argc == 2 && std::string_view(argv[1]) == "--collect") {
         return collectOnly();
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--check") {
+        return checkOnly();
     }
     // Only the operator can start it so: sshd always passes "-c" first.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {

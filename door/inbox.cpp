@@ -1,8 +1,13 @@
 #include "door/inbox.h"
 
+#include "door/descriptor.h"
+#include "door/directory.h"
+#include "door/fault_point.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +21,12 @@ namespace {
 // The program's last line in every application it completes.
 constexpr std::string_view trailerLine = "\n---> code plimb zorv productions <---\r\n";
 constexpr std::string_view applicationSuffix = "-ZORV.APP";
+constexpr std::string_view partialPrefix = ".";
+constexpr std::string_view partialSuffix = ".part";
+// time, host, connection (and copy), mark, application
+constexpr std::size_t nameFields = 5;
+constexpr std::size_t connectionField = 2;
+constexpr std::size_t applicationField = 4;
 constexpr std::size_t typedCharacters = 2;
 
 constexpr int breakStatus = 130;  // Ctrl+C (Break), as SIGINT
@@ -112,6 +123,40 @@ std::string linkUnderFreeName(int fromDir, const std::string& from, int inboxFd,
     }
     errno = EEXIST;
     return {};
+}
+
+// The fields of an inbox name, split at '_' (which no field holds).
+std::vector<std::string_view> fieldsOf(std::string_view name) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t at = name.find('_');
+        fields.push_back(name.substr(0, at));
+        if (at == std::string_view::npos) {
+            return fields;
+        }
+        name.remove_prefix(at + 1);
+    }
+}
+
+// Whether an inbox name's connection field is `connection`, or a copy of it
+// ("-2", "-3", ...).
+bool isConnectionField(std::string_view field, std::string_view connection) {
+    if (!field.starts_with(connection)) {
+        return false;
+    }
+    field.remove_prefix(connection.size());
+    if (field.empty()) {
+        return true;
+    }
+    if (field.size() < 2 || field[0] != '-') {
+        return false;
+    }
+    for (const char c : field.substr(1)) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -233,8 +278,53 @@ std::string moveIntoInbox(int fromFd, const std::string& name, int inboxFd,
     }
     // The inbox's new name on the disk before the working file goes.
     fsync(inboxFd);
+    faultPoint("filed");
     unlinkat(fromFd, name.c_str(), 0);
     return used;
+}
+
+std::string filedAs(int fromFd, const std::string& name, int inboxFd,
+                    const std::string& connection) {
+    struct stat working {};
+    if (fstatat(fromFd, name.c_str(), &working, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {};
+    }
+    const std::string safeConnection = safeNamePart(connection);
+    const std::string application =
+        safeNamePart(std::string_view(name).substr(0, typedCharacters)) +
+        std::string(applicationSuffix);
+    for (const std::string& filed : namesIn(inboxFd)) {
+        const std::vector<std::string_view> fields = fieldsOf(filed);
+        struct stat st {};
+        if (fields.size() == nameFields && fields[applicationField] == application &&
+            isConnectionField(fields[connectionField], safeConnection) &&
+            fstatat(inboxFd, filed.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size == working.st_size) {
+            return filed;
+        }
+    }
+    return {};
+}
+
+bool isPartialCopy(std::string_view name, std::string& connection) {
+    if (!name.starts_with(partialPrefix) || !name.ends_with(partialSuffix)) {
+        return false;
+    }
+    name.remove_prefix(partialPrefix.size());
+    name.remove_suffix(partialSuffix.size());
+    const std::vector<std::string_view> fields = fieldsOf(name);
+    if (fields.size() != nameFields || fields[connectionField].empty() ||
+        !fields[applicationField].ends_with(applicationSuffix)) {
+        return false;
+    }
+    // The door's own connection names: letters and digits, never a path.
+    for (const char c : fields[connectionField]) {
+        if (!isAsciiAlnum(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    connection = std::string(fields[connectionField]);
+    return true;
 }
 
 } // namespace door

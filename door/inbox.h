@@ -63,4 +63,15 @@ std::string inboxName(const InboxEntry& entry, int copy = 1);
 std::string moveIntoInbox(int fromFd, const std::string& name, int inboxFd,
                           const InboxEntry& entry);
 
+// The inbox name that holds the application `name` of the connection
+// `connection` already (from `fromFd`, where it is still, of the same size),
+// or empty. A door killed after filing an application and before removing
+// its working copy leaves both.
+std::string filedAs(int fromFd, const std::string& name, int inboxFd,
+                    const std::string& connection);
+
+// Whether `name` is the hidden copy that a move across file systems writes
+// first; its connection's name then in `connection`.
+bool isPartialCopy(std::string_view name, std::string& connection);
+
 } // namespace door

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/role.h"
+#include "door/descriptor.h"
 #include "platform/terminal/cp437.h"
 
 namespace door {
@@ -24,6 +25,8 @@ constexpr std::size_t stampLength = 16;
 constexpr std::size_t typedCharacters = 2;
 // The first line is at most the label, 14 typed characters and the role.
 constexpr std::size_t firstLineBytes = 256;
+// How much of a file is read at a time.
+constexpr std::size_t readPiece = 64 * 1024;
 
 constexpr std::uint8_t firstPrintable = 0x20;
 constexpr std::uint8_t deleteByte = 0x7F;
@@ -111,6 +114,26 @@ void appendJsonEscape(std::string& out, unsigned code) {
     out += escaped;
 }
 
+// shownText() onto the end of `out`.
+void appendShown(std::string& out, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            out += '\n';
+            ++i;
+        } else if (b < firstPrintable) {
+            out += '^';
+            out += static_cast<char>(b + caretOffset);
+        } else if (b == deleteByte) {
+            out += "^?";
+        } else if (b == blankByte) {
+            out += "<FF>";
+        } else {
+            out += cp437::toUtf8(b);
+        }
+    }
+}
+
 } // namespace
 
 bool parseInboxName(std::string_view name, InboxItem& item) {
@@ -160,22 +183,7 @@ void readFirstLine(std::string_view content, InboxItem& item) {
 std::string shownText(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(bytes[i]);
-        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            out += '\n';
-            ++i;
-        } else if (b < firstPrintable) {
-            out += '^';
-            out += static_cast<char>(b + caretOffset);
-        } else if (b == deleteByte) {
-            out += "^?";
-        } else if (b == blankByte) {
-            out += "<FF>";
-        } else {
-            out += cp437::toUtf8(b);
-        }
-    }
+    appendShown(out, bytes);
     return out;
 }
 
@@ -201,38 +209,78 @@ bool isPlainName(std::string_view name) {
     return !name.empty() && name[0] != '.' && name.find('/') == std::string_view::npos;
 }
 
-bool readApplication(int inboxFd, std::string_view name, std::string& content) {
+int openApplication(int inboxFd, std::string_view name) {
     if (!isPlainName(name)) {
         errno = EINVAL;
-        return false;
+        return -1;
     }
     const std::string path(name);
     // O_NONBLOCK: a FIFO put there does not hang the reader.
-    const int fd = openat(inboxFd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
+    Descriptor fd(openat(inboxFd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fd.valid() && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        fd.reset();
         errno = EINVAL;
+    }
+    return fd.release();
+}
+
+bool readApplication(int inboxFd, std::string_view name, std::string& content, std::size_t limit) {
+    const Descriptor fd(openApplication(inboxFd, name));
+    if (!fd.valid()) {
         return false;
     }
     content.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    char buffer[readPiece];
+    while (content.size() < limit) {
+        const std::size_t want = std::min(sizeof buffer, limit - content.size());
+        const ssize_t n = ::read(fd.get(), buffer, want);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
             return n == 0;
         }
         content.append(buffer, static_cast<std::size_t>(n));
     }
+    return true;
+}
+
+bool copyShown(int fd, const std::function<bool(std::string_view text)>& write) {
+    std::string piece;
+    piece.resize(readPiece + 1);
+    // One buffer for every piece's text: the pieces cost no allocation.
+    std::string shown;
+    shown.reserve(2 * readPiece);
+    std::size_t held = 0; // a CR from the end of the last piece
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data() + held, readPiece);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        std::size_t length = held + static_cast<std::size_t>(n);
+        held = n > 0 && piece[length - 1] == '\r' ? 1 : 0;
+        length -= held;
+        shown.clear();
+        appendShown(shown, std::string_view(piece).substr(0, length));
+        if (length > 0 && !write(shown)) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        piece[0] = '\r'; // kept for the next piece when held
+    }
+}
+
+std::vector<std::string> listColumns(const InboxItem& item) {
+    return {shownTime(item.when),   shownText(item.host),
+            shownText(item.mark),   item.role.empty() ? "?" : item.role,
+            shownText(item.handle), shownText(item.abbreviation),
+            shownText(item.name)};
 }
 
 std::vector<InboxItem> listInbox(int inboxFd, int& others) {
@@ -259,11 +307,12 @@ std::vector<InboxItem> listInbox(int inboxFd, int& others) {
             ++others;
             continue;
         }
-        if (!readApplication(inboxFd, name, content)) {
+        // Only the head: the first line is all a list shows.
+        if (!readApplication(inboxFd, name, content, firstLineBytes)) {
             ++others;
             continue;
         }
-        readFirstLine(std::string_view(content).substr(0, firstLineBytes), item);
+        readFirstLine(content, item);
         items.push_back(std::move(item));
     }
     closedir(dir);

@@ -3,7 +3,9 @@
 // that is safe to put on a terminal. Nothing here writes into the inbox.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +48,26 @@ std::string jsonText(std::string_view bytes);
 // "." and ".." and the copies still being written), not empty.
 bool isPlainName(std::string_view name);
 
-// Reads the application `name` of the directory `inboxFd`: a plain file,
-// never through a link. False (errno set) otherwise.
-bool readApplication(int inboxFd, std::string_view name, std::string& content);
+// Opens the application `name` of the directory `inboxFd` for reading: a
+// plain file, never through a link. -1 (errno set) otherwise; the caller
+// closes what it gets.
+int openApplication(int inboxFd, std::string_view name);
+
+// Reads the application `name` of the directory `inboxFd` (see
+// openApplication), its first `limit` bytes at most. False (errno set)
+// otherwise.
+bool readApplication(int inboxFd, std::string_view name, std::string& content,
+                     std::size_t limit = SIZE_MAX);
+
+// Reads the open file `fd` to its end a piece at a time and hands each piece
+// to `write` as shownText() gives it (a CR that ends a piece waits for the
+// next one: CR LF is one line end). False when reading (errno set) or
+// `write` failed.
+bool copyShown(int fd, const std::function<bool(std::string_view text)>& write);
+
+// The columns of `list` for one application: time, host, mark, role,
+// handle, abbreviation and name, each safe for a terminal.
+std::vector<std::string> listColumns(const InboxItem& item);
 
 // The applications in the directory `inboxFd`, newest first. `others`
 // counts the entries that are not (hidden copies, other names, links).

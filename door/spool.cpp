@@ -1,5 +1,7 @@
 #include "door/spool.h"
 
+#include "door/directory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -51,27 +52,6 @@ std::string randomConnectionName() {
         name += alphabet[b % alphabet.size()];
     }
     return name;
-}
-
-std::vector<std::string> namesIn(int dirFd) {
-    std::vector<std::string> names;
-    // A descriptor of its own: a dup() would share (and leave at the end)
-    // the position of `dirFd` in the directory.
-    Descriptor own(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!own.valid()) {
-        return names;
-    }
-    if (DIR* dir = fdopendir(own.get())) {
-        own.release(); // closedir closes it
-        while (const dirent* e = readdir(dir)) {
-            const std::string_view name = e->d_name;
-            if (name != "." && name != "..") {
-                names.emplace_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 bool writeAll(int fd, std::string_view text) {
@@ -146,57 +126,86 @@ bool endsWithTrailerOnDisk(int dirFd, const std::string& name) {
     return n > 0 && endsWithTrailer(std::string_view(tail, static_cast<std::size_t>(n)));
 }
 
+// Where a collection is: the working directory whose lock it holds, how its
+// run ended (none: orphaned) and whether a door that died may have filed
+// some of it already.
+struct Collecting {
+    int workFd;
+    const std::string& connection;
+    int dirFd;
+    int inboxFd;
+    const RunEnd* run;
+    bool orphan;
+    const std::string& host;
+};
+
+// Files one application of the directory into the inbox, counting it in
+// `done`; false when it has to stay where it is.
+bool fileApplication(const Collecting& c, const std::string& name, Collected& done) {
+    if (c.orphan) {
+        if (const std::string filed = filedAs(c.dirFd, name, c.inboxFd, c.connection);
+            !filed.empty()) {
+            // Its door died after filing it and before removing this copy.
+            ++done.moved;
+            done.filed.push_back(filed);
+            syslog(LOG_NOTICE, "%s: %s is in the inbox already as %s", c.connection.c_str(),
+                   name.c_str(), filed.c_str());
+            return true;
+        }
+    }
+    InboxEntry entry;
+    entry.when = std::time(nullptr);
+    entry.host = c.host;
+    entry.connection = c.connection;
+    entry.ending =
+        c.run == nullptr ? Ending::orphaned : judge(*c.run, endsWithTrailerOnDisk(c.dirFd, name));
+    entry.applicationName = name;
+    const std::string used = moveIntoInbox(c.dirFd, name, c.inboxFd, entry);
+    if (used.empty()) {
+        ++done.left;
+        syslog(LOG_ERR, "%s: %s stays in work/, the inbox cannot take it: %s", c.connection.c_str(),
+               name.c_str(), std::strerror(errno));
+        return false;
+    }
+    ++done.moved;
+    done.filed.push_back(used);
+    syslog(LOG_INFO, "%s: %s", c.connection.c_str(), used.c_str());
+    return true;
+}
+
 // Moves the applications of a working directory whose lock the caller holds,
-// judged by `run` (none: orphaned), then removes the directory when nothing
-// had to stay.
-Collected collectLocked(int workFd, const std::string& connection, int dirFd, int inboxFd,
-                        const RunEnd* run, const std::string& host) {
+// then removes the directory when nothing had to stay.
+Collected collectLocked(const Collecting& c) {
     Collected done;
-    for (const std::string& name : namesIn(dirFd)) {
+    for (const std::string& name : namesIn(c.dirFd)) {
         if (name == lockFileName) {
             continue;
         }
         struct stat st {};
         // Only a plain file the program made; never through a link.
         const bool application = isApplicationName(name) &&
-                                 fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 fstatat(c.dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                                  S_ISREG(st.st_mode);
         if (application && st.st_size == 0) {
             // Nothing the applicant typed reached the disk: there is nothing
             // to file, and an empty file is no application.
             ++done.empty;
-            syslog(LOG_ERR, "%s: %s is empty, not filed", connection.c_str(), name.c_str());
-        } else if (application) {
-            InboxEntry entry;
-            entry.when = std::time(nullptr);
-            entry.host = host;
-            entry.connection = connection;
-            entry.ending =
-                run == nullptr ? Ending::orphaned : judge(*run, endsWithTrailerOnDisk(dirFd, name));
-            entry.applicationName = name;
-            const std::string used = moveIntoInbox(dirFd, name, inboxFd, entry);
-            if (used.empty()) {
-                ++done.left;
-                syslog(LOG_ERR, "%s: %s stays in work/, the inbox cannot take it: %s",
-                       connection.c_str(), name.c_str(), std::strerror(errno));
-                continue;
-            }
-            ++done.moved;
-            done.filed.push_back(used);
-            syslog(LOG_INFO, "%s: %s", connection.c_str(), used.c_str());
+            syslog(LOG_ERR, "%s: %s is empty, not filed", c.connection.c_str(), name.c_str());
+        } else if (application && !fileApplication(c, name, done)) {
+            continue;
         }
         // The program makes nothing else; whatever is left goes.
-        unlinkat(dirFd, name.c_str(), 0);
+        unlinkat(c.dirFd, name.c_str(), 0);
     }
     if (done.left > 0) {
         return done;
     }
-    unlinkat(dirFd, lockFileName, 0);
-    if (unlinkat(workFd, connection.c_str(), AT_REMOVEDIR) == 0) {
+    unlinkat(c.dirFd, lockFileName, 0);
+    if (unlinkat(c.workFd, c.connection.c_str(), AT_REMOVEDIR) == 0) {
         ++done.directories;
     } else if (errno != ENOENT && errno != ENOTEMPTY) {
         // (ENOENT, ENOTEMPTY: another collector, or a new door, got there.)
-        syslog(LOG_ERR, "%s: working directory left behind: %s", connection.c_str(),
+        syslog(LOG_ERR, "%s: working directory left behind: %s", c.connection.c_str(),
                std::strerror(errno));
     }
     return done;
@@ -207,6 +216,7 @@ void add(Collected& total, const Collected& one) {
     total.moved += one.moved;
     total.left += one.left;
     total.empty += one.empty;
+    total.stale += one.stale;
     total.filed.insert(total.filed.end(), one.filed.begin(), one.filed.end());
 }
 
@@ -247,8 +257,8 @@ void recordRunEnd(const WorkingDirectory& directory, const RunEnd& run) {
 
 Collected collectOwn(int workFd, WorkingDirectory& directory, int inboxFd, const RunEnd& run,
                      const std::string& host) {
-    const Collected done =
-        collectLocked(workFd, directory.name, directory.dir.get(), inboxFd, &run, host);
+    Collected done =
+        collectLocked({workFd, directory.name, directory.dir.get(), inboxFd, &run, false, host});
     directory.dir.reset();
     directory.lock.reset();
     return done;
@@ -256,6 +266,7 @@ Collected collectOwn(int workFd, WorkingDirectory& directory, int inboxFd, const
 
 Collected collectOrphans(int workFd, int inboxFd, const std::string& host) {
     Collected total;
+    int taken = 0;
     for (const std::string& name : namesIn(workFd)) {
         const Descriptor dir(
             openat(workFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -270,11 +281,40 @@ Collected collectOrphans(int workFd, int inboxFd, const std::string& host) {
             stillNamed(dir.get(), lock.get())) {
             const LockContent content = readLock(lock.get());
             syslog(LOG_NOTICE, "%s: collecting, its door is gone", name.c_str());
-            add(total, collectLocked(workFd, name, dir.get(), inboxFd,
-                                     content.ended ? &content.run : nullptr, host));
+            ++taken;
+            add(total, collectLocked({workFd, name, dir.get(), inboxFd,
+                                      content.ended ? &content.run : nullptr, true, host}));
         }
     }
+    // A door that died copying across file systems left its hidden copy.
+    if (taken > 0) {
+        total.stale = removeStaleCopies(workFd, inboxFd);
+    }
     return total;
+}
+
+int removeStaleCopies(int workFd, int inboxFd) {
+    int removed = 0;
+    for (const std::string& name : namesIn(inboxFd)) {
+        std::string connection;
+        if (!isPartialCopy(name, connection)) {
+            continue;
+        }
+        // Held while the copy goes, so that no collector takes the directory
+        // (and starts a copy of that name) meanwhile.
+        const Descriptor dir(
+            openat(workFd, connection.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const Descriptor lock(
+            !dir.valid() ? -1 : openat(dir.get(), lockFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock.valid() && flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue; // its door, or a collector, is writing it now
+        }
+        if (unlinkat(inboxFd, name.c_str(), 0) == 0) {
+            ++removed;
+            syslog(LOG_NOTICE, "removed %s, a copy its door did not finish", name.c_str());
+        }
+    }
+    return removed;
 }
 
 int liveFrom(int workFd, const std::string& source) {

@@ -36,6 +36,7 @@ struct Collected {
     int moved = 0;                  // applications now in the inbox
     int left = 0;                   // applications the inbox could not take: still in work/
     int empty = 0;                  // applications without a byte, removed
+    int stale = 0;                  // unfinished hidden copies removed from the inbox
     std::vector<std::string> filed; // the inbox names of those moved
     bool complete() const { return left == 0 && empty == 0; }
 };
@@ -48,8 +49,14 @@ Collected collectOwn(int workFd, WorkingDirectory& directory, int inboxFd, const
 
 // Collects every working directory whose lock is free (its door and program
 // are gone). Applications of a run that never recorded its end are marked
-// broken-orphaned.
+// broken-orphaned; one its door had filed already is only removed from
+// work/. When it took any, the stale copies go too.
 Collected collectOrphans(int workFd, int inboxFd, const std::string& host);
+
+// Removes the hidden copies in the inbox that no live lock covers: a door
+// (or a collector) killed while copying across file systems left them.
+// Returns how many went.
+int removeStaleCopies(int workFd, int inboxFd);
 
 // How many working directories from `source` are held by a live door.
 int liveFrom(int workFd, const std::string& source);

@@ -32,14 +32,14 @@ expect() {
     fi
 }
 
-expect zorvapp /usr/bin/zorvapp /usr/share/man/man1/zorvapp.1.gz
+expect zorvapp /usr/bin/zorvapp /usr/share/man/man1/zorvapp.1.gz \
+    /usr/bin/zorvapp-inbox /usr/share/man/man1/zorvapp-inbox.1.gz
 expect zorvapp-window /usr/bin/zorvapp-window /usr/share/man/man1/zorvapp-window.1.gz \
     /usr/share/applications/zorvapp-window.desktop \
     "$(dpkg -c "$dir"/zorvapp-window_*.deb | awk '{print $6}' | sed 's|^\./|/|' |
         grep -E '^/usr/share/(icons/hicolor/[^/]+/apps|pixmaps)/zorvapp-window\.(png|svg)$' || echo "(an icon)")"
-expect zorvapp-door /usr/sbin/zorvapp-door /usr/bin/zorvapp-inbox \
-    /usr/share/man/man8/zorvapp-door.8.gz /usr/share/man/man1/zorvapp-inbox.1.gz \
-    /usr/share/doc/zorvapp-door/README.Debian \
+expect zorvapp-door /usr/sbin/zorvapp-door /usr/share/man/man8/zorvapp-door.8.gz \
+    /usr/share/doc/zorvapp-door/README.Debian /usr/share/doc/zorvapp-door/door.md.gz \
     /etc/zorvapp-door/sshd.conf /etc/security/limits.d/zorvapp-door.conf /etc/cron.d/zorvapp-door \
     /lib/systemd/system/zorvapp-door-collect.service /lib/systemd/system/zorvapp-door-collect.timer \
     /usr/share/lintian/overrides/zorvapp-door
@@ -54,4 +54,12 @@ for need in "zorvapp (=" openssh-server adduser; do
         ;;
     esac
 done
+door_recommends=$(dpkg-deb -f "$dir"/zorvapp-door_*.deb Recommends)
+case "$door_recommends" in
+*cron*) ;;
+*)
+    echo "zorvapp-door: Recommends lacks cron (the collection without systemd): $door_recommends"
+    status=1
+    ;;
+esac
 exit $status

@@ -2,7 +2,8 @@
 """Takes one applicant through zorvapp over a command (ssh -tt ...) on an
 80x25 pseudo-terminal, as a person at a terminal would: waits for the role
 menu, chooses courier, types the answers and then either lets the form end
-(finish) or drops the connection in the middle of the form (hangup). Answers
+(finish, and a key for the door's closing line) or drops the connection in
+the middle of the form (hangup). Answers
 the program's cursor position questions as a terminal does.
 
     tools/drive-applicant.py finish|hangup command [args...]
@@ -104,6 +105,10 @@ def main():
         print("drive-applicant: connection dropped in the form")
         return 0
     t.send(FINISHED)
+    # The door holds its closing line until a key is pressed.
+    if t.wait_for(b"reached the group", END_SECONDS):
+        t.settle(0.5)
+        t.send("\r")
     deadline = time.time() + END_SECONDS
     while time.time() < deadline and t.pump(0.2):
         pass

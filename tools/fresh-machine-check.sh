@@ -9,7 +9,7 @@
 #   tools/fresh-machine-check.sh [--ci] [root-dir]   default /var/tmp/zorvapp-fresh
 #
 # With --ci it runs what CI runs instead (.ci/run: make test with the
-# sanitizers), once.
+# sanitizers and on the optimised build, and make tidy), once.
 #
 # The root directory is made anew each time (an existing one is removed).
 set -eu

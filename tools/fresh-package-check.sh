@@ -2,14 +2,24 @@
 # Tries the Debian packages as an operator would, on fresh Debian 12 roots:
 #   1. one minimal root (debootstrap) builds them: the repository cloned
 #      (its committed state), make and git installed, then `make deb`;
-#   2. a second, as fresh, installs them with `apt-get install ./...deb`,
-#      runs sshd there (no systemd: /usr/sbin/sshd -p PORT on 127.0.0.1),
-#      publishes a throwaway key as README.Debian says, and takes one
-#      applicant through `ssh -tt` to a finished application and another
-#      who drops the connection mid-form; a member of the staff group reads
-#      them back with zorvapp-inbox list and show, someone else cannot;
-#   3. then removes the door package (sshd's settings gone, nobody gets in)
-#      and purges it (the account gone, the inbox kept).
+#   2. a second, as fresh, first has a person's account `zorvapp`: the
+#      install refuses it, and removing and purging the half-installed door
+#      leave that account as it was;
+#   3. then a system account `zorvapp` (home /nonexistent), which the install
+#      takes over (`apt-get install ./...deb`); zorvapp-door --check is
+#      clean, and names the fault when the spool is broken; sshd runs there
+#      (no systemd: /usr/sbin/sshd -p PORT on 127.0.0.1), a throwaway key is
+#      published as README.Debian says, one applicant goes through `ssh -tt`
+#      to a finished application and another drops the connection mid-form;
+#      a member of the staff group reads them back with zorvapp-inbox list
+#      and show, someone else cannot;
+#   4. a door held (ZORVAPP_DOOR_HOLD=filed) after filing its application and
+#      killed before removing its working copy: the next collection files it
+#      once;
+#   5. then removes the door package (sshd's settings gone, nobody gets in)
+#      and purges it (the account gone, the inbox kept), installs it again:
+#      the kept spool is taken back, --check is clean, an applicant reaches
+#      the menu and files, and the staff read old and new.
 # Prints the time each step took. Needs root, the network to the Debian
 # mirror and several minutes; not part of make test.
 #
@@ -94,7 +104,7 @@ step "package-files" "$repo/tools/check-deb-contents.sh" "$debs"
 cat "$root.package-files.log"
 [ $status = 0 ] || exit 1
 
-# 2. Install, set up the key, apply.
+# 2. A person's account of the door's name: refused, and left alone.
 mount_root "$install_root"
 # No service starts in a chroot (openssh-server would start one on port 22).
 printf '#!/bin/sh\nexit 101\n' >"$install_root/usr/sbin/policy-rc.d"
@@ -103,9 +113,47 @@ mkdir -p "$install_root/root/debs"
 for p in zorvapp zorvapp-window zorvapp-door; do
     cp "$debs/${p}"_*_*.deb "$install_root/root/debs/"
 done
-step "apt-get-install" in_root "$install_root" sh -c \
-    'apt-get -qq update && cd /root/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y ./zorvapp_*.deb ./zorvapp-window_*.deb ./zorvapp-door_*.deb'
-tail -3 "$root.apt-get-install.log"
+# With cron: systemd does not run in the root (its package is there, pulled in
+# by openssh-server), so cron runs the collection, as --check says.
+install_debs() {
+    in_root "$install_root" sh -c \
+        'cd /root/debs && DEBIAN_FRONTEND=noninteractive apt-get install -y cron ./zorvapp_*.deb ./zorvapp-window_*.deb ./zorvapp-door_*.deb'
+}
+persons_account() {
+    in_root "$install_root" sh -c 'apt-get -qq update && useradd --create-home --shell /bin/bash zorvapp'
+    if install_debs; then
+        echo "the install took a person's account over"
+        return 1
+    fi
+    in_root "$install_root" sh -c '
+        set -e
+        before=$(getent passwd zorvapp)
+        echo "before: $before"
+        DEBIAN_FRONTEND=noninteractive apt-get -qq remove -y zorvapp-door
+        test "$(getent passwd zorvapp)" = "$before" || { echo "remove changed it: $(getent passwd zorvapp)"; exit 1; }
+        DEBIAN_FRONTEND=noninteractive apt-get -qq purge -y zorvapp-door
+        test "$(getent passwd zorvapp)" = "$before" || { echo "purge changed it: $(getent passwd zorvapp)"; exit 1; }
+        test -d /home/zorvapp
+        echo "after remove and purge: $(getent passwd zorvapp)"
+        userdel --remove zorvapp
+    '
+}
+step "persons-account" persons_account
+grep -E "not taking it over|before:|after" "$root.persons-account.log" || true
+
+# 3. A system account made beforehand, taken over; install, set up the key, apply.
+take_over() {
+    in_root "$install_root" adduser --system --quiet --home /nonexistent --no-create-home zorvapp
+    install_debs || return 1
+    in_root "$install_root" sh -c '
+        set -e
+        getent passwd zorvapp
+        test "$(getent passwd zorvapp | cut -d: -f6,7)" = /var/lib/zorvapp:/usr/sbin/zorvapp-door
+    '
+}
+step "apt-get-install-over-a-system-account" take_over
+grep "zorvapp-door:" "$root.apt-get-install-over-a-system-account.log" || true
+tail -3 "$root.apt-get-install-over-a-system-account.log"
 
 check_setup() {
     in_root "$install_root" sh -c '
@@ -132,10 +180,32 @@ check_setup() {
         grep -x "maxsessions 10" /tmp/root.T
         grep zorvapp /etc/security/limits.d/zorvapp-door.conf
         test -f /etc/cron.d/zorvapp-door
+        test -f /usr/share/doc/zorvapp-door/door.md.gz
     '
 }
 step "setup" check_setup
 cat "$root.setup.log"
+
+# --check: clean as installed; a spool broken (the inbox without its
+# set-group-ID, then the spool given to root as a purge leaves it) named
+# with its fix, and clean again once mended.
+health_check() {
+    in_root "$install_root" sh -c '
+        zorvapp-door --check || { echo "--check is not clean after the install"; exit 1; }
+        chmod 0750 /var/spool/zorvapp/inbox
+        if out=$(zorvapp-door --check); then echo "--check passed an inbox without set-group-ID"; exit 1; fi
+        echo "$out" | grep "^FAULT" | grep "chmod 2750 /var/spool/zorvapp/inbox" || { echo "$out"; exit 1; }
+        chmod 2750 /var/spool/zorvapp/inbox
+        chown root /var/spool/zorvapp
+        if out=$(zorvapp-door --check); then echo "--check passed a spool of root'"'"'s"; exit 1; fi
+        echo "$out" | grep "^FAULT" | grep "chown zorvapp:zorvapp-staff /var/spool/zorvapp" || { echo "$out"; exit 1; }
+        chown zorvapp /var/spool/zorvapp
+        runuser -u zorvapp -- zorvapp-door --check || { echo "--check as the account is not clean"; exit 1; }
+        zorvapp-door --check >/dev/null
+    '
+}
+step "check" health_check
+cat "$root.check.log"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 # README.Debian's lines, as root in the installed system.
@@ -143,10 +213,11 @@ publish_key() {
     in_root "$install_root" sh -c '
         set -e
         cd /root
+        rm -f zorvapp-apply.key zorvapp-apply.key.pub
         ssh-keygen -q -t ed25519 -N "" -C zorvapp-apply -f zorvapp-apply.key
         (printf "restrict,pty "; cat zorvapp-apply.key.pub) >> /var/lib/zorvapp/.ssh/authorized_keys
-        useradd --create-home alice
-        useradd --create-home bob
+        getent passwd alice >/dev/null || useradd --create-home alice
+        getent passwd bob >/dev/null || useradd --create-home bob
         usermod --append --groups zorvapp-staff alice
     '
 }
@@ -155,6 +226,13 @@ start_sshd() {
     in_root "$install_root" /usr/sbin/sshd -p "$port" -o ListenAddress=127.0.0.1 -E /var/log/sshd.log
     sleep 0.5
     cat "$install_root/run/sshd.pid"
+}
+stop_sshd() {
+    if [ -n "$sshd_pid" ]; then
+        kill "$sshd_pid" 2>/dev/null || true
+        sleep 0.5
+    fi
+    sshd_pid=""
 }
 step "start-sshd" start_sshd
 sshd_pid=$(tail -1 "$root.start-sshd.log")
@@ -170,12 +248,12 @@ step "applicant-hangup" applicant hangup
 sleep 2
 tail -1 "$root.applicant-hangup.log"
 
+as_alice="in_root $install_root runuser -u alice --"
 read_inbox() {
-    as_alice="in_root $install_root runuser -u alice --"
     $as_alice zorvapp-inbox list || return 1
     $as_alice zorvapp-inbox list --json || return 1
-    finished=$($as_alice zorvapp-inbox list | awk '$4 == "finished" {print $NF}')
-    broken=$($as_alice zorvapp-inbox list | awk '$4 == "broken-hangup" {print $NF}')
+    finished=$($as_alice zorvapp-inbox list | awk '$4 == "finished" {print $NF}' | head -1)
+    broken=$($as_alice zorvapp-inbox list | awk '$4 == "broken-hangup" {print $NF}' | head -1)
     if [ -z "$finished" ] || [ -z "$broken" ]; then
         echo "not a finished and a broken-off application"
         return 1
@@ -197,9 +275,59 @@ read_inbox() {
 step "read-inbox" read_inbox
 cat "$root.read-inbox.log"
 
-# 3. Remove, then purge.
-kill "$sshd_pid" 2>/dev/null || true
-sshd_pid=""
+# 4. A door held after filing and killed before removing its working copy.
+inbox_count() {
+    in_root "$install_root" sh -c 'ls /var/spool/zorvapp/inbox | wc -l'
+}
+# The pid of a stopped zorvapp-door in the installed root.
+held_door() {
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$install_root" ] || continue
+        case "$(cat "$p/stat" 2>/dev/null)" in
+        *"(zorvapp-door) T "*) echo "${p#/proc/}" ;;
+        esac
+    done
+}
+killed_after_filing() {
+    conf="$install_root/etc/zorvapp-door/sshd.conf"
+    cp "$conf" "$conf.kept"
+    sed -i 's/^\( *SetEnv .*\)$/\1 ZORVAPP_DOOR_HOLD=filed/' "$conf"
+    stop_sshd
+    sshd_pid=$(start_sshd | tail -1)
+    before=$(inbox_count)
+    applicant finish >"$root.held-applicant.log" 2>&1 &
+    driver=$!
+    door=""
+    for _ in $(seq 1 120); do
+        door=$(held_door)
+        [ -z "$door" ] || break
+        sleep 0.5
+    done
+    if [ -z "$door" ]; then
+        echo "no door stopped after filing"
+        cat "$root.held-applicant.log"
+        kill "$driver" 2>/dev/null
+        return 1
+    fi
+    echo "door $door held after filing; killed"
+    kill -KILL "$door"
+    wait "$driver" || true
+    in_root "$install_root" sh -c 'ls -l /var/spool/zorvapp/work/*/' || true
+    in_root "$install_root" runuser -u zorvapp -- zorvapp-door --collect
+    after=$(inbox_count)
+    echo "inbox: $before before, $after after"
+    in_root "$install_root" sh -c 'ls -A /var/spool/zorvapp/work; ls /var/spool/zorvapp/inbox'
+    mv "$conf.kept" "$conf"
+    stop_sshd
+    sshd_pid=$(start_sshd | tail -1)
+    [ "$after" = $((before + 1)) ] && [ -z "$(in_root "$install_root" ls -A /var/spool/zorvapp/work)" ]
+}
+step "door-killed-after-filing" killed_after_filing
+cat "$root.door-killed-after-filing.log"
+filed=$(inbox_count)
+
+# 5. Remove, purge (the inbox kept), install again.
+stop_sshd
 remove_and_purge() {
     in_root "$install_root" sh -c '
         set -e
@@ -211,10 +339,39 @@ remove_and_purge() {
         DEBIAN_FRONTEND=noninteractive apt-get -qq purge -y zorvapp-door
         ! getent passwd zorvapp
         ls -l /var/spool/zorvapp/inbox
-        test "$(ls /var/spool/zorvapp/inbox | wc -l)" = 2
         test ! -e /var/lib/zorvapp
+        # The reader stays with the zorvapp package.
+        runuser -u alice -- zorvapp-inbox list
     '
+    test "$(inbox_count)" = "$filed"
 }
 step "remove-and-purge" remove_and_purge
 cat "$root.remove-and-purge.log"
+
+install_again() {
+    install_debs || return 1
+    in_root "$install_root" sh -c '
+        set -e
+        stat -c "%a %U:%G %n" /var/spool/zorvapp /var/spool/zorvapp/inbox /var/spool/zorvapp/work
+        test "$(stat -c "%a %U:%G" /var/spool/zorvapp)" = "710 zorvapp:zorvapp-staff"
+        test "$(stat -c "%a %U:%G" /var/spool/zorvapp/inbox)" = "2750 zorvapp:zorvapp-staff"
+        test "$(stat -c "%a %U" /var/spool/zorvapp/work)" = "700 zorvapp"
+        zorvapp-door --check
+    '
+}
+step "install-again" install_again
+grep "zorvapp-door:" "$root.install-again.log" || true
+cat "$root.install-again.log" | sed -n '/^[0-9]* [a-z]/,$p'
+step "publish-key-again" publish_key
+step "start-sshd-again" start_sshd
+sshd_pid=$(tail -1 "$root.start-sshd-again.log")
+step "applicant-after-reinstall" applicant finish
+tail -1 "$root.applicant-after-reinstall.log"
+read_all() {
+    $as_alice zorvapp-inbox list
+    test "$($as_alice zorvapp-inbox list 2>/dev/null | tail -n +2 | wc -l)" = $((filed + 1))
+}
+step "read-old-and-new" read_all
+cat "$root.read-old-and-new.log"
+stop_sshd
 exit $status

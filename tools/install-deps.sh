@@ -15,8 +15,9 @@ program_packages="g++ make cmake ninja-build libncurses-dev"
 
 # The tests and benchmarks: GoogleTest and Benchmark, libvterm for the
 # real-terminal runs, clang with its sanitizer and fuzzer runtimes for the
-# input decoder's fuzz target, libpng for the pictures.
-test_packages="clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# input decoder's fuzz target, libpng for the pictures, clang-tidy for
+# `make tidy` (CI runs it).
+test_packages="clang libclang-rt-14-dev clang-tidy pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev libpng-dev"
 
 # The window machine (make run-window): the VGA display's font (console-data's
@@ -29,6 +30,12 @@ test_packages="$test_packages $window_packages libx11-dev libxtst-dev xvfb xdoto
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"
+# The door's mail: a real MTA (exim, run by the test with a configuration of
+# its own) and Python's email parser reading the messages back.
+test_packages="$test_packages exim4-daemon-light python3"
+# The door through PuTTY at its defaults (under Xvfb, keys by xdotool), and
+# puttygen for the published key in PuTTY's format.
+test_packages="$test_packages putty putty-tools"
 # The terminal given back inside tmux: its keys before and after a run.
 test_packages="$test_packages tmux"
 

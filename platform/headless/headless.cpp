@@ -16,11 +16,11 @@
 #include "platform/keys.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/mouse_driver_device.h"
+#include "platform/pc/time_units.h"
 
 namespace headless {
 namespace {
 
-constexpr std::uint64_t nsPerMs = 1'000'000;
 // A program that runs on for this long with nothing left in the script (a
 // polling loop, a spinner waiting for a key) has run out of script. Tests in
 // process may let the clock run much longer on purpose.

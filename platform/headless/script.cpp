@@ -12,6 +12,9 @@
 //   cell <column> <row>    ... to the first pixel of a 1-based cell
 //   press|release left|right|middle
 //   break                  Ctrl+Break
+//   picture <path>         the picture shown at this point, as a PNG
+//
+// A command that takes one word or none does not read the words after it.
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -89,6 +92,104 @@ int buttonNamed(const std::string& name) {
     return 0;
 }
 
+// What a command takes after its name.
+enum class Takes {
+    Nothing,
+    Count,  // a number from 0
+    Byte,   // a number from 0 to 255
+    Pair,   // two numbers
+    Button, // left, right or middle
+    Text,   // the rest of the line, escapes and all
+    Path,   // the rest of the line, not empty
+};
+
+struct Arguments {
+    long a = 0;
+    long b = 0;
+    std::string rest;
+};
+
+struct Command {
+    std::string_view name;
+    Takes takes;
+    void (*run)(const Arguments& arguments);
+};
+
+std::uint8_t byteOf(long value) {
+    return static_cast<std::uint8_t>(value);
+}
+
+constexpr Command commands[] = {
+    {"wait", Takes::Count, [](const Arguments& x) { wait(static_cast<std::uint64_t>(x.a)); }},
+    {"key", Takes::Byte, [](const Arguments& x) { key(byteOf(x.a)); }},
+    {"ext", Takes::Byte, [](const Arguments& x) { extendedKey(byteOf(x.a)); }},
+    {"text", Takes::Text, [](const Arguments& x) { text(unescape(x.rest)); }},
+    {"enter", Takes::Nothing, [](const Arguments&) { enter(); }},
+    {"shift", Takes::Byte, [](const Arguments& x) { shiftFlags(byteOf(x.a)); }},
+    {"mouse", Takes::Pair,
+     [](const Arguments& x) {
+         mouseTo(static_cast<std::int32_t>(x.a), static_cast<std::int32_t>(x.b));
+     }},
+    {"cell", Takes::Pair,
+     [](const Arguments& x) { mouseToCell(static_cast<int>(x.a), static_cast<int>(x.b)); }},
+    {"press", Takes::Button, [](const Arguments& x) { press(byteOf(x.a)); }},
+    {"release", Takes::Button, [](const Arguments& x) { release(byteOf(x.a)); }},
+    {"break", Takes::Nothing, [](const Arguments&) { breakKey(); }},
+    {"picture", Takes::Path, [](const Arguments& x) { picture(x.rest); }},
+};
+
+// Reads what `takes` asks for from the words after the command's name.
+bool readArguments(Takes takes, const std::string& rest, Arguments& out) {
+    const std::size_t space = rest.find(' ');
+    const std::string first = rest.substr(0, space);
+    const std::string second = space == std::string::npos ? "" : rest.substr(space + 1);
+    out.rest = rest;
+    switch (takes) {
+    case Takes::Nothing:
+    case Takes::Text:
+        return true;
+    case Takes::Count:
+        return parseNumber(first, out.a) && out.a >= 0;
+    case Takes::Byte:
+        return parseNumber(first, out.a) && out.a >= 0 && out.a <= 255;
+    case Takes::Pair:
+        return parseNumber(first, out.a) && parseNumber(second, out.b);
+    case Takes::Button:
+        out.a = buttonNamed(first);
+        return out.a != 0;
+    case Takes::Path:
+        return !rest.empty();
+    }
+    return false;
+}
+
+// Runs one command line (no leading blanks); false when it is not understood.
+bool runLine(const std::string& line) {
+    const std::size_t space = line.find(' ');
+    const std::string name = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    for (const Command& command : commands) {
+        if (command.name == name) {
+            Arguments arguments;
+            if (!readArguments(command.takes, rest, arguments)) {
+                return false;
+            }
+            command.run(arguments);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line without its line end and its leading blanks.
+std::string trimmed(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos ? "" : std::string(line.substr(first));
+}
+
 } // namespace
 
 std::string loadScript(std::string_view source) {
@@ -99,60 +200,11 @@ std::string loadScript(std::string_view source) {
         if (end == std::string_view::npos) {
             end = source.size();
         }
-        std::string line(source.substr(start, end - start));
+        const std::string line = trimmed(source.substr(start, end - start));
         start = end + 1;
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') {
-            if (end == source.size()) {
-                break;
-            }
-            continue;
-        }
-        line = line.substr(first);
-        const std::size_t space = line.find(' ');
-        const std::string command = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        const std::size_t space2 = rest.find(' ');
-        const std::string arg1 = rest.substr(0, space2);
-        const std::string arg2 = space2 == std::string::npos ? "" : rest.substr(space2 + 1);
-        long a = 0, b = 0;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
-        if (command == "wait" && parseNumber(arg1, a) && a >= 0) {
-            wait(static_cast<std::uint64_t>(a));
-        } else if (command == "key" && parseNumber(arg1, a) && a >= 0 && a <= 255) {
-            key(static_cast<std::uint8_t>(a));
-        } else if (command == "ext" && parseNumber(arg1, a) && a >= 0 && a <= 255) {
-            extendedKey(static_cast<std::uint8_t>(a));
-        } else if (command == "text") {
-            text(unescape(rest));
-        } else if (command == "enter") {
-            enter();
-        } else if (command == "shift" && parseNumber(arg1, a) && a >= 0 && a <= 255) {
-            shiftFlags(static_cast<std::uint8_t>(a));
-        } else if (command == "mouse" && parseNumber(arg1, a) && parseNumber(arg2, b)) {
-            mouseTo(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
-        } else if (command == "cell" && parseNumber(arg1, a) && parseNumber(arg2, b)) {
-            mouseToCell(static_cast<int>(a), static_cast<int>(b));
-        } else if (command == "press" && buttonNamed(arg1)) {
-            press(static_cast<std::uint8_t>(buttonNamed(arg1)));
-        } else if (command == "release" && buttonNamed(arg1)) {
-            release(static_cast<std::uint8_t>(buttonNamed(arg1)));
-        } else if (command == "break") {
-            breakKey();
-        } else if (command == "picture" && !rest.empty()) {
-            picture(rest);
-        } else {
-            std::string error = where;
-            error += "not understood: ";
-            error += line;
-            return error;
-        }
-        if (end == source.size()) {
-            break;
+        if (!line.empty() && line[0] != '#' && !runLine(line)) {
+            return "line " + std::to_string(lineNumber) + ": not understood: " + line;
         }
     }
     return "";

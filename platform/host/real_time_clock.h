@@ -10,10 +10,9 @@
 
 #include <time.h>
 
-namespace real_time {
+#include "platform/pc/time_units.h"
 
-constexpr std::uint64_t nsPerMs = 1'000'000;
-constexpr std::uint64_t nsPerSecond = 1'000'000'000;
+namespace real_time {
 
 // CLOCK_MONOTONIC in nanoseconds.
 std::uint64_t monotonicNs();
@@ -29,7 +28,7 @@ class RealTimeClock {
     // Port-access time is slept off once this much is owed, so a fade's 256
     // steps of about 1 ms each pass at their own pace without a sleep per
     // write.
-    static constexpr std::uint64_t spendChunkNs = 2 * real_time::nsPerMs;
+    static constexpr std::uint64_t spendChunkNs = 2 * nsPerMs;
 
     RealTimeClock();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/time_units.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void consoleCursorShape(CursorShape shape) {
 }
 
 void delayMs(unsigned ms) {
-    machine().delay(static_cast<std::uint64_t>(ms) * 1'000'000);
+    machine().delay(static_cast<std::uint64_t>(ms) * nsPerMs);
 }
 
 int readKey() {

@@ -19,7 +19,7 @@ constexpr double secondsPerDay = 86400.0;
 constexpr std::uint64_t maxTicksReplayed = 64;
 // A polling loop after input: this many passes, each this long.
 constexpr int passesAfterInput = 8;
-constexpr std::uint64_t passRestNs = 1'000'000;
+constexpr std::uint64_t passRestNs = nsPerMs;
 
 bool exitRequested = false;
 // Set once exit() has begun (static destructors run): a noted signal then

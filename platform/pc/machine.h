@@ -15,6 +15,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse_driver_device.h"
 #include "platform/pc/text_screen.h"
+#include "platform/pc/time_units.h"
 #include "platform/pc/vga.h"
 
 struct MachineConfig {
@@ -58,7 +59,8 @@ class Machine {
     void safePoint();
     // Before a blocking wait: service, then present whatever changed.
     void beforeWait();
-    // Block for `ms` of machine time, servicing and presenting meanwhile.
+    // Block for `ns` nanoseconds of machine time, servicing and presenting
+    // meanwhile.
     void delay(std::uint64_t ns);
     // Wait until a key is in the buffer.
     void waitForKey();
@@ -107,9 +109,9 @@ class Machine {
     Keyboard keyboard;
     MouseDriverDevice mouse;
 
-    static constexpr std::uint64_t portAccessNs = 1000;
+    static constexpr std::uint64_t portAccessNs = nsPerUs;
     static constexpr std::uint64_t displayIntervalNs = 16'666'667;
-    static constexpr std::uint64_t lookIntervalNs = 1'000'000;
+    static constexpr std::uint64_t lookIntervalNs = nsPerMs;
 
     // Machine time of the next timer tick.
     std::uint64_t nextTickTime() const;

@@ -10,6 +10,7 @@
 
 #include "platform/pc/process_arguments.h"
 #include "platform/pc/text_screen.h"
+#include "platform/terminal/size_check.h"
 
 namespace command_line {
 namespace {
@@ -51,14 +52,16 @@ constexpr char usageAfter[] =
 
 const char* usage() {
     // Made on first use, which may come while static objects are built.
-    static const std::string rows = std::to_string(TextScreen::rows);
-    static const std::string fewer = std::to_string(TextScreen::rows - 1);
     static const std::string text =
         std::string(usageBefore) + "It needs a UTF-8 terminal of at least " +
-        std::to_string(TextScreen::columns) + " columns and " + fewer + " rows. The screen has\n" +
-        rows + " rows: a terminal of " + fewer + " shows rows 1-" + fewer + ", and rows 2-" + rows +
-        " while something is\non the last row (a note under the form, the closing screen "
-        "scrolling in).\n" +
+        std::to_string(TextScreen::columns) + " columns and " +
+        std::to_string(size_check::minimumRows) + " rows. The screen has\n" +
+        std::to_string(TextScreen::rows) +
+        " rows; a shorter terminal (24 rows in a default xterm, 23 under tmux's or\n"
+        "screen's status line) shows as many from row 1 (the title, the form's top, the\n"
+        "closing screen), moved down only as far as it takes to show the cursor or\n"
+        "something new below them (a note under the form, the closing screen scrolling\n"
+        "in).\n" +
         usageAfter;
     return text.c_str();
 }

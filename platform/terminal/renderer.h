@@ -38,18 +38,20 @@ class Renderer {
     // were away): every cell is ours to draw.
     void forgetShellScreen() { keepShell_ = false; }
 
-    // The terminal's size. One of 24 rows shows 24 of the 25, the view
-    // following what the applicant needs (screen_view.h); one wider than
-    // 80 columns has what the shell left beside the picture cleared once
-    // the picture covers the screen.
+    // The terminal's size. One of 22 to 24 rows shows that many of the 25,
+    // the view following what the applicant needs (screen_view.h); one wider
+    // than 80 columns has what the shell left beside the picture cleared
+    // once the picture covers the screen.
     void setTerminalSize(int columns, int rows);
-    // How many rows the view is moved down (0 unless the terminal has 24
-    // rows): the screen's row r is the terminal's row r - viewTop().
+    // How many rows the view is moved down (0 unless the terminal has fewer
+    // than 25 rows): the screen's row r is the terminal's row r - viewTop().
     int viewTop() const { return top_; }
 
     // In palette mode, whether the terminal's default colours follow
     // attributes 7 and 0 (the shell's text fades with the picture).
     void tieDefaultColours(bool tied) { palette_.tieDefaults(tied); }
+    // In palette mode, how the terminal's entries are set.
+    void usePaletteSequence(terminal_palette::Sequence sequence) { palette_.useSequence(sequence); }
 
     // Draw in another depth from the next render on: every cell drawn anew.
     void setDepth(ColourDepth depth);

@@ -1,8 +1,9 @@
-// The terminal around the picture: on a terminal of 24 rows, the 24 rows
-// of the screen shown (moved by the terminal's own scroll where that costs
+// The terminal around the picture: on a terminal of fewer than 25 rows, the
+// rows of the screen shown (moved by the terminal's own scroll where that costs
 // less than drawing the rows again); on a wider one, what the shell left
 // right of the picture cleared once the picture covers the screen.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/terminal/renderer.h"
@@ -14,7 +15,8 @@ using sequence_output::resetPen;
 
 namespace {
 
-constexpr std::string_view reverseIndexAtTop = "\x1b[H\x1bM";
+constexpr std::string_view home = "\x1b[H";
+constexpr std::string_view reverseIndex = "\x1bM";
 constexpr std::string_view eraseToEndOfLine = "\x1b[K";
 
 } // namespace
@@ -22,14 +24,13 @@ constexpr std::string_view eraseToEndOfLine = "\x1b[K";
 void Renderer::setTerminalSize(int terminalColumns, int terminalRows) {
     terminalColumns_ = terminalColumns > 0 ? terminalColumns : columns;
     terminalRows_ = terminalRows > 0 ? terminalRows : rows;
-    visibleRows_ = std::clamp(terminalRows_, rows - 1, static_cast<int>(rows));
-    if (visibleRows_ == rows)
-        top_ = 0;
+    view_.setShownRows(terminalRows_);
+    visibleRows_ = view_.shownRows();
+    top_ = std::min(top_, rows - visibleRows_);
 }
 
 int Renderer::viewFor(const Frame& frame, std::uint32_t rowsChanged) {
-    const int offset = view_.follow(frame, rowsChanged);
-    return visibleRows_ < rows ? offset : 0;
+    return view_.follow(frame, rowsChanged);
 }
 
 // Rows of the terminal that would differ from `frame` with the view at
@@ -48,19 +49,19 @@ int Renderer::viewCost(const Frame& frame, int top, bool scrolled) const {
     return cost;
 }
 
-// The view moves by one row. What the shell left can only move with the
+// The view moves by a few rows. What the shell left can only move with the
 // terminal's scroll; otherwise the scroll is taken when it leaves fewer rows
 // to draw. `scrolled`: the text screen scrolled in this frame too, and the
 // last frame tells nothing of the rows.
 void Renderer::moveView(std::string& out, const Frame& frame, int top, bool scrolled) {
-    const int shift = top - top_; // 1: the picture goes up the terminal
+    const int shift = top - top_; // above 0: the picture goes up the terminal
     bool scrollTerminal = keeping(frame);
     if (!scrollTerminal && !scrolled && lastKnown_)
         scrollTerminal = viewCost(frame, top, true) + scrollCostRows < viewCost(frame, top, false);
-    const std::size_t span = columns;
+    const std::size_t span = columns * static_cast<std::size_t>(std::abs(shift));
     if (!scrollTerminal) {
-        // The terminal's rows stay; each now stands for the row next to
-        // the one it showed.
+        // The terminal's rows stay; each now stands for the row `shift`
+        // from the one it showed.
         if (shift > 0)
             std::move_backward(shown_.begin(), shown_.end() - span, shown_.end());
         else
@@ -68,19 +69,24 @@ void Renderer::moveView(std::string& out, const Frame& frame, int top, bool scro
         cursorRow_ += shift;
         return;
     }
-    // The row that comes in is the terminal's blank, in its own colours.
+    // The rows that come in are the terminal's blank, in its own colours.
     out += resetPen;
     penKnown_ = false;
     if (shift > 0) {
         out += csi;
         appendNumber(out, visibleRows_);
-        out += "H\n";
+        out += 'H';
+        out.append(static_cast<std::size_t>(shift), '\n');
         cursorRow_ = visibleRows_ + top;
-        std::fill(shown_.end() - span, shown_.end(), Cell{});
+        const auto bottom = shown_.begin() + static_cast<std::ptrdiff_t>(cursorRow_) * columns;
+        std::fill(bottom - static_cast<std::ptrdiff_t>(span), bottom, Cell{});
     } else {
-        out += reverseIndexAtTop;
+        out += home;
+        for (int n = 0; n < -shift; ++n)
+            out += reverseIndex;
         cursorRow_ = 1 + top;
-        std::fill(shown_.begin(), shown_.begin() + span, Cell{});
+        const auto first = shown_.begin() + static_cast<std::ptrdiff_t>(top) * columns;
+        std::fill(first, first + static_cast<std::ptrdiff_t>(span), Cell{});
     }
     cursorRowKnown_ = cursorColumnKnown_ = true;
     cursorColumn_ = 1;

@@ -1,5 +1,7 @@
 #include "platform/terminal/screen_view.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint8_t nulByte = 0x00;
@@ -12,6 +14,11 @@ bool blankGlyph(std::uint8_t c) {
 }
 
 } // namespace
+
+void ScreenView::setShownRows(int shown) {
+    shown_ = std::clamp(shown, fewestRows, rows);
+    offset_ = std::min(offset_, rows - shown_);
+}
 
 bool ScreenView::blank(const Row& row) {
     const std::uint8_t background = row[1] & backgroundBits;
@@ -37,23 +44,42 @@ int ScreenView::cellsChanged(const Row& a, const Row& b) {
     return changed;
 }
 
+// Text on a row below the view is needed when it came after each row that
+// showing it hides last changed: a screen drawn at once shows its top.
+bool ScreenView::needed(int row) const {
+    const Settled& below = settled_[row - 1];
+    if (below.blank)
+        return false;
+    for (int hidden = 1; hidden <= row - shown_; ++hidden) {
+        if (settled_[hidden - 1].changed >= below.changed)
+            return false;
+    }
+    return true;
+}
+
 int ScreenView::follow(const Frame& frame, std::uint32_t rowsChanged) {
     ++frames_;
-    if (!known_ || (rowsChanged & (TextScreen::rowBit(1) | TextScreen::rowBit(rows))) != 0) {
-        const Row first = rowOf(frame, 1);
-        const Row last = rowOf(frame, rows);
-        if (!known_ || cellsChanged(first, first_) > 1)
-            firstChanged_ = frames_;
-        if (!known_ || cellsChanged(last, last_) > 1)
-            lastChanged_ = frames_;
-        known_ = true;
-        first_ = first;
-        last_ = last;
-        firstBlank_ = blank(first);
-        lastBlank_ = blank(last);
+    for (int row = 1; row <= rows; ++row) {
+        if (known_ && (rowsChanged & TextScreen::rowBit(row)) == 0)
+            continue;
+        Settled& settled = settled_[row - 1];
+        const Row now = rowOf(frame, row);
+        if (known_ && cellsChanged(now, settled.cells) <= 1)
+            continue;
+        settled.cells = now;
+        settled.blank = blank(now);
+        settled.changed = frames_;
     }
-    const bool lastNeeded =
-        frame.cursorRow == rows || (!lastBlank_ && (firstBlank_ || lastChanged_ > firstChanged_));
-    offset_ = lastNeeded ? 1 : 0;
+    known_ = true;
+    int lowest = shown_;
+    for (int row = rows; row > shown_ && lowest == shown_; --row)
+        if (needed(row))
+            lowest = row;
+    int offset = lowest - shown_;
+    // A hidden cursor is nowhere the applicant looks (the title leaves it
+    // where the report ended).
+    if (frame.cursorVisible)
+        offset = std::clamp(offset, frame.cursorRow - shown_, frame.cursorRow - 1);
+    offset_ = std::clamp(offset, 0, rows - shown_);
     return offset_;
 }

@@ -16,6 +16,7 @@
 
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/text_screen.h"
+#include "platform/pc/time_units.h"
 #include "platform/terminal/input_reading.h"
 #include "platform/terminal/size_check.h"
 #include "platform/terminal/terminfo.h"
@@ -137,8 +138,7 @@ Answers askUtf8(terminal_query::Asker& asker, TerminalLink& link) {
     const std::uint64_t asked = real_time::monotonicNs();
     const auto before = terminal_query::askCursorPosition(asker, firstQueryTimeoutMs);
     answers.cursor = before;
-    const int roundTripMs =
-        static_cast<int>((real_time::monotonicNs() - asked) / real_time::nsPerMs);
+    const int roundTripMs = static_cast<int>((real_time::monotonicNs() - asked) / nsPerMs);
     answers.answerTimeoutMs =
         std::min(firstQueryTimeoutMs, std::max(queryTimeoutMs, roundTripsAllowed * roundTripMs));
     if (!before) {
@@ -183,7 +183,7 @@ void askToGrow(TerminalLink& link, TerminalReader& reader) {
         const tty::Size now = tty::size(link.fd);
         if (now.columns != s.columns || now.rows != s.rows)
             break;
-        reader.poll(static_cast<std::uint64_t>(growPollMs) * real_time::nsPerMs);
+        reader.poll(static_cast<std::uint64_t>(growPollMs) * nsPerMs);
     }
 }
 

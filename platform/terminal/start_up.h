@@ -44,7 +44,7 @@ Answers askUtf8(terminal_query::Asker& asker, TerminalLink& link);
 // its old size back at exit.
 void askToGrow(TerminalLink& link, TerminalReader& reader);
 
-// Below 80x24 at the start: the size message written under the shell's
+// Below 80x22 at the start: the size message written under the shell's
 // lines, and nothing else done until the terminal is large enough; then the
 // message is taken away again and the shell's cursor asked for anew, where
 // the run starts. Ctrl+C or an ending signal meanwhile ends the program

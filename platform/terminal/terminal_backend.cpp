@@ -9,6 +9,7 @@
 
 #include "platform/pc/machine.h"
 #include "platform/terminal/command_line.h"
+#include "platform/terminal/cursor_style.h"
 #include "platform/terminal/size_check.h"
 #include "platform/terminal/start_up.h"
 #include "platform/terminal/terminal_colours.h"
@@ -121,7 +122,7 @@ bool TerminalBackend::takeInput(HostInput& input) {
         if (decoded.host.kind == HostInput::Kind::Break)
             interrupted_ = true;
         input = decoded.host;
-        // The terminal's rows are the view's (a terminal of 24 rows).
+        // The terminal's rows are the view's (a terminal of fewer than 25 rows).
         if (input.kind == HostInput::Kind::MouseMove || input.kind == HostInput::Kind::MouseButtons)
             input.y = std::min(input.y + textCellPixels * pacer_.renderer().viewTop(),
                                textCellPixels * (TextScreen::rows - 1));
@@ -244,8 +245,13 @@ void TerminalBackend::start() {
     start_up::askToGrow(link_, reader_);
     // A terminal that did not answer is asked nothing more.
     TerminalColours& colours = pacer_.colours();
-    colours = askTerminalColours(asker, answers.cursor ? answers.answerTimeoutMs : 0);
+    AlsoAsked cursorStyle{cursor_style::query, std::nullopt};
+    colours = askTerminalColours(asker, answers.cursor ? answers.answerTimeoutMs : 0, &cursorStyle);
+    if (cursorStyle.answers)
+        if (const auto style = cursor_style::giveBackFrom(*cursorStyle.answers))
+            tty::setGiveBackCursorStyle(*style);
     pacer_.renderer().tieDefaultColours(colours.defaultColours);
+    pacer_.renderer().usePaletteSequence(colours.paletteSequence);
     reader_.feedTypeahead(asker.takeTypeahead());
     for (int n = 0; n < asker.unansweredCursorQuestions; ++n)
         reader_.decoder().expectLateCursorReport();

@@ -8,6 +8,7 @@ namespace {
 // OSC Ps ; Pt BEL. Every terminal with these sequences takes BEL as their
 // end, and it is one byte shorter than ST.
 constexpr std::string_view osc = "\x1b]";
+constexpr char linuxSetEntry = 'P';
 constexpr char bel = '\a';
 constexpr std::string_view stringTerminator = "\x1b\\";
 constexpr int setColour = 4;
@@ -172,8 +173,16 @@ std::optional<Rgb> parseColour(std::string_view colour) {
     return std::nullopt;
 }
 
-std::string giveBack(const Found& found) {
+std::string giveBack(const Found& found, Sequence sequence) {
     std::string out;
+    if (sequence == Sequence::Linux) {
+        // The answers were checked to be colours when they were read.
+        for (int n = 0; n < entries; ++n) {
+            if (const auto rgb = parseColour(found.entry[n]))
+                out += setEntry(n, *rgb, sequence);
+        }
+        return out;
+    }
     for (int n = 0; n < entries; ++n) {
         appendOsc(out, entryPrefix(n), found.entry[n]);
     }
@@ -184,8 +193,16 @@ std::string giveBack(const Found& found) {
     return out;
 }
 
-std::string setEntry(int entry, Rgb rgb) {
+std::string setEntry(int entry, Rgb rgb, Sequence sequence) {
     std::string out;
+    if (sequence == Sequence::Linux) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%x%02x%02x%02x", linuxSetEntry, entry & 0xF, rgb.r,
+                      rgb.g, rgb.b);
+        out += osc;
+        out += text;
+        return out;
+    }
     std::string colour;
     appendRgb(colour, rgb);
     appendOsc(out, entryPrefix(entry), colour);
@@ -235,11 +252,11 @@ void TerminalPalette::update(const std::array<Rgb, terminal_palette::entries>& c
         return;
     for (int n = 0; n < entries; ++n) {
         if (!known_ || colours[n] != shown_[n]) {
-            out += setEntry(entryFor(n), colours[n]);
+            out += setEntry(entryFor(n), colours[n], sequence_);
         }
     }
     const bool defaultsChanged =
-        tieDefaults_ &&
+        tieDefaults_ && sequence_ == Sequence::Osc &&
         (!known_ || colours[defaultForegroundColour] != shown_[defaultForegroundColour] ||
          colours[defaultBackgroundColour] != shown_[defaultBackgroundColour]);
     if (defaultsChanged) {

@@ -4,7 +4,9 @@
 // change becomes a few palette sequences instead of a repaint of every cell:
 // the shell's own text, drawn in those colours, changes with the picture as
 // it does on a VGA. What the terminal held at start is given back at exit.
-// Pure: values in, bytes out.
+// Entries are set with xterm's OSC 4, or with the Linux console's ESC ] P
+// (terminfo's initc for TERM=linux and TERM=putty: PuTTY answers OSC 4
+// questions but ignores OSC 4 sets). Pure: values in, bytes out.
 #pragma once
 
 #include <array>
@@ -17,6 +19,11 @@
 namespace terminal_palette {
 
 constexpr int entries = 16;
+
+// How entries are set: OSC 4 (and OSC 10/11 for the default colours), or
+// ESC ] P, an entry's hex digit and six hex digits of colour, which knows no
+// default colours.
+enum class Sequence { Osc, Linux };
 
 // The terminal entry (ANSI order, red in bit 0) that shows attribute colour
 // `colour` (VGA order, blue in bit 0); the mapping is its own inverse.
@@ -49,11 +56,16 @@ std::optional<Found> parseAnswers(std::string_view bytes);
 // component, or "#" and 3, 6, 9 or 12), in 8 bits.
 std::optional<Rgb> parseColour(std::string_view colour);
 
-// The bytes that give the terminal back what `found` holds.
-std::string giveBack(const Found& found);
+// The bytes that give the terminal back what `found` holds, set in the
+// sequence the palette is drawn with (ESC ] P: the entries alone).
+std::string giveBack(const Found& found, Sequence sequence = Sequence::Osc);
 
 // Sets one entry / the default colours to `rgb`.
-std::string setEntry(int entry, Rgb rgb);
+std::string setEntry(int entry, Rgb rgb, Sequence sequence = Sequence::Osc);
+// After ESC ] P sequences that a terminal may not know: ST, which ends the
+// string that one reading them as OSC would be in (the console and PuTTY
+// ignore it).
+constexpr std::string_view endOfUnknownString = "\x1b\\";
 std::string setDefaults(Rgb foreground, Rgb background);
 // Asks for one entry again, and whether `bytes` answer it with `rgb`.
 std::string queryEntry(int entry);
@@ -72,11 +84,14 @@ class TerminalPalette {
     // Whether the default colours follow attributes 7 and 0 (only where
     // they can be given back).
     void tieDefaults(bool tied) { tieDefaults_ = tied; }
+    // How entries are set (OSC 4 unless the terminal takes only ESC ] P).
+    void useSequence(terminal_palette::Sequence sequence) { sequence_ = sequence; }
     // The terminal's palette is not ours to know: the next update sets all.
     void forget() { known_ = false; }
 
   private:
     bool known_ = false;
     bool tieDefaults_ = true;
+    terminal_palette::Sequence sequence_ = terminal_palette::Sequence::Osc;
     std::array<Rgb, terminal_palette::entries> shown_{}; // by attribute colour
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/host/real_time_clock.h"
+#include "platform/pc/time_units.h"
 #include "platform/terminal/tty.h"
 
 namespace terminal_query {
@@ -15,7 +16,7 @@ namespace {
 constexpr char escape = '\x1b';
 
 std::int64_t monotonicMs() {
-    return static_cast<std::int64_t>(real_time::monotonicNs() / real_time::nsPerMs);
+    return static_cast<std::int64_t>(real_time::monotonicNs() / nsPerMs);
 }
 
 // Digits at `i`; false when there are none.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/host/real_time_clock.h"
+#include "platform/pc/time_units.h"
 
 namespace tty {
 namespace {
@@ -32,6 +33,9 @@ std::atomic<int> viewTop{0};
 // The terminal's colours as found (palette sequences), written back first.
 char giveBackColours[2048] = {};
 std::atomic<std::size_t> giveBackColoursLength{0};
+// The terminal's cursor style as found (DECSCUSR), its default until known.
+char giveBackCursorStyle[16] = "\x1b[0 q";
+std::atomic<std::size_t> giveBackCursorStyleLength{sizeof "\x1b[0 q" - 1};
 // After an interruption the shell continues below the picture's last row.
 std::atomic<int> leaveBelowRow{0};
 // "ESC [ 8 ; rows ; columns t", ready for a handler to write.
@@ -76,12 +80,13 @@ constexpr int answerTimeoutMs = 1000;
 constexpr char leaveModes[] = "\x18"        // cancel a sequence cut short
                               "\x1b[0m"     // default pen
                               "\x1b[?1003l" // no motion reports
+                              "\x1b[?1002l" // no drag reports
                               "\x1b[?1006l" // no SGR reports
                               "\x1b[?1000l" // no button reports
                               "\x1b[?2004l" // no bracketed paste
-                              "\x1b[?7h"    // autowrap
-                              "\x1b[0 q"    // the user's cursor shape
-                              "\x1b[?25h";  // cursor shown
+                              "\x1b[?7h";   // autowrap
+// Then the cursor style as found, and the cursor shown.
+constexpr char cursorShown[] = "\x1b[?25h";
 
 constexpr int exitStatusBase = 128;
 
@@ -187,7 +192,7 @@ void useSignalStack() {
 }
 
 int elapsedMs(std::uint64_t sinceNs) {
-    return static_cast<int>((real_time::monotonicNs() - sinceNs) / real_time::nsPerMs);
+    return static_cast<int>((real_time::monotonicNs() - sinceNs) / nsPerMs);
 }
 
 // Reads the terminal until its answer to statusQuery ("ESC [ digits n")
@@ -295,8 +300,10 @@ std::string enterSequence(bool mouse) {
     std::string s = "\x1b[?7l"     // no autowrap: the last column never scrolls
                     "\x1b[3 q"     // blinking underline, the PC's cursor
                     "\x1b[?2004h"; // bracketed paste
+    // Drag reports before motion reports: a terminal with both keeps the
+    // last, and one without motion reports (PuTTY) still follows a drag.
     if (mouse)
-        s += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+        s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
     return s;
 }
 
@@ -312,7 +319,9 @@ void setViewTop(int top) {
 std::string leaveSequence() {
     char position[32];
     std::size_t n = formatPosition(position, leaveColumn.load(), leaveRow.load() - viewTop.load());
-    return std::string(leaveModes) + std::string(position, n);
+    return std::string(leaveModes) +
+           std::string(giveBackCursorStyle, giveBackCursorStyleLength.load()) + cursorShown +
+           std::string(position, n);
 }
 
 std::string windowSizeSequence(int rows, int columns) {
@@ -329,6 +338,14 @@ void setGiveBackColours(std::string_view bytes) {
     const std::size_t n = bytes.size() <= sizeof giveBackColours ? bytes.size() : 0;
     std::memcpy(giveBackColours, bytes.data(), n);
     giveBackColoursLength.store(n);
+}
+
+void setGiveBackCursorStyle(std::string_view bytes) {
+    if (bytes.size() > sizeof giveBackCursorStyle)
+        return;
+    giveBackCursorStyleLength.store(0);
+    std::memcpy(giveBackCursorStyle, bytes.data(), bytes.size());
+    giveBackCursorStyleLength.store(bytes.size());
 }
 
 void setLeaveBelow(int row) {
@@ -348,6 +365,8 @@ void giveBack() {
     if (below == leaveAtCursor)
         n = 0;
     writeAll(ttyFd, leaveModes, sizeof leaveModes - 1);
+    writeAll(ttyFd, giveBackCursorStyle, giveBackCursorStyleLength.load());
+    writeAll(ttyFd, cursorShown, sizeof cursorShown - 1);
     writeAll(ttyFd, position, n);
     if (below > 0 || below == leaveAtCursor) {
         // A line fed from the picture's last row (the terminal scrolls when

@@ -30,14 +30,14 @@ void restoreModes();
 
 // Bytes that set the terminal up for the machine: no autowrap, a blinking
 // underline cursor, bracketed paste and, with `mouse`, SGR mouse reports of
-// every motion.
+// every motion (of drags only where the terminal has no motion reports).
 std::string enterSequence(bool mouse);
 // Where the cursor goes when the terminal is given back (1-based), and the
 // bytes that give it back: default pen, no mouse reports, no bracketed paste,
-// autowrap, the default cursor shown.
+// autowrap, the cursor shown in the style found.
 void setLeavePosition(int column, int row);
 // The screen's rows the terminal shows start this many rows down (a terminal
-// of 24 rows): the leave position's row is the screen's, less this.
+// of fewer than 25 rows): the leave position's row is the screen's, less this.
 void setViewTop(int top);
 std::string leaveSequence();
 // xterm's window operation "resize to rows x columns in characters".
@@ -48,6 +48,9 @@ void setSizeToRestore(int rows, int columns);
 // Bytes that give the terminal its own colours back (palette sequences),
 // written first when it is given back; empty for none. At most 2 KB.
 void setGiveBackColours(std::string_view bytes);
+// Bytes that give the terminal its cursor style back (DECSCUSR), as it
+// answered at start; without an answer its default style (CSI 0 SP q).
+void setGiveBackCursorStyle(std::string_view bytes);
 // After an interruption the shell continues on a clean line below the
 // picture: `row` is the picture's last row, and giving back feeds a line
 // from it. 0: at the leave position (the end of a normal run).

@@ -21,6 +21,7 @@
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/time_units.h"
 #include "platform/terminal/cp437.h"
 #include "platform/web/browser_input.h"
 
@@ -34,11 +35,11 @@ namespace {
 // at the clock's spend chunk: a rest gives the page its turn, which costs
 // more than a sleep, so it comes about once a display interval during a
 // palette fade, and the fade keeps its pace.
-constexpr std::uint64_t restChunkNs = 16 * real_time::nsPerMs;
+constexpr std::uint64_t restChunkNs = 16 * nsPerMs;
 
 // Nanoseconds as the page's milliseconds.
 double msOf(std::uint64_t ns) {
-    return static_cast<double>(ns) / static_cast<double>(real_time::nsPerMs);
+    return static_cast<double>(ns) / static_cast<double>(nsPerMs);
 }
 
 // What the page's event queue hands over (page.js, takeEvent).

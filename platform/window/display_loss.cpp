@@ -13,6 +13,11 @@ namespace {
 
 bool lost = false;
 
+// The window watched, on the display it is on: requests that fail because
+// it is gone, and its destruction, are that loss.
+Display* watchedDisplay = nullptr;
+Window watchedWindow = 0;
+
 // Wayland: the connection's fatal error, read through the client library
 // SDL has loaded (wl_display_get_error: 0 while the connection is sound).
 struct wl_display* waylandDisplay = nullptr;
@@ -31,6 +36,13 @@ int connectionBroken(Display* display) {
     return 0;
 }
 
+void windowDestroyed() {
+    if (!lost) {
+        std::fprintf(stderr, "zorvapp-window: the window was destroyed by another program\n");
+    }
+    lost = true;
+}
+
 // Called after that in place of Xlib's exit(1): returning leaves the
 // connection marked dead, every later Xlib call on it a no-op.
 void stayAlive(Display*, void*) {
@@ -47,9 +59,17 @@ XErrorHandler xlibRequestFailed = nullptr;
 // destruction on the first connection, and is answered BadWindow, read as
 // SDL closes that second connection from the exit path. The message was
 // for nobody by then, and the run has its own status: the failure is let
-// go. Any other failed request is Xlib's to answer.
+// go. A request on the window that failed because another program
+// destroyed it (drawing, the input it selects) is the window's loss, not
+// the end of the process. Any other failed request is Xlib's to answer.
 int requestFailed(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    const bool noSuchWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (noSuchWindow && display == watchedDisplay && watchedWindow != 0 &&
+        error->resourceid == watchedWindow) {
+        windowDestroyed();
         return 0;
     }
     return xlibRequestFailed(display, error);
@@ -70,6 +90,10 @@ void watch(SDL_Window* window) {
         return;
     }
     if (info.subsystem == SDL_SYSWM_X11) {
+        watchedDisplay = info.info.x11.display;
+        watchedWindow = info.info.x11.window;
+        // The window's DestroyNotify comes through as SDL_SYSWMEVENT.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         XSetIOErrorHandler(connectionBroken);
         XSetIOErrorExitHandler(info.info.x11.display, stayAlive, nullptr);
     } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
@@ -79,6 +103,22 @@ void watch(SDL_Window* window) {
                 reinterpret_cast<int (*)(wl_display*)>(dlsym(library, "wl_display_get_error"));
             waylandDisplay = info.info.wl.display;
         }
+    }
+}
+
+void forget() {
+    watchedWindow = 0;
+}
+
+void noteSystemEvent(const SDL_Event& event) {
+    const SDL_SysWMmsg* m = event.syswm.msg;
+    if (event.type != SDL_SYSWMEVENT || m == nullptr || m->subsystem != SDL_SYSWM_X11 ||
+        watchedWindow == 0) {
+        return;
+    }
+    const XEvent& x = m->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == watchedWindow) {
+        windowDestroyed();
     }
 }
 

@@ -1,9 +1,10 @@
 // The desktop going away under the window (a logout, a crashed X server, a
-// lost remote display): Xlib's own answer to a broken connection is to end
-// the process from inside the call that found it, and the exit handlers
-// then draw through the dead connection again. Here the break is only
-// noted; the back end ends the run as closing the window does, touching
-// the window system no more.
+// lost remote display), or the window alone destroyed by another program
+// (xdotool windowclose, xkill on the window): Xlib's own answer to either
+// is to end the process from inside the call that found it, and the exit
+// handlers then draw through the dead connection, or wait on the window
+// that is gone, again. Here the loss is only noted; the back end ends the
+// run as closing the window does, touching the window system no more.
 #pragma once
 
 #include <SDL.h>
@@ -17,10 +18,20 @@ namespace display_loss {
 void takeOverFailedRequests();
 
 // Takes over Xlib's handling of a broken connection for the window's X
-// display (nothing when SDL draws another way).
+// display, and watches for the window's destruction (nothing when SDL
+// draws another way).
 void watch(SDL_Window* window);
 
-// Whether the connection broke. From then on no SDL video call may be made.
+// The program gives the window back itself: its destruction from here on
+// is no loss.
+void forget();
+
+// An event SDL passed on from the window system (SDL_SYSWMEVENT): the
+// window's destruction is one.
+void noteSystemEvent(const SDL_Event& event);
+
+// Whether the connection broke or the window was destroyed. From then on
+// no SDL video call may be made.
 bool happened();
 
 } // namespace display_loss

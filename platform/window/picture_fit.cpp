@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/video.h"
+
 namespace {
 
 bool fits(Area size, Area room) {
@@ -60,4 +62,28 @@ Area askedWindowSize(Area room, Area aspect, int scale, std::string& said) {
            ", more than the " + sizeText(room) + " the desktop has for it: it opens at " +
            sizeText(size);
     return size;
+}
+
+PointerOnPicture pointerOnPicture(const Placement& placement, DisplaySize picture, int x, int y) {
+    if (placement.width <= 0 || placement.height <= 0) {
+        return PointerOnPicture{false, 0, 0};
+    }
+    const int px = x - placement.x, py = y - placement.y;
+    const bool inside = px >= 0 && px < placement.width && py >= 0 && py < placement.height;
+    // The dot drawn at that pixel: the one under the pixel's centre.
+    const auto dotUnder = [](int pixel, int placed, int dots) {
+        const int on = std::clamp(pixel, 0, placed - 1);
+        return static_cast<int>((2LL * on + 1) * dots / (2LL * placed));
+    };
+    return PointerOnPicture{inside, dotUnder(px, placement.width, picture.width),
+                            dotUnder(py, placement.height, picture.height)};
+}
+
+DriverPosition driverPosition(std::uint8_t videoMode, DisplaySize picture, int dotX, int dotY) {
+    if (videoMode == EgaMode640x350 || picture.width <= 0 || picture.height <= 0) {
+        return DriverPosition{dotX, dotY};
+    }
+    constexpr int virtualWidth = 640, virtualHeight = 200;
+    return DriverPosition{dotX * virtualWidth / picture.width,
+                          dotY * virtualHeight / picture.height};
 }

@@ -4,6 +4,7 @@
 // the nearest dot's colour; and the size the window opens at on a desktop.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/display/vga_display.h"
@@ -37,3 +38,22 @@ Area firstWindowSize(Area room, Area aspect);
 // The size asked for with --scale N, kept when it fits `room`; otherwise
 // the first size, and `said` tells why (for standard error).
 Area askedWindowSize(Area room, Area aspect, int scale, std::string& said);
+
+// The desktop pointer at (x, y) in a window whose picture of `picture` dots
+// has `placement`: the dot under it, the nearest edge dot when it is off
+// the picture, and whether it is on it.
+struct PointerOnPicture {
+    bool inside;
+    int dotX, dotY;
+    bool operator==(const PointerOnPicture&) const = default;
+};
+PointerOnPicture pointerOnPicture(const Placement& placement, DisplaySize picture, int x, int y);
+
+// A dot of the picture in the mouse driver's coordinates: text mode's
+// virtual screen is 640x200 (8 per column, 8 per row) over the picture's
+// dots, mode 10h counts its pixels.
+struct DriverPosition {
+    std::int32_t x, y;
+    bool operator==(const DriverPosition&) const = default;
+};
+DriverPosition driverPosition(std::uint8_t videoMode, DisplaySize picture, int dotX, int dotY);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/window/display_loss.h"
+#include "platform/window/x_desktop.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void SdlWindow::open() {
     placeOnDesktop();
     if (fullScreen_) {
         // Leaving full screen goes back to the window placed above.
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        applyFullScreen();
     }
     // The machine gives the window back through shutdown(); this is for an
     // exit before the machine was ever built.
@@ -115,6 +116,9 @@ void SdlWindow::placeOnDesktop() {
         SDL_PumpEvents(); // the frame's size comes as a property change
         frame = windowBorders(window_);
     }
+    // A manager slower than that (a loaded machine, one still starting)
+    // frames it later: placed again then (placeAgainIfFramedLate).
+    awaitingFrame_ = frame.top == 0;
     const Area room{std::max(1, work.w - frame.left - frame.right),
                     std::max(1, work.h - frame.top - frame.bottom)};
     const Area shape = aspect(textDisplaySize);
@@ -132,8 +136,22 @@ void SdlWindow::placeOnDesktop() {
         work.y + (work.h - size.height - frame.top - frame.bottom) / 2 + frame.top);
 }
 
+// The manager's frame came after the window was placed without it: the
+// window placed again, as it would have been had the frame come in time.
+// On a bare X server no frame ever comes.
+void SdlWindow::placeAgainIfFramedLate() {
+    if (window_ == nullptr || !awaitingFrame_ || windowBorders(window_).top == 0) {
+        return;
+    }
+    awaitingFrame_ = false;
+    if (!fullScreen_) {
+        placeOnDesktop();
+    }
+}
+
 void SdlWindow::close() {
     if (window_ != nullptr) {
+        display_loss::forget();
         SDL_DestroyWindow(window_);
     }
     window_ = nullptr;
@@ -172,9 +190,27 @@ Area SdlWindow::aspect(DisplaySize size) const {
     return pictureAspect(size, options_.squarePixels);
 }
 
-void SdlWindow::grabMouse(bool on) {
-    if (window_ != nullptr) {
-        SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+PointerOnPicture SdlWindow::pointerAt(int x, int y) const {
+    // SDL puts a motion outside the window on its border (the motion that
+    // comes with leaving it too): there the pointer's true place is asked.
+    if (x <= 0 || y <= 0 || x >= surfaceSize_.width - 1 || y >= surfaceSize_.height - 1) {
+        x_desktop::pointerInWindow(window_, x, y);
+    }
+    return pointerOnPicture(placement_, pictureSize_, x, y);
+}
+
+PointerOnPicture SdlWindow::pointerNow() const {
+    // SDL's own global mouse state is only kept in relative mode.
+    int x = -1, y = -1;
+    x_desktop::pointerInWindow(window_, x, y);
+    return pointerOnPicture(placement_, pictureSize_, x, y);
+}
+
+void SdlWindow::showPointer(bool shown) {
+    if (window_ != nullptr && shown != pointerShown_) {
+        pointerShown_ = shown;
+        // The cursor of SDL's own window: elsewhere the desktop's stays.
+        SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     }
 }
 
@@ -183,7 +219,35 @@ void SdlWindow::toggleFullScreen() {
         return;
     }
     fullScreen_ = !fullScreen_;
+    applyFullScreen();
+}
+
+// SDL asks the window manager for full screen, and lays the picture out
+// for it whether or not one answers. With none (a bare X server, a kiosk)
+// the window itself is made to cover the screen, and given back its place
+// after.
+void SdlWindow::applyFullScreen() {
+    if (covering_ || (fullScreen_ && !x_desktop::managerRuns(window_))) {
+        coverScreen(fullScreen_);
+        return;
+    }
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::coverScreen(bool on) {
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect screen{};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        SDL_RaiseWindow(window_);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    covering_ = on;
 }
 
 // The picture's place in the surface and the dot behind each pixel there.
@@ -191,7 +255,9 @@ void SdlWindow::layOut(const SDL_Surface* surface, DisplaySize size) {
     surface_ = surface;
     surfaceSize_ = Area{surface->w, surface->h};
     pictureSize_ = size;
+    const Placement before = placement_;
     placement_ = fitPicture(surfaceSize_, aspect(size));
+    laidOutAnew_ = laidOutAnew_ || !(placement_ == before);
     // Each pixel shows the dot under its centre.
     const auto dotUnder = [](int pixel, int placed, int dots) {
         return static_cast<int>((2LL * pixel + 1) * dots / (2LL * placed));

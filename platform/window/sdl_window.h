@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/display/vga_display.h"
@@ -31,8 +32,21 @@ class SdlWindow {
     void displayLost();
 
     void setTitle(const char* title);
-    // The mouse captured (relative motion, no pointer) or let go.
-    void grabMouse(bool on);
+    // The desktop pointer at (x, y) in the window: the picture's dot under
+    // it (the nearest one when it is off the picture), as last drawn.
+    PointerOnPicture pointerAt(int x, int y) const;
+    // The same for where the pointer is now.
+    PointerOnPicture pointerNow() const;
+    DisplaySize pictureSize() const { return pictureSize_; }
+    // Whether the picture has a new place in the window (a new size, full
+    // screen) since the last call: the pointer is over another dot.
+    bool laidOutAnew() { return std::exchange(laidOutAnew_, false); }
+    // The desktop pointer shown over the window, or hidden (the PC's own
+    // cursor in the picture shows where it is).
+    void showPointer(bool shown);
+    // A window event came (moved, shown, exposed): a window manager's
+    // frame that came late is made room for.
+    void placeAgainIfFramedLate();
     // Alt+Enter: full screen, or back to the window it was.
     void toggleFullScreen();
 
@@ -47,12 +61,21 @@ class SdlWindow {
     [[noreturn]] static void fail(const char* what);
     Area aspect(DisplaySize size) const;
     void placeOnDesktop();
+    void applyFullScreen();
+    void coverScreen(bool on);
     void layOut(const SDL_Surface* surface, DisplaySize size);
     SDL_Rect scale(const SDL_Surface* surface, const std::uint32_t* pixels, DisplaySize size,
                    const SDL_Rect& dots);
 
     WindowOptions options_;
     bool fullScreen_;
+    bool pointerShown_ = true;
+    bool laidOutAnew_ = false;
+    bool awaitingFrame_ = false; // placed before the manager framed it
+    // Full screen without a window manager: the window covers the screen,
+    // and goes back to `windowed_` after.
+    bool covering_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};
     SDL_Window* window_ = nullptr;
     // The layout the surface was last drawn for.
     const SDL_Surface* surface_ = nullptr;

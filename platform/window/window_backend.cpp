@@ -1,9 +1,9 @@
 // The window machine: the emulated PC in a desktop window, through SDL2.
 // The clock is real time; the window is the monitor (sdl_window.h), drawn by
 // the VGA display at the card's 70 Hz (window_presenter.h); the keyboard is
-// a PC keyboard and the mouse a PS/2 mouse giving motion in mickeys
-// (window_input.h). The back end ties them: events waited for between
-// refreshes and timer ticks, and the end of the run.
+// a PC keyboard, and the desktop's pointer over the picture is the PC's
+// mouse, as a tablet is, never held in the window (window_input.h). The back end ties them: events
+// waited for between refreshes and timer ticks, and the end of the run.
 #include <SDL.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "platform/pc/backend.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/process_arguments.h"
+#include "platform/pc/time_units.h"
 #include "platform/window/display_loss.h"
 #include "platform/window/sdl_window.h"
 #include "platform/window/window_input.h"
@@ -24,8 +25,6 @@
 #include "platform/window/window_presenter.h"
 
 namespace {
-
-using real_time::nsPerMs;
 
 // At safe points the window's events are read at most this often (a
 // program that polls for keys waits between its looks, and the waits read
@@ -147,7 +146,6 @@ class WindowBackend final : public Backend {
             window_.open();
         }
         input_.setMouse(config.mouseDriverLoaded);
-        window_.grabMouse(input_.mouse());
     }
 
     void shutdown() override {
@@ -169,7 +167,7 @@ class WindowBackend final : public Backend {
         }
         window_.setTitle(endedTitle);
         input_.setMouse(false);
-        window_.grabMouse(false);
+        window_.showPointer(true);
         // Keys typed ahead of the end are not an answer to it.
         SDL_PumpEvents();
         SDL_FlushEvent(SDL_KEYDOWN);
@@ -194,6 +192,7 @@ class WindowBackend final : public Backend {
             handle(event);
             pumpEvents();
         }
+        followPointerOverNewLayout();
     }
 
     // One look at the display for all that has come (SDL_PollEvent would
@@ -208,6 +207,15 @@ class WindowBackend final : public Backend {
         while (!noteDisplayLost() &&
                SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             handle(event);
+        }
+        followPointerOverNewLayout();
+    }
+
+    // The picture moved under a pointer that stayed (a new window size, full
+    // screen, the first picture): no motion tells of it.
+    void followPointerOverNewLayout() {
+        if (!noteDisplayLost() && window_.laidOutAnew()) {
+            pointerMoved(window_.pointerNow());
         }
     }
 
@@ -249,12 +257,12 @@ class WindowBackend final : public Backend {
             breakRequested_ = true;
             break;
         case SDL_WINDOWEVENT:
+            window_.placeAgainIfFramedLate();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 breakRequested_ = true;
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                window_.grabMouse(input_.mouse());
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                window_.grabMouse(false);
+            } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
+                // SDL drops the motion that comes with entering.
+                pointerMoved(window_.pointerNow());
             } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 presenter_.redrawWindow();
@@ -267,15 +275,45 @@ class WindowBackend final : public Backend {
             input_.keyUp(e.key.keysym);
             break;
         case SDL_MOUSEMOTION:
-            input_.mouseMotion(e.motion.xrel, e.motion.yrel);
+            pointerMoved(window_.pointerAt(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            input_.mouseButton(e.button);
+            pointerButton(e.button);
+            break;
+        case SDL_SYSWMEVENT:
+            display_loss::noteSystemEvent(e);
             break;
         default:
             break;
         }
+    }
+
+    // Over the picture the PC's mouse follows the desktop's pointer, which
+    // is hidden there while the PC has a mouse; off it the PC's mouse stays
+    // where the pointer left, but for a drag, which goes on along the edge.
+    void pointerMoved(const PointerOnPicture& at) {
+        window_.showPointer(!(at.inside && input_.mouse()));
+        if (at.inside || input_.buttonsDown()) {
+            input_.mouseMoveTo(driverPositionOf(at));
+        }
+    }
+
+    // A press off the picture is nobody's; a release always counts, so that
+    // no button stays down.
+    void pointerButton(const SDL_MouseButtonEvent& b) {
+        const PointerOnPicture at = window_.pointerAt(b.x, b.y);
+        if (b.type == SDL_MOUSEBUTTONDOWN && !at.inside) {
+            return;
+        }
+        if (at.inside) {
+            input_.mouseMoveTo(driverPositionOf(at));
+        }
+        input_.mouseButton(b, input_.mousePosition());
+    }
+
+    DriverPosition driverPositionOf(const PointerOnPicture& at) const {
+        return driverPosition(presenter_.videoMode(), window_.pictureSize(), at.dotX, at.dotY);
     }
 
     void keyDown(const SDL_Keysym& k) {

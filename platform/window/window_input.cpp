@@ -38,7 +38,16 @@ void WindowInput::keyUp(const SDL_Keysym& k) {
     }
 }
 
-void WindowInput::mouseButton(const SDL_MouseButtonEvent& button) {
+void WindowInput::mouseMoveTo(DriverPosition at) {
+    // Moves within one dot of the driver's are no move (a wide window has
+    // several pixels a dot).
+    if (!(at == last_)) {
+        mouseInput(HostInput::Kind::MouseMove, at);
+    }
+}
+
+void WindowInput::mouseButton(const SDL_MouseButtonEvent& button, DriverPosition at) {
+    const std::uint8_t before = buttons_;
     const std::uint8_t bit = button.button == SDL_BUTTON_LEFT     ? LeftButton
                              : button.button == SDL_BUTTON_RIGHT  ? RightButton
                              : button.button == SDL_BUTTON_MIDDLE ? MiddleButton
@@ -48,7 +57,9 @@ void WindowInput::mouseButton(const SDL_MouseButtonEvent& button) {
     } else {
         buttons_ &= static_cast<std::uint8_t>(~bit);
     }
-    mouseReport(0, 0);
+    if (buttons_ != before) {
+        mouseInput(HostInput::Kind::MouseButtons, at);
+    }
 }
 
 bool WindowInput::take(HostInput& input) {
@@ -60,14 +71,15 @@ bool WindowInput::take(HostInput& input) {
     return true;
 }
 
-void WindowInput::mouseReport(std::int32_t dx, std::int32_t dy) {
+void WindowInput::mouseInput(HostInput::Kind kind, DriverPosition at) {
     if (!mouse_) {
         return;
     }
+    last_ = at;
     HostInput in;
-    in.kind = HostInput::Kind::MouseReport;
-    in.x = dx;
-    in.y = dy;
+    in.kind = kind;
+    in.x = at.x;
+    in.y = at.y;
     in.value = buttons_;
     queue_.push_back(in);
 }

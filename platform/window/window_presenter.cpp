@@ -1,6 +1,7 @@
 #include "platform/window/window_presenter.h"
 
 #include "platform/console.h"
+#include "platform/pc/time_units.h"
 #include "platform/video.h"
 #include "platform/display/picture_changes.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 // The machine time at which the card starts refresh `n`.
 std::uint64_t refreshTime(std::uint64_t n) {
-    return (n * real_time::nsPerSecond + refreshHz - 1) / refreshHz;
+    return (n * nsPerSecond + refreshHz - 1) / refreshHz;
 }
 
 // What the picture's blinking shows at refresh `n`: the cursor's phase and

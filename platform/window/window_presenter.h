@@ -27,6 +27,8 @@ class WindowPresenter {
     // At most one picture a refresh (and one more for input): a new frame,
     // or the blink's next phase.
     void drawIfDue();
+    // The video mode of the picture in the window.
+    std::uint8_t videoMode() const { return drawn_.videoMode; }
     // The whole window drawn again now (resized, uncovered, full screen).
     void redrawWindow();
 

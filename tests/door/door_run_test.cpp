@@ -189,4 +189,36 @@ TEST_F(DoorRun, CollectFilesOnlyWhatGoneDoorsLeft) {
     EXPECT_NE(noSpool.output.find("No such file or directory"), std::string::npos);
 }
 
+// The door held where it has linked an application into the inbox and not
+// yet removed its working copy, and killed there: the next collection files
+// that application once, not under a second name.
+TEST_F(DoorRun, ADoorKilledBetweenFilingAndRemovingFilesOnce) {
+    for (const char* dir : {"/work", "/inbox", "/work/gone000000000000"}) {
+        mkdir((spool_ + dir).c_str(), 0700);
+    }
+    std::ofstream(spool_ + "/work/gone000000000000/ab-ZORV.APP") << "zorv application: ";
+    std::ofstream(spool_ + "/work/gone000000000000/door.lock") << "source=192.0.2.7\n";
+
+    const pid_t door = fork();
+    if (door == 0) {
+        setenv("ZORVAPP_DOOR_SPOOL", spool_.c_str(), 1);
+        setenv("ZORVAPP_DOOR_HOLD", "filed", 1);
+        execl(ZORVAPP_DOOR_PATH, ZORVAPP_DOOR_PATH, "--collect", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(door, &status, WUNTRACED), door);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the door ended without stopping at the fault point";
+    EXPECT_EQ(names("inbox").size(), 1u);
+    kill(door, SIGKILL);
+    waitpid(door, &status, 0);
+
+    const Ran ran = runDoor({"--collect"}, {{"ZORVAPP_DOOR_SPOOL", spool_}}, false);
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    EXPECT_TRUE(names("work").empty());
+    const std::vector<std::string> inbox = names("inbox");
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_NE(inbox[0].find("_gone000000000000_broken-orphaned_ab-ZORV.APP"), std::string::npos);
+}
+
 } // namespace

@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -153,6 +156,136 @@ TEST_F(InboxDirectory, ReadsOnlyPlainFilesByPlainNames) {
     for (const char* refused : {"link", "sub", "../a", "sub/../a", "..", ".", "", ".hidden"}) {
         EXPECT_FALSE(door::readApplication(fd_, refused, content)) << refused;
     }
+}
+
+// A piece at a time gives what the whole does, a CR LF split between two
+// pieces included.
+TEST_F(InboxDirectory, ShownAPieceAtATimeAsWhole) {
+    std::string content = "zorv application: kryo (courier)\r\n";
+    content.append(64 * 1024 - content.size() - 1, 'x');
+    content += "\r\nnext\x1b[2J\r"; // the CR LF across the first piece's end; a lone CR last
+    put("a", content);
+    const int fd = door::openApplication(fd_, "a");
+    ASSERT_GE(fd, 0);
+    std::string shown;
+    EXPECT_TRUE(door::copyShown(fd, [&](std::string_view text) {
+        shown += text;
+        return true;
+    }));
+    close(fd);
+    EXPECT_EQ(shown, door::shownText(content));
+}
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    long maxKiB = 0; // the largest resident set the program had
+};
+
+// The built zorvapp-inbox with `arguments`, its output and its peak memory.
+Ran runInbox(const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        std::vector<char*> argv{const_cast<char*>(ZORVAPP_INBOX_PATH)};
+        for (const std::string& a : arguments) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    Ran ran;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        ran.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.maxKiB = usage.ru_maxrss;
+    return ran;
+}
+
+// Names made by someone other than the door: an escape that would write the
+// staff member's clipboard (OSC 52), a bell, a line end that forges a row.
+// `list` shows every name and mark with its control bytes made visible.
+TEST_F(InboxDirectory, ListShowsHostileNamesAndMarksEscaped) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"20261222T090000Z_gate_a_finished\x1b]52;c;b3duZWQ=\x07_qz-ZORV.APP",
+         "finished^[]52;c;b3duZWQ=^G_qz-ZORV.APP"},
+        {"20261222T090001Z_gate_b_finished\x07_qz-ZORV.APP", "finished^G_qz"},
+        {"20261222T090002Z_gate_c_fin\nished_qz-ZORV.APP", "fin^Jished_qz"},
+        {"20261222T090003Z_gate_d_\x1b[2J_qz-ZORV.APP", "^[[2J_qz"},
+        {"20261222T090004Z_gate_e_\x9b"
+         "31m_qz-ZORV.APP",
+         "\u00a231m"},
+    };
+    for (const Case& c : cases) {
+        put(c.name, "zorv application: q (artist)\r\n");
+    }
+    const Ran ran = runInbox({"--inbox", path_, "list"});
+    ASSERT_EQ(ran.status, 0);
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < ran.out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ran.out[i]);
+        lines += b == '\n' ? 1 : 0;
+        EXPECT_TRUE(b >= 0x20 || b == '\n') << "byte " << int(b) << " at " << i;
+        EXPECT_NE(b, 0x7F);
+        if (b == 0xC2 && i + 1 < ran.out.size()) {
+            EXPECT_GE(static_cast<unsigned char>(ran.out[i + 1]), 0xA0);
+        }
+    }
+    EXPECT_EQ(lines, std::size(cases) + 1); // the header and one row each
+    for (const Case& c : cases) {
+        EXPECT_NE(ran.out.find(c.shown), std::string::npos) << c.shown << "\n" << ran.out;
+    }
+}
+
+// A file far larger than any application (sparse: no disk is used): `list`
+// reads its head, `show` and `export` a piece at a time, so none of them
+// holds the file.
+TEST_F(InboxDirectory, ALargeFileIsNeverHeldWhole) {
+    constexpr off_t size = 256ll << 20;
+    constexpr long heldKiB = 64 * 1024;
+    const std::string name = "20261222T090000Z_gate_big_finished_qz-ZORV.APP";
+    put(name, "zorv application: kryo (courier)\r\n");
+    ASSERT_EQ(truncate((path_ + "/" + name).c_str(), size), 0);
+    const std::string target = path_ + "-export/sub";
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--inbox", path_, "list"}, "courier"},
+        {{"--inbox", path_, "show", name}, "zorv application: kryo (courier)\n^@^@"},
+        {{"--inbox", path_, "export", target}, "1 exported"}, // the directory made
+    };
+    ASSERT_EQ(mkdir((path_ + "-export").c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[2]);
+        const Ran ran = runInbox(c.arguments);
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_NE(ran.out.find(c.said), std::string::npos) << ran.out.substr(0, 200);
+        EXPECT_LT(ran.maxKiB, heldKiB);
+    }
+    struct stat exported {};
+    ASSERT_EQ(stat((target + "/" + name + ".txt").c_str(), &exported), 0);
+    // Each NUL shown as ^@: two bytes for one, less the first line's CR.
+    EXPECT_EQ(exported.st_size, 2 * size - 34 - 1);
+    std::system(("rm -rf " + path_ + "-export").c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // filed, and live directories are counted by their source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -147,6 +148,83 @@ TEST_F(Spool, AnInboxThatCannotTakeTheFileLeavesItForTheNextCollection) {
     EXPECT_NE(inbox()[0].find("_" + name + "_finished_qz-ZORV.APP"), std::string::npos);
     EXPECT_EQ(read("inbox/" + inbox()[0]), content);
     EXPECT_TRUE(work().empty());
+}
+
+// A door killed after filing an application and before removing its working
+// copy: linked (one inode, two names) or copied across file systems (a
+// second file). The next collection files it once. An application of
+// another connection with the same letters is no reason to skip one.
+TEST_F(Spool, AnApplicationItsDoorFiledBeforeDyingIsFiledOnce) {
+    struct Case {
+        const char* what;
+        bool copied;
+        bool otherConnection;
+        std::size_t inboxAfter;
+    };
+    const Case cases[] = {
+        {"linked", false, false, 1},
+        {"copied", true, false, 1},
+        {"another connection's", true, true, 2},
+    };
+    const std::string content = std::string("zorv application: vex (courier)") + trailer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        door::WorkingDirectory d = withApplication(content);
+        door::recordRunEnd(d, door::RunEnd{});
+        const std::string filed = "20270104T120000Z_gate_" +
+                                  (c.otherConnection ? std::string("x") + d.name : d.name) +
+                                  "_finished_qz-ZORV.APP";
+        const std::string working = "work/" + d.name + "/qz-ZORV.APP";
+        if (c.copied) {
+            std::ofstream(root_ + "/inbox/" + filed, std::ios::binary) << content;
+        } else {
+            ASSERT_EQ(link((root_ + "/" + working).c_str(), (root_ + "/inbox/" + filed).c_str()),
+                      0);
+        }
+        release(d);
+        const door::Collected collected = door::collectOrphans(work_, inbox_, "gate");
+        EXPECT_EQ(collected.moved, 1);
+        EXPECT_TRUE(collected.complete());
+        EXPECT_TRUE(work().empty());
+        EXPECT_EQ(inbox().size(), c.inboxAfter);
+        for (const std::string& name : inbox()) {
+            EXPECT_EQ(read("inbox/" + name), content);
+            unlinkat(inbox_, name.c_str(), 0);
+        }
+    }
+}
+
+// The hidden copy of a move across file systems, left by a door killed
+// while writing it: gone with the next collection unless a live lock (its
+// door, or a collector, still copying) covers it.
+TEST_F(Spool, UnfinishedCopiesGoOnceNoLiveLockCoversThem) {
+    door::WorkingDirectory live = withApplication("x");
+    door::WorkingDirectory dead = withApplication("zorv application: kryo (courier)\r\n");
+    const auto part = [](const std::string& connection) {
+        return ".20270104T120000Z_gate_" + connection + "_broken-orphaned_qz-ZORV.APP.part";
+    };
+    const std::string kept[] = {part(live.name), ".notes.part",
+                                ".20270104T120000Z_gate_..%2F_x_qz-ZORV.APP.part"};
+    const std::string removed[] = {part(dead.name), part("gone00000000000a")};
+    for (const std::string& name : kept) {
+        std::ofstream(root_ + "/inbox/" + name) << "partial";
+    }
+    for (const std::string& name : removed) {
+        std::ofstream(root_ + "/inbox/" + name) << "partial";
+    }
+    release(dead);
+    const door::Collected c = door::collectOrphans(work_, inbox_, "gate");
+    EXPECT_EQ(c.moved, 1);
+    EXPECT_EQ(c.stale, 2);
+    std::vector<std::string> left = inbox();
+    for (const std::string& name : kept) {
+        EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+    }
+    for (const std::string& name : removed) {
+        EXPECT_EQ(std::find(left.begin(), left.end(), name), left.end()) << name;
+    }
+    release(live);
+    EXPECT_EQ(door::removeStaleCopies(work_, inbox_), 1);
 }
 
 TEST_F(Spool, AnEmptyApplicationIsNeverFiled) {

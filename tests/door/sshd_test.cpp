@@ -28,6 +28,7 @@
 
 #include "tests/door/sshd_site.h"
 #include "tests/support/courier_example.h"
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -77,10 +78,6 @@ std::string firstWords(int s) {
 
 bool rowHas(VtScreen& vt, int row, const std::string& text) {
     return vt.rowText(row).find(text) != std::string::npos;
-}
-
-bool menuUp(VtScreen& vt) {
-    return rowHas(vt, 8, "(artist             )") && rowHas(vt, 11, "(quit               )");
 }
 
 bool courierFormUp(VtScreen& vt) {
@@ -277,7 +274,7 @@ const std::string vexFile = "zorv application: vex (courier)\r\n"
 TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     PtySession a(sshPath, applicant(site.doorPort));
     PtySession b(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(bothShow(a, b, menuUp, menuTimeoutMs)) << a.output() << "\n" << b.output();
+    ASSERT_TRUE(bothShow(a, b, menuDrawn, menuTimeoutMs)) << a.output() << "\n" << b.output();
 
     const std::vector<std::string> work = entries(site.spool() + "/work");
     ASSERT_EQ(work.size(), 2u);
@@ -354,7 +351,7 @@ bool workingFileHolds(const std::string& content) {
 
 // Into the courier form, then the answers up to the second reference.
 void typeUpToRefTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
     s.send("\x1b[B\x1b[B\r");
     ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
     s.send("kryo\rab\r3035550187\rref one\r");
@@ -372,7 +369,7 @@ void typeUpToRefTwo(PtySession& s) {
 TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
         s.send("\x1b[B\x1b[B\r");
         ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
         s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
@@ -427,7 +424,7 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
 TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
     {
         PtySession quiet(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(quiet.waitFor(menuUp, menuTimeoutMs)) << quiet.output();
+        ASSERT_TRUE(quiet.waitFor(menuDrawn, menuTimeoutMs)) << quiet.output();
         quiet.waitFor([](VtScreen&) { return false; }, 500); // the fade's last frames
         kill(quiet.pid(), SIGSTOP);
         const auto end = Clock::now() + 15s;
@@ -451,7 +448,7 @@ TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
 // applicant is told, and the answers so far are kept, marked as timed out.
 TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
     PtySession s(sshPath, applicant(site.quickIdlePort));
-    ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
     s.send("\x1b[B\x1b[B\r");
     ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
     s.send("vex\rcd\r");
@@ -537,7 +534,7 @@ TEST_F(DoorOverSsh, ASecondSessionOnOneConnectionIsRefused) {
         PtySession::Options first = applicant(site.doorPort);
         first.arguments.insert(first.arguments.begin(), {"-o", "ControlPath=" + control});
         PtySession s(sshPath, first);
-        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
         const Command second =
             ssh(site.sshArguments(site.doorPort, {"-T", "-o", "ControlPath=" + control}, {"id"}));
         // (ssh then falls back to a connection of its own, which the door
@@ -588,7 +585,7 @@ TEST_F(DoorOverSsh, AKilledDoorsAnswersAreFiledByTheNextConnection) {
     EXPECT_TRUE(entries(site.inbox()).empty());
 
     PtySession next(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(next.waitFor(menuUp, menuTimeoutMs)) << next.output();
+    ASSERT_TRUE(next.waitFor(menuDrawn, menuTimeoutMs)) << next.output();
     const std::string name = waitForInbox("_broken-orphaned_ab-ZORV.APP", 5s);
     ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
     EXPECT_EQ(readFile(site.inbox() + "/" + name), abToRefOne);
@@ -642,7 +639,7 @@ TEST_F(DoorOverSsh, AnApplicationTheInboxCannotTakeWaitsForTheNextConnection) {
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(s.waitFor(menuUp, menuTimeoutMs)) << s.output();
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
         s.send("\x1b[B\x1b[B\r");
         ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
         s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
@@ -660,7 +657,7 @@ TEST_F(DoorOverSsh, AnApplicationTheInboxCannotTakeWaitsForTheNextConnection) {
 
     full.makeRoom();
     PtySession next(sshPath, applicant(site.doorPort));
-    ASSERT_TRUE(next.waitFor(menuUp, menuTimeoutMs)) << next.output();
+    ASSERT_TRUE(next.waitFor(menuDrawn, menuTimeoutMs)) << next.output();
     const std::string name = waitForInbox("_finished_qz-ZORV.APP", 5s);
     ASSERT_NE(name, "");
     expectStaffOnly(site.inbox() + "/" + name, kryoFile);
@@ -686,7 +683,7 @@ TEST_F(DoorOverSsh, OneAddressHoldsAFewConnectionsAtMost) {
         open.push_back(std::make_unique<PtySession>(sshPath, applicant(site.doorPort)));
     }
     for (const auto& s : open) {
-        ASSERT_TRUE(s->waitFor(menuUp, menuTimeoutMs)) << s->output();
+        ASSERT_TRUE(s->waitFor(menuDrawn, menuTimeoutMs)) << s->output();
     }
     const Command past = ssh(site.sshArguments(site.doorPort, {"-tt"}));
     EXPECT_EQ(past.status, 1) << past.output;
@@ -699,7 +696,7 @@ TEST_F(DoorOverSsh, OneAddressHoldsAFewConnectionsAtMost) {
     ASSERT_TRUE(waitUntil(
         [] { return processesOf(site.uid, "zorvapp-door").size() == perSource - 1; }, 20s));
     PtySession again(sshPath, applicant(site.doorPort));
-    EXPECT_TRUE(again.waitFor(menuUp, menuTimeoutMs)) << again.output();
+    EXPECT_TRUE(again.waitFor(menuDrawn, menuTimeoutMs)) << again.output();
 }
 
 } // namespace

@@ -207,9 +207,9 @@ TEST(FormRun, ArtistAndCoderFilesCarryTheirLabelsAndSuffixes) {
     }
 }
 
-// Enter alone, one character, or the zero byte of an extended key: the
-// abbreviation is asked again at its first cell, the dot that Enter left in
-// the second cell staying until the new spinner reaches it.
+// Enter alone, or one character (an extended key before it counts for
+// nothing): the abbreviation is asked again at its first cell, the dot that
+// Enter left in the second cell staying until the new spinner reaches it.
 TEST(FormRun, ShortAbbreviationIsAskedAgain) {
     Script s;
     s.role(2).answer("hnd").answer("").answer("q");
@@ -231,6 +231,26 @@ TEST(FormRun, ShortAbbreviationIsAskedAgain) {
                     WholeRun::attribute(frame, 25, 12) == brightWhite;
     }
     EXPECT_TRUE(sawRetry);
+}
+
+// Arrow and function keys typed to mend an answer store nothing: the
+// handle, the file's name and the phone number are what was typed around
+// them.
+TEST(FormRun, ExtendedKeysInTheFieldsReachNeitherTheFileNorItsName) {
+    Script s;
+    s.role(2).keys("nigh").ext(ScanLeft).ext(ScanF1 + 1).ext(ScanHome).answer("tfox");
+    s.keys("q").ext(ScanLeft).answer("z");
+    s.keys("555").ext(ScanUp).answer("1234567");
+    for (int k = 0; k < 12; ++k) {
+        s.answer("");
+    }
+    const WholeRun r = run(s);
+    ASSERT_FALSE(r.scriptExhausted);
+    ASSERT_EQ(r.files.size(), 1u);
+    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
+    EXPECT_EQ(r.files.at("qz-ZORV.APP")
+                  .rfind("zorv application: nightfox (courier)\r\nphone number: 5551234567\r\n", 0),
+              0u);
 }
 
 TEST(FormRun, LineFeedInAnAnswerSplitsItsLine) {
@@ -298,12 +318,43 @@ TEST(FormRun, ReadOnlyApplicationIsRefusedAndLeftUnchanged) {
     EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot replace qz-ZORV.APP: Permission denied"));
     EXPECT_TRUE(anyFrameRowStartsWith(r, 25, "Type another abbreviation."));
     // The directory is the user's no more than the file is: the next name
-    // cannot be made either, and the note says so.
-    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qy-ZORV.APP: Permission denied"));
+    // cannot be made either, the note says so, and the form goes on with the
+    // phone number.
     EXPECT_TRUE(
-        anyFrameRowStartsWith(r, 25, "Another abbreviation will not help here: Ctrl+C leaves."));
-    EXPECT_EQ(r.frames.back().cursorColumn, 24);
-    EXPECT_EQ(r.frames.back().cursorRow, 12);
+        anyFrameRowStartsWith(r, 24, "qy-ZORV.APP cannot be written here: Permission denied"));
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 25, "Every answer is kept"));
+    EXPECT_EQ(r.frames.back().cursorColumn, 14);
+    EXPECT_EQ(r.frames.back().cursorRow, 13);
+}
+
+// The last rows of the final screen: the worked example's lines as the file
+// would have held them, then why they are not on disk.
+void expectExampleShownUnderTheClosingScreen(const WholeRun& r, const std::string& reason) {
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) {
+        std::string text = rowOf(r.finalFrame, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        shown += text + "\n";
+    }
+    std::string expected;
+    for (std::size_t at = 0; at < courierExampleFile.size();) {
+        const std::size_t end = courierExampleFile.find("\r\n", at);
+        std::string line = courierExampleFile.substr(at, end - at);
+        line.erase(line.find_last_not_of(' ') + 1);
+        expected += line + "\n";
+        at = end + 2;
+    }
+    expected += "qz-ZORV.APP is not on disk: " + reason + "; the application is above\n";
+    EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+}
+
+bool closingScreenShown(const WholeRun& r) {
+    for (const Frame& frame : r.frames) {
+        if (rowOf(frame, 7).find("zorv application generator version 2.") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A disk with no room left: the note says what happened while the form goes
@@ -333,47 +384,26 @@ TEST(FormRun, AFullDiskEndsWithTheApplicationPrintedAndStatusOne) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot write qz-ZORV.APP: No space left on device"));
     EXPECT_TRUE(anyFrameRowStartsWith(r, 25, "Every answer is kept"));
-    bool closingShown = false;
-    for (const Frame& frame : r.frames) {
-        closingShown |=
-            rowOf(frame, 7).find("zorv application generator version 2.") != std::string::npos;
-    }
-    EXPECT_TRUE(closingShown);
-    // The last rows of the screen: the application's lines, then the reason.
-    std::string shown;
-    for (int row = 1; row <= 25; ++row) {
-        std::string text = rowOf(r.finalFrame, row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        shown += text + "\n";
-    }
-    std::string expected;
-    for (std::size_t at = 0; at < courierExampleFile.size();) {
-        const std::size_t end = courierExampleFile.find("\r\n", at);
-        std::string line = courierExampleFile.substr(at, end - at);
-        line.erase(line.find_last_not_of(' ') + 1);
-        expected += line + "\n";
-        at = end + 2;
-    }
-    expected += "qz-ZORV.APP is not on disk: No space left on device; the application is above\n";
-    EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+    EXPECT_TRUE(closingScreenShown(r));
+    expectExampleShownUnderTheClosingScreen(r, "No space left on device");
     EXPECT_EQ(r.files.count("qz-ZORV.APP") ? r.files.at("qz-ZORV.APP") : "", "");
 }
 
 // A directory deleted under the program: nothing can be made there whatever
-// the abbreviation, and the note says how to leave.
-TEST(FormRun, ADeletedDirectorySaysThatCtrlCLeaves) {
-    Script s;
-    s.role(2).answer("hnd").answer("qz");
+// the abbreviation; the note says so once and the form goes on to its end,
+// the application shown under the closing screen, status 1.
+TEST(FormRun, ADeletedDirectoryKeepsEveryAnswerAndShowsThemAtTheEnd) {
     RunOptions options;
-    options.script = s.text();
+    options.script = courierExample().text();
     options.mouse = "none";
     options.deleteDirectory = true;
     const WholeRun r = runWholeProgram(options);
-    EXPECT_TRUE(r.scriptExhausted);
-    EXPECT_TRUE(
-        anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP: No such file or directory"));
-    EXPECT_TRUE(
-        anyFrameRowStartsWith(r, 25, "Another abbreviation will not help here: Ctrl+C leaves."));
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_TRUE(anyFrameRowStartsWith(
+        r, 24, "qz-ZORV.APP cannot be written here: No such file or directory"));
+    EXPECT_TRUE(closingScreenShown(r));
+    expectExampleShownUnderTheClosingScreen(r, "No such file or directory");
 }
 
 // Redirected standard output gets every echo, in order, after the mouse
@@ -481,28 +511,34 @@ TEST(FormRun, AbbreviationWithASlashIsAskedAgain) {
     EXPECT_EQ(WholeRun::attribute(*last, 1, 24), lightGrey);
 }
 
-// A directory the program may not write: the reason is shown under the form,
-// the abbreviation is asked again, and no file appears.
-TEST(FormRun, ReadOnlyDirectoryIsReportedAndTheAbbreviationAskedAgain) {
-    Script s;
-    s.role(1).answer("hnd").answer("qz");
-    s.line("wait 300");
-    s.answer("qy");
+// A directory the program may not write: the reason is shown once under
+// the form, which goes on to its end with every answer kept; the closing
+// screen comes, the application is shown under it, and the status is 1, as
+// on a full disk. No file appears and the abbreviation is not asked again.
+TEST(FormRun, ReadOnlyDirectoryKeepsEveryAnswerAndShowsThemAtTheEnd) {
     RunOptions options;
-    options.script = s.text();
+    options.script = courierExample().text();
     options.mouse = "none";
     options.asOrdinaryUser = true; // root may write into a read-only directory
     const WholeRun r = runWholeProgram(options);
     ASSERT_NE(r.exitStatus, 123) << "root's permission overrides could not be dropped";
-    EXPECT_TRUE(r.scriptExhausted);
+    ASSERT_FALSE(r.scriptExhausted);
+    EXPECT_EQ(r.exitStatus, 1);
     EXPECT_TRUE(r.files.empty());
-    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qz-ZORV.APP: Permission denied"));
-    EXPECT_TRUE(anyFrameRowStartsWith(r, 24, "cannot create qy-ZORV.APP: Permission denied"));
     EXPECT_TRUE(
-        anyFrameRowStartsWith(r, 25, "Another abbreviation will not help here: Ctrl+C leaves."));
-    // Still asking: the spinner is back on the abbreviation's first cell.
-    EXPECT_EQ(r.frames.back().cursorColumn, 24);
-    EXPECT_EQ(r.frames.back().cursorRow, 12);
+        anyFrameRowStartsWith(r, 24, "qz-ZORV.APP cannot be written here: Permission denied"));
+    EXPECT_TRUE(anyFrameRowStartsWith(r, 25, "Every answer is kept"));
+    EXPECT_FALSE(anyFrameRowStartsWith(r, 25, "Type another abbreviation."));
+    // The note stays as it was said while the fields after it are typed, to
+    // the last free line.
+    bool lastFieldWithNote = false;
+    for (const Frame& frame : r.frames) {
+        lastFieldWithNote |= frame.cursorRow == 23 &&
+                             rowOf(frame, 24).rfind("qz-ZORV.APP cannot be written", 0) == 0;
+    }
+    EXPECT_TRUE(lastFieldWithNote);
+    EXPECT_TRUE(closingScreenShown(r));
+    expectExampleShownUnderTheClosingScreen(r, "Permission denied");
 }
 
 // A run broken off in the middle of a field (Ctrl+Break; the script running

@@ -89,6 +89,50 @@ TEST(GiveBack, AStackOverflowStillGivesTheTerminalBack) {
     expectTerminalGivenBack(s);
 }
 
+// A terminal whose user chose a steady block: it says so when asked, and
+// gets it back however the run ends, where the run's own cursor is a
+// blinking underline. One that answers nothing gets its default style.
+TEST(GiveBack, TheCursorStyleFoundIsPutBackAtEveryEnd) {
+    struct Case {
+        const char* name;
+        bool answers;
+        int signal; // 0: Ctrl+C typed; -1: quit from the menu
+        const char* lastStyle;
+    };
+    const Case cases[] = {
+        {"quit from the menu", true, -1, "\x1b[2 q"},
+        {"Ctrl+C", true, 0, "\x1b[2 q"},
+        {"SIGTERM", true, SIGTERM, "\x1b[2 q"},
+        {"a terminal that answers nothing", false, 0, "\x1b[0 q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession::Options o = withMouse("none");
+        o.terminalSetUp = "\x1b[2 q";
+        o.answerQueries = c.answers;
+        PtySession s(program, o);
+        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+        EXPECT_EQ(s.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+        if (c.signal > 0) {
+            s.signal(c.signal);
+        } else if (c.signal == 0) {
+            s.send("\x03");
+        } else {
+            s.send("\x1b[A\r"); // Up from artist wraps to quit
+        }
+        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+        const std::string& out = s.output();
+        const std::size_t last = out.rfind(" q");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(out.substr(out.rfind("\x1b[", last), last + 2 - out.rfind("\x1b[", last)),
+                  c.lastStyle);
+        if (c.answers) {
+            expectTerminalGivenBack(s);
+            EXPECT_FALSE(s.screen().cursorBlink());
+        }
+    }
+}
+
 // A terminal that reads slowly holds the program's last frames and its
 // give-back in the kernel's queue; a signal key pressed there once the modes
 // are back would flush them. The program leaves only when the terminal has

@@ -18,6 +18,9 @@
 
 PtySession::PtySession(const std::string& program, const Options& options)
     : answerQueries_(options.answerQueries), screen_(options.rows, options.columns, options.utf8) {
+    screen_.feed(options.terminalSetUp);
+    cursorShapeBefore_ = screen_.cursorShape();
+    cursorBlinkBefore_ = screen_.cursorBlink();
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);

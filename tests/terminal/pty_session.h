@@ -26,6 +26,9 @@ class PtySession {
         bool answerQueries = true;
         // The terminal decodes UTF-8; otherwise every byte is one character.
         bool utf8 = true;
+        // What the terminal is given before the program starts: its user's
+        // settings (a cursor style).
+        std::string terminalSetUp;
     };
 
     PtySession(const std::string& program, const Options& options);
@@ -76,6 +79,10 @@ class PtySession {
     // The terminal's modes before the program started and now.
     const termios& modesBefore() const { return before_; }
     termios modesNow() const;
+    // The terminal's cursor style before the program started
+    // (VTERM_PROP_CURSORSHAPE_*, blinking or not).
+    int cursorShapeBefore() const { return cursorShapeBefore_; }
+    bool cursorBlinkBefore() const { return cursorBlinkBefore_; }
 
   private:
     bool pump(int timeoutMs, std::size_t maxBytes = SIZE_MAX);
@@ -89,6 +96,8 @@ class PtySession {
     int exitSignal_ = 0;
     bool answerQueries_ = true;
     termios before_{};
+    int cursorShapeBefore_ = 0;
+    bool cursorBlinkBefore_ = true;
     std::string output_;
     VtScreen screen_;
 };

@@ -389,38 +389,71 @@ TEST(Renderer, KeepsTheShellsCellsAndScrollsThem) {
 }
 
 // In palette mode a fade step is palette sequences only: the cells keep
-// their palette entries, the entries take the DAC's colours.
+// their palette entries, the entries take the DAC's colours. Set with OSC 4
+// the default colours follow attributes 7 and 0; with ESC ] P (a terminal
+// that takes only that, as PuTTY) they stay the terminal's.
 TEST(Renderer, PaletteModeRecoloursThroughTheTerminalsPalette) {
-    VtScreen vt;
-    Renderer renderer(ColourDepth::TerminalPalette);
-    const Frame title = frames::titleLikeFrame();
-    vt.feed(renderer.render(title));
-    const Frame faded = frames::fadedTowardsGrey(title, 40);
-    const std::string step = renderer.render(faded);
-    vt.feed(step);
-    EXPECT_LT(step.size(), 1024u);
-    EXPECT_EQ(step.find("\x1b["), std::string::npos); // no cell drawn, no pen set
-    for (int n = 0; n < 16; ++n) {
-        SCOPED_TRACE(n);
-        const Rgb want = frameColour(faded, n);
-        const std::uint32_t rgb = (std::uint32_t{want.r} << 16) | (want.g << 8) | want.b;
-        EXPECT_EQ(vt.paletteEntry(terminal_palette::entryFor(n)), rgb);
-    }
-    const Rgb grey = frameColour(faded, 7), black = frameColour(faded, 0);
-    EXPECT_EQ(vt.defaultForeground(), (std::uint32_t{grey.r} << 16) | (grey.g << 8) | grey.b);
-    EXPECT_EQ(vt.defaultBackground(), (std::uint32_t{black.r} << 16) | (black.g << 8) | black.b);
-    // Every cell shows the frame's colours through the palette.
-    for (int row = 1; row <= 25; ++row)
-        for (int column = 1; column <= 80; ++column) {
-            const int i = ((row - 1) * 80 + (column - 1)) * 2;
-            const std::uint8_t attr = faded.cells[i + 1];
-            const Rgb fg = frameColour(faded, attr & 15);
-            const bool block = faded.cells[i] == 0xDB && !(attr & 0x80);
-            const Rgb bg = block ? fg : frameColour(faded, (attr >> 4) & 7);
-            ASSERT_EQ(vt.shownBackground(column, row),
-                      (std::uint32_t{bg.r} << 16) | (bg.g << 8) | bg.b)
-                << column << "," << row;
+    for (const auto sequence :
+         {terminal_palette::Sequence::Osc, terminal_palette::Sequence::Linux}) {
+        const bool linuxSequence = sequence == terminal_palette::Sequence::Linux;
+        SCOPED_TRACE(linuxSequence ? "ESC ] P" : "OSC 4");
+        VtScreen vt;
+        if (linuxSequence)
+            vt.answerAsPutty();
+        Renderer renderer(ColourDepth::TerminalPalette);
+        renderer.usePaletteSequence(sequence);
+        const Frame title = frames::titleLikeFrame();
+        vt.feed(renderer.render(title));
+        const Frame faded = frames::fadedTowardsGrey(title, 40);
+        const std::string step = renderer.render(faded);
+        vt.feed(step);
+        EXPECT_LT(step.size(), linuxSequence ? 200u : 1024u);
+        EXPECT_EQ(step.find("\x1b["), std::string::npos); // no cell drawn, no pen set
+        for (int n = 0; n < 16; ++n) {
+            SCOPED_TRACE(n);
+            const Rgb want = frameColour(faded, n);
+            const std::uint32_t rgb = (std::uint32_t{want.r} << 16) | (want.g << 8) | want.b;
+            EXPECT_EQ(vt.paletteEntry(terminal_palette::entryFor(n)), rgb);
         }
+        const Rgb grey = frameColour(faded, 7), black = frameColour(faded, 0);
+        EXPECT_EQ(vt.defaultForeground(),
+                  linuxSequence ? VtScreen::themeForeground
+                                : (std::uint32_t{grey.r} << 16) | (grey.g << 8) | grey.b);
+        EXPECT_EQ(vt.defaultBackground(),
+                  linuxSequence ? VtScreen::themeBackground
+                                : (std::uint32_t{black.r} << 16) | (black.g << 8) | black.b);
+        // Every cell shows the frame's colours through the palette.
+        for (int row = 1; row <= 25; ++row)
+            for (int column = 1; column <= 80; ++column) {
+                const int i = ((row - 1) * 80 + (column - 1)) * 2;
+                const std::uint8_t attr = faded.cells[i + 1];
+                const Rgb fg = frameColour(faded, attr & 15);
+                const bool block = faded.cells[i] == 0xDB && !(attr & 0x80);
+                const Rgb bg = block ? fg : frameColour(faded, (attr >> 4) & 7);
+                ASSERT_EQ(vt.shownBackground(column, row),
+                          (std::uint32_t{bg.r} << 16) | (bg.g << 8) | bg.b)
+                    << column << "," << row;
+            }
+    }
+}
+
+// ESC ] P takes the entry as one hex digit and the colour as six; what a
+// terminal answered (PuTTY writes four digits a component) goes back in it.
+TEST(TerminalPalette, TheLinuxSequenceSetsAndGivesBackEachEntry) {
+    using terminal_palette::Sequence;
+    EXPECT_EQ(terminal_palette::setEntry(1, Rgb{0xAA, 0, 0}, Sequence::Linux), "\x1b]P1aa0000");
+    EXPECT_EQ(terminal_palette::setEntry(15, Rgb{0xFF, 0xFF, 0x55}, Sequence::Linux),
+              "\x1b]Pfffff55");
+    std::string answers;
+    for (int n = 0; n < 16; ++n)
+        answers += "\x1b]4;" + std::to_string(n) + ";rgb:" + (n == 1 ? "bbbb" : "0000") +
+                   "/0000/0000\x1b\\";
+    const auto found = terminal_palette::parseAnswers(answers);
+    ASSERT_TRUE(found);
+    const std::string back = terminal_palette::giveBack(*found, Sequence::Linux);
+    EXPECT_EQ(back.substr(0, 20), "\x1b]P0000000\x1b]P1bb0000");
+    EXPECT_EQ(back.size(), 16 * 10u);
+    EXPECT_EQ(back.find("\x1b]1"), std::string::npos); // no default colours
 }
 
 TEST(ColourDepth, ChosenFromTheTerminalBeforeTheEnvironment) {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -38,10 +40,6 @@ PtySession::Options options(const char* term, const char* colorterm) {
 
 bool rowHas(VtScreen& vt, int row, const std::string& text) {
     return vt.rowText(row).find(text) != std::string::npos;
-}
-
-bool menuUp(VtScreen& vt) {
-    return rowHas(vt, 11, "(quit               )");
 }
 
 // The shell's lines, then its cursor at the start of the next one.
@@ -89,7 +87,7 @@ TEST(ShellScreen, EarlierLinesStayAndTheReportGoesUnderThem) {
                        v.shownBackground(1, 1) == fadeGrey;
             },
             timeoutMs));
-        ASSERT_TRUE(s.waitFor(menuUp, timeoutMs));
+        ASSERT_TRUE(s.waitFor(menuDrawn, timeoutMs));
         s.send("\x03");
         ASSERT_TRUE(s.waitForExit(timeoutMs));
     }
@@ -113,9 +111,9 @@ TEST(ShellScreen, ATerminalThatDoesNotAnswerStartsCleared) {
 TEST(ShellScreen, WithoutPaletteAnswersTheColoursAreDirect) {
     PtySession s(program, options("xterm-256color", "truecolor"));
     s.screen().answersPalette = false;
-    ASSERT_TRUE(
-        s.waitFor([](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
-                  timeoutMs));
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) { return menuDrawn(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+        timeoutMs));
     EXPECT_EQ(s.output().find("\x1b]4;1;rgb:"), std::string::npos);
     EXPECT_NE(s.output().find("48;2;170;0;170"), std::string::npos); // the menu's magenta
     s.send("\x03");
@@ -127,15 +125,59 @@ TEST(ShellScreen, WithoutPaletteAnswersTheColoursAreDirect) {
 TEST(ShellScreen, DefaultColoursUnansweredAreLeftAlone) {
     PtySession s(program, options("rxvt-unicode-256color", ""));
     s.screen().answersDefaultColours = false;
-    ASSERT_TRUE(
-        s.waitFor([](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
-                  timeoutMs));
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) { return menuDrawn(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+        timeoutMs));
     EXPECT_EQ(s.screen().paletteEntry(5), 0xAA00AAu);
     EXPECT_EQ(s.screen().defaultForeground(), VtScreen::themeForeground);
     EXPECT_EQ(s.output().find("\x1b]10;rgb"), std::string::npos);
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(timeoutMs));
     EXPECT_EQ(s.screen().paletteEntry(5), VtScreen::themeEntries()[5]);
+}
+
+// PuTTY answers for its palette and ignores OSC 4 sets, but takes the Linux
+// console's ESC ] P: the palette is set that way (the menu's magenta and the
+// ring's brown are the VGA's, not PuTTY's olive), the default colours are
+// left alone, and at exit what it held goes back the same way. A terminal
+// that answers under TERM=linux takes the same path.
+TEST(ShellScreen, APaletteThatTakesOnlyTheLinuxSequenceIsSetWithIt) {
+    for (const char* term : {"xterm", "linux"}) {
+        SCOPED_TRACE(term);
+        PtySession s(program, options(term, ""));
+        s.screen().answerAsPutty();
+        ASSERT_TRUE(s.waitFor(menuShown, timeoutMs)) << s.screen().screenText();
+        VtScreen& vt = s.screen();
+        EXPECT_TRUE(vt.cell(55, 8).backgroundIndexed);
+        EXPECT_EQ(vt.paletteEntry(5), 0xAA00AAu);
+        EXPECT_EQ(vt.paletteEntry(3), 0xAA5500u);
+        EXPECT_NE(s.output().find("\x1b]P5aa00aa"), std::string::npos);
+        EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
+        // No default colour set in the program's own form (what the start
+        // gave back after the OSC trial is the terminal's answer, as read).
+        EXPECT_FALSE(std::regex_search(s.output(), std::regex("\x1b\\]1[01];rgb:[0-9a-f]{2}/")));
+        const int setsAtMenu = vt.linuxPaletteSets;
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(timeoutMs));
+        EXPECT_EQ(s.exitStatus(), 130);
+        EXPECT_GE(vt.linuxPaletteSets, setsAtMenu + 16);
+        for (int n = 0; n < 16; ++n)
+            EXPECT_EQ(vt.paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
+    }
+}
+
+// A terminal that answers for its palette and takes neither way of setting
+// it is drawn in its colours as before, and keeps its own palette.
+TEST(ShellScreen, APaletteThatTakesNothingLeavesItsColours) {
+    PtySession s(program, options("xterm-256color", ""));
+    s.screen().ignoresOscColourSets = true;
+    ASSERT_TRUE(s.waitFor(menuShown, timeoutMs)) << s.screen().screenText();
+    EXPECT_FALSE(s.screen().cell(55, 8).backgroundIndexed);
+    EXPECT_EQ(s.output().find("\x1b]P5"), std::string::npos);
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(s.screen().paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForExit(timeoutMs));
 }
 
 // The palette is the terminal's again after exit, and the closing screen
@@ -147,7 +189,7 @@ TEST(ShellScreen, ClosingScreenKeepsItsColoursWithTheTerminalsPaletteBack) {
         SCOPED_TRACE(term);
         PtySession s(program, options(term, ""));
         ASSERT_TRUE(s.waitFor(
-            [](VtScreen& vt) { return menuUp(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
+            [](VtScreen& vt) { return menuDrawn(vt) && vt.shownBackground(55, 8) == 0xAA00AA; },
             timeoutMs));
         // In palette mode the menu's magenta is the terminal's entry 5 and
         // the ring's brown its entry 3.
@@ -185,7 +227,7 @@ TEST(ShellScreen, ClosingScreenKeepsItsColoursWithTheTerminalsPaletteBack) {
 // coming back sets it again and draws everything.
 TEST(ShellScreen, SuspendGivesThePaletteBackAndSetsItAgain) {
     PtySession s(program, options("xterm-256color", "truecolor"));
-    ASSERT_TRUE(s.waitFor(menuUp, timeoutMs));
+    ASSERT_TRUE(s.waitFor(menuDrawn, timeoutMs));
     ASSERT_TRUE(
         s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 8) == 0xAA00AA; }, timeoutMs));
     const std::size_t mark = s.output().size();
@@ -203,9 +245,9 @@ TEST(ShellScreen, SuspendGivesThePaletteBackAndSetsItAgain) {
                    s.output().find("(quit               )", below) != std::string::npos;
         },
         timeoutMs));
-    ASSERT_TRUE(
-        s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 8) == 0xAA00AA && menuUp(vt); },
-                  timeoutMs));
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) { return vt.shownBackground(55, 8) == 0xAA00AA && menuDrawn(vt); },
+        timeoutMs));
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(timeoutMs));
 }
@@ -228,7 +270,7 @@ TEST(ShellScreen, ScreenGetsItsOwnColourDepthNotColorterm) {
         ASSERT_TRUE(s.waitFor(
             [&](VtScreen& vt) {
                 const VtScreen::Cell cell = vt.cell(55, 8);
-                return menuUp(vt) && cell.backgroundIndexed &&
+                return menuDrawn(vt) && cell.backgroundIndexed &&
                        cell.background == (c.palette256 ? 127u : 5u);
             },
             timeoutMs))

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 namespace {
@@ -108,9 +109,7 @@ TEST(StartMessages, AnUtf8TerminalRunsWhateverTheLocale) {
     PtySession::Options o;
     o.environment = {{"TERM", "xterm"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"ZORVAPP_MOUSE", "none"}};
     PtySession s(program, o);
-    ASSERT_TRUE(s.waitFor(
-        [](VtScreen& vt) { return vt.rowText(11).find("(quit") != std::string::npos; }, timeoutMs))
-        << s.screen().screenText();
+    ASSERT_TRUE(s.waitFor(menuDrawn, timeoutMs)) << s.screen().screenText();
     s.send("\x03");
     ASSERT_TRUE(s.waitForExit(timeoutMs));
     EXPECT_EQ(s.exitStatus(), 130);
@@ -125,7 +124,7 @@ TEST(StartMessages, TooSmallSaysTheSizesAndAsksTheWindowToGrow) {
     o.columns = 80;
     o.environment = {{"TERM", "xterm-256color"}, {"ZORVAPP_MOUSE", "none"}};
     PtySession s(program, o);
-    const std::string said = "zorvapp needs a terminal of at least 80 columns and 24 rows; this "
+    const std::string said = "zorvapp needs a terminal of at least 80 columns and 22 rows; this "
                              "one has 80 columns and 20 rows. Make it larger and the program "
                              "goes on by itself. Ctrl+C leaves.";
     ASSERT_TRUE(s.waitFor(

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
 
 constexpr int startTimeoutMs = 20000; // both fades, under sanitizers on a busy machine
@@ -29,26 +30,21 @@ inline bool rowHas(VtScreen& vt, int row, const std::string& text) {
     return vt.rowText(row).find(text) != std::string::npos;
 }
 
-// The menu is up and its colours have come back out of the grey: the
-// highlighted artist row is light cyan on magenta.
-inline bool menuShown(VtScreen& vt) {
-    if (!rowHas(vt, 8, "(artist             )") || !rowHas(vt, 11, "(quit               )"))
-        return false;
-    return vt.shownBackground(55, 8) == 0xAA00AA && vt.shownForeground(55, 8) == 0x55FFFF;
-}
-
 inline bool closingShown(VtScreen& vt) {
     return rowHas(vt, 7, "zorv application generator version 2.") &&
            rowHas(vt, 9, "least  three  samples of  your  work.");
 }
 
 // The terminal after the program: modes, mouse reporting, bracketed paste,
-// cursor, pen and autowrap as before it started, read from the bytes.
+// cursor and its style, pen and autowrap as before it started, read from
+// the bytes.
 inline void expectTerminalGivenBack(PtySession& s) {
     EXPECT_TRUE(sameTerminalModes(s.modesNow(), s.modesBefore()));
     VtScreen& vt = s.screen();
     EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
     EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(vt.cursorShape(), s.cursorShapeBefore());
+    EXPECT_EQ(vt.cursorBlink(), s.cursorBlinkBefore());
     const VtScreen::Cell pen = vt.penProbe();
     EXPECT_TRUE(pen.defaultForeground);
     EXPECT_TRUE(pen.defaultBackground);
@@ -59,13 +55,16 @@ inline void expectTerminalGivenBack(PtySession& s) {
         EXPECT_EQ(vt.paletteEntry(n), VtScreen::themeEntries()[n]) << "palette entry " << n;
     EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
     EXPECT_EQ(vt.defaultBackground(), VtScreen::themeBackground);
-    // Bracketed paste is off when the last switch of it in the bytes is.
+    // Bracketed paste and each mouse mode (which libvterm does not tell
+    // apart) are off when the last switch of it in the bytes is.
     const std::string& out = s.output();
-    const std::size_t pasteOn = out.rfind("\x1b[?2004h");
-    const std::size_t pasteOff = out.rfind("\x1b[?2004l");
-    EXPECT_TRUE(pasteOn == std::string::npos ||
-                (pasteOff != std::string::npos && pasteOff > pasteOn))
-        << "bracketed paste left on";
+    for (const char* mode : {"2004", "1000", "1002", "1003", "1006"}) {
+        const std::string set = std::string("\x1b[?") + mode;
+        const std::size_t on = out.rfind(set + "h");
+        const std::size_t off = out.rfind(set + "l");
+        EXPECT_TRUE(on == std::string::npos || (off != std::string::npos && off > on))
+            << "mode " << mode << " left on";
+    }
     // Autowrap is back: text written at the last column wraps.
     vt.feed("\x1b[5;" + std::to_string(vt.columns()) + "Hab");
     EXPECT_EQ(vt.cell(1, 6).ch, U'b');

@@ -45,6 +45,9 @@ TEST(TerminalRun, MouseClickOnQuitEndsTheRun) {
     PtySession s(program, withMouse("ps2"));
     ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
     EXPECT_EQ(s.screen().mouseMode(), VTERM_PROP_MOUSE_MOVE);
+    // Drag reports are asked for too, for terminals without motion reports
+    // (PuTTY); expectTerminalGivenBack sees that they are switched off.
+    EXPECT_NE(s.output().find("\x1b[?1002h"), std::string::npos);
     // Move over the quit row (cell 60, 11) and wait for the driver's cursor
     // there: the menu has set the mouse up. Then press and release.
     s.send("\x1b[<35;60;11M");

@@ -1,7 +1,7 @@
-// The built zorvapp on terminals of other sizes than 80x25: 80x24 runs at
-// once and shows 24 of the 25 rows, following what the applicant needs;
-// below that the size message stands under the shell's lines; a larger
-// terminal keeps nothing of the shell's text beside the picture.
+// The built zorvapp on terminals of other sizes than 80x25: 80x22 to 80x24
+// run at once and show as many of the 25 rows, following what the applicant
+// needs; below that the size message stands under the shell's lines; a
+// larger terminal keeps nothing of the shell's text beside the picture.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -38,17 +38,22 @@ bool blankFrom(VtScreen& vt, int row, int column) {
     return true;
 }
 
-// The courier example on 80x24, with the file's name taken by a directory
-// first: the note under the form comes up on the screen's rows 24-25 and
-// the view moves to show them (the terminal scrolled, not redrawn); with
-// another abbreviation the note goes and the view comes back. Growing to
-// 25 rows shows the whole screen, and shrinking again the view.
-TEST(TerminalSizes, At80x24TheCourierExampleRunsAndItsNotesShow) {
-    ScratchDirectory dir("zorv24");
+// The courier example on 80x24, 80x23 (tmux's status line) and 80x22, with
+// the file's name taken by a directory first: the note under the form comes
+// up on the screen's rows 24-25 and the view moves down as far as row 25 to
+// show them (the terminal scrolled, not redrawn); with another abbreviation
+// the note goes and the view comes back. Growing to 25 rows shows the whole
+// screen, and shrinking again the view. The closing screen shows its top.
+class ShortTerminal : public testing::TestWithParam<int> {};
+
+TEST_P(ShortTerminal, TheCourierExampleRunsAndItsNotesShow) {
+    const int height = GetParam();
+    const int down = 25 - height;
+    ScratchDirectory dir(("zorv" + std::to_string(height)).c_str());
     ASSERT_TRUE(dir.made());
     ASSERT_EQ(mkdir(dir.file("qz-ZORV.APP").c_str(), 0700), 0);
     {
-        PtySession s(program, sized(24, 80));
+        PtySession s(program, sized(height, 80));
         ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
         EXPECT_EQ(s.output().find("needs a terminal"), std::string::npos);
         s.send("\x1b[B\x1b[B\r");
@@ -63,17 +68,19 @@ TEST(TerminalSizes, At80x24TheCourierExampleRunsAndItsNotesShow) {
                        rowHas(vt, row - 15, "(courier application):");
             };
         };
-        ASSERT_TRUE(s.waitFor(noteShown(23), startTimeoutMs)) << s.screen().screenText();
-        EXPECT_NE(s.output().find("\x1b[24H\n", formAt), std::string::npos);
+        ASSERT_TRUE(s.waitFor(noteShown(24 - down), startTimeoutMs)) << s.screen().screenText();
+        const std::string scrolled = "\x1b[" + std::to_string(height) + "H" +
+                                     std::string(static_cast<std::size_t>(down), '\n') + "\x1b";
+        EXPECT_NE(s.output().find(scrolled, formAt), std::string::npos);
         s.resize(25, 80);
         ASSERT_TRUE(s.waitFor(noteShown(24), startTimeoutMs)) << s.screen().screenText();
-        s.resize(24, 80);
-        ASSERT_TRUE(s.waitFor(noteShown(23), startTimeoutMs)) << s.screen().screenText();
+        s.resize(height, 80);
+        ASSERT_TRUE(s.waitFor(noteShown(24 - down), startTimeoutMs)) << s.screen().screenText();
         s.send("qx\r");
         ASSERT_TRUE(s.waitFor(
             [](VtScreen& vt) {
                 return rowHas(vt, 9, "(courier application):") &&
-                       !rowHas(vt, 24, "Type another abbreviation.");
+                       vt.screenText().find("Type another abbreviation.") == std::string::npos;
             },
             startTimeoutMs))
             << s.screen().screenText();
@@ -87,6 +94,11 @@ TEST(TerminalSizes, At80x24TheCourierExampleRunsAndItsNotesShow) {
     EXPECT_EQ(fileText(dir.file("qx-ZORV.APP")), courierExampleFile("kryozorv!x"));
     ASSERT_TRUE(dir.leave({"qx-ZORV.APP", "qz-ZORV.APP"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalSizes, ShortTerminal, testing::Values(24, 23, 22),
+                         [](const testing::TestParamInfo<int>& p) {
+                             return "At80x" + std::to_string(p.param);
+                         });
 
 // 80x24 with the shell's cursor on its last row: the mouse report goes to
 // the screen's row 25, and the terminal scrolls its lines up to show it, as
@@ -105,7 +117,7 @@ TEST(TerminalSizes, At80x24AReportOnTheLastRowScrollsTheShellsLinesUp) {
     expectTerminalGivenBack(s);
 }
 
-// Below 80x24 the message is written under the shell's two lines, which
+// Below 80x22 the message is written under the shell's two lines, which
 // stay; grown, the run starts under them as a normal start does.
 TEST(TerminalSizes, At80x20TheMessageGoesUnderTheShellsLinesAndTheRunStartsThere) {
     PtySession s(program, sized(20, 80));

@@ -213,6 +213,8 @@ void VtScreen::osc(std::string_view command) {
         if (answersPalette)
             answers_ += "\x1b]" + body + "\x1b\\";
     };
+    if (ignoresOscColourSets && command.find('?') == std::string_view::npos)
+        return;
     switch (code) {
     case 4:
         for (std::size_t i = 1; i + 1 < f.size(); i += 2) {
@@ -323,6 +325,8 @@ void VtScreen::feed(std::string_view bytes) {
     // pieces, and the colour sequences would be lost: an unfinished one (or
     // an Escape that may start one) waits for the rest.
     unfinished_.append(bytes);
+    if (takesLinuxPalette)
+        takeLinuxPalette();
     std::size_t ready = unfinished_.size();
     const std::size_t osc = unfinished_.rfind("\x1b]");
     if (osc != std::string::npos && unfinished_.find('\x07', osc) == std::string::npos &&
@@ -333,6 +337,37 @@ void VtScreen::feed(std::string_view bytes) {
     }
     vterm_input_write(vt_, unfinished_.data(), ready);
     unfinished_.erase(0, ready);
+}
+
+void VtScreen::takeLinuxPalette() {
+    constexpr std::size_t setLength = 10; // ESC ] P, the entry, rrggbb
+    for (std::size_t at = unfinished_.find("\x1b]"); at != std::string::npos;
+         at = unfinished_.find("\x1b]", at)) {
+        if (at + 2 >= unfinished_.size())
+            return;
+        const char kind = unfinished_[at + 2];
+        if (kind == 'R') {
+            for (int n = 0; n < 16; ++n)
+                setColour(n, startEntries_[n]);
+            ++paletteSets;
+            unfinished_.erase(at, 3);
+            continue;
+        }
+        if (kind != 'P') {
+            at += 2;
+            continue;
+        }
+        if (at + setLength > unfinished_.size())
+            return;
+        const std::string digits = unfinished_.substr(at + 3, 7);
+        if (digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+            const int entry = std::stoi(digits.substr(0, 1), nullptr, 16);
+            setColour(entry, static_cast<std::uint32_t>(std::stoul(digits.substr(1), nullptr, 16)));
+            ++paletteSets;
+            ++linuxPaletteSets;
+        }
+        unfinished_.erase(at, setLength);
+    }
 }
 
 void VtScreen::resize(int rows, int columns) {

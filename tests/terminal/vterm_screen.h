@@ -3,7 +3,8 @@
 // device attributes, DECRQSS) are kept for takeAnswers(). This libvterm knows no palette
 // sequences, so they are added here on its own palette: OSC 4 (set and
 // query, several pairs at once), OSC 10 and 11 (default colours), OSC 104,
-// 110 and 111 (reset to the colours it started with).
+// 110 and 111 (reset to the colours it started with), and, as PuTTY, the
+// Linux console's ESC ] P n rrggbb and ESC ] R.
 #pragma once
 
 #include <array>
@@ -78,6 +79,16 @@ class VtScreen {
     bool answersDefaultColours = true;
     // Palette sequences seen (sets and resets).
     int paletteSets = 0;
+    // As PuTTY: OSC colour questions answered, OSC colour sets and resets
+    // ignored, ESC ] P and ESC ] R taken.
+    void answerAsPutty() {
+        ignoresOscColourSets = true;
+        takesLinuxPalette = true;
+    }
+    bool ignoresOscColourSets = false;
+    bool takesLinuxPalette = false;
+    // ESC ] P sequences taken.
+    int linuxPaletteSets = 0;
 
     // libvterm's fallback for the OSCs it does not know.
     static int onOsc(const char* command, std::size_t length, void* user);
@@ -87,6 +98,9 @@ class VtScreen {
 
   private:
     void osc(std::string_view command);
+    // Takes the ESC ] P and ESC ] R sequences out of unfinished_ up to one
+    // that has not come whole.
+    void takeLinuxPalette();
     void setColour(int index, std::uint32_t rgb); // -1 foreground, -2 background
     std::uint32_t colourOf(int index) const;
     std::string colourAnswer(std::uint32_t rgb) const;

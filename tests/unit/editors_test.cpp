@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/editors.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -284,22 +286,139 @@ TEST_F(TextFieldTest, FullFieldStopsTheSpinnerOnTheBracket) {
     EXPECT_TRUE(sawFull);
 }
 
-// Both bytes of an extended key are stored and echoed; the answer as a
-// string ends before them.
-TEST_F(TextFieldTest, ExtendedKeyTakesTwoPositions) {
-    headless::wait(20);
-    headless::extendedKey(72);
-    type("b");
-    typeEnter();
+// Keys for a field: a byte each, or an extended key's scan code (readKey
+// gives 0, then the code).
+struct Key {
+    bool extended;
+    std::uint8_t code;
+};
+
+std::vector<Key> keys(const std::string& bytes) {
+    std::vector<Key> out;
+    for (const char byte : bytes) {
+        out.push_back({false, static_cast<std::uint8_t>(byte)});
+    }
+    return out;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<Key> extended(std::initializer_list<std::uint8_t> scans) {
+    std::vector<Key> out;
+    for (const std::uint8_t scan : scans) {
+        out.push_back({true, scan});
+    }
+    return out;
+}
+
+void typeKeys(const std::vector<Key>& ks) {
+    for (const Key& k : ks) {
+        headless::wait(20);
+        if (k.extended) {
+            headless::extendedKey(k.code);
+        } else {
+            headless::key(k.code);
+        }
+    }
+}
+
+// An arrow or function key in a field is no character: nothing stored,
+// nothing echoed, the spinner still on the cell where the next character
+// goes. Typing on after it continues the answer.
+TEST(ExtendedKeys, StoreAndEchoNothingInAnyField) {
+    enum class Field { text, phone };
+    struct Case {
+        const char* name;
+        Field field;
+        std::int16_t length;
+        std::vector<Key> keys;
+        std::string answer;
+        std::string shown; // text: the run, brackets included; phone: its 14 cells
+        int cursorColumn;  // after Enter
+    };
+    const Case cases[] = {
+        {"handle: Left, F2, Home in the middle", Field::text, 14,
+         keys("nigh") + extended({ScanLeft, ScanF1 + 1, ScanHome}) + keys("tfox"), "nightfox",
+         "(nightfox......)", handleColumn + 9},
+        {"handle: an arrow before anything is typed", Field::text, 14,
+         extended({ScanUp, ScanDown}) + keys("ab"), "ab", "(ab............)", handleColumn + 3},
+        {"handle: only extended keys, then Enter", Field::text, 14, extended({ScanF10, ScanHome}),
+         "", "(..............)", handleColumn + 1},
+        {"handle: an extended key in a full field", Field::text, 14,
+         keys("abcdefghijklmn") + extended({ScanLeft}), "abcdefghijklmn", "(abcdefghijklmn)",
+         handleColumn + 14},
+        {"abbreviation: q, Left, z", Field::text, 2, keys("q") + extended({ScanLeft}) + keys("z"),
+         "qz", "(qz)", handleColumn + 2},
+        {"phone: Up after the third digit", Field::phone, 10,
+         keys("555") + extended({ScanUp}) + keys("1234567"), "5551234567", "(555)123-4567 ",
+         phoneColumn + 12},
+        {"phone: Left before the dash", Field::phone, 10,
+         keys("12345") + extended({ScanLeft, ScanLeft}) + keys("6"), "123456", "(123)456-.... ",
+         phoneColumn + 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::reset();
+        char buffer[80];
+        std::memset(buffer, 'x', sizeof buffer);
+        if (c.field == Field::text) {
+            drawTextRun(handleColumn, fieldRow, c.length);
+        } else {
+            drawPhoneRun(fieldRow);
+        }
+        typeKeys(c.keys);
+        typeEnter();
+        if (c.field == Field::text) {
+            readTextField(buffer, c.length);
+        } else {
+            readPhoneField(buffer, c.length);
+        }
+        EXPECT_STREQ(buffer, c.answer.c_str());
+        // Nothing stored past the answer either: the rest is as cleared.
+        for (std::size_t i = c.answer.size(); i < sizeof buffer; ++i) {
+            ASSERT_EQ(buffer[i], '\0') << "position " << i;
+        }
+        const int firstCell = c.field == Field::text ? handleColumn - 1 : phoneColumn - 1;
+        std::string shown;
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            shown += static_cast<char>(cellAt(firstCell + static_cast<int>(i), fieldRow).character);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(consoleCursorColumn(), c.cursorColumn);
+        EXPECT_EQ(consoleCursorRow(), fieldRow);
+    }
+}
+
+// After an extended key the spinner goes on turning in light cyan on the
+// same cell, and the cell after it keeps its dot.
+TEST_F(TextFieldTest, ExtendedKeyLeavesTheSpinnerOnItsCell) {
+    const std::uint64_t start = headless::nowNs();
+    type("ab");
+    headless::wait(20); // the extended key at 60 ms
+    headless::extendedKey(ScanLeft);
+    headless::wait(200);
+    headless::enter();
     read();
 
-    EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(buffer[1], 72);
-    EXPECT_EQ(buffer[2], 'b');
-    EXPECT_EQ(buffer[3], '\0');
-    EXPECT_EQ(cellAt(handleColumn + 1, fieldRow).character, 72);
-    EXPECT_EQ(cellAt(handleColumn + 2, fieldRow).character, 'b');
-    EXPECT_EQ(cellAt(handleColumn + 3, fieldRow), (Cell{'.', brightWhite}));
+    EXPECT_STREQ(buffer, "ab");
+    int spinnerFrames = 0;
+    for (const Frame& frame : headless::frames()) {
+        // Between the extended key and Enter.
+        if (frame.timeNs < start + 70 * msNs || frame.timeNs > start + 250 * msNs) {
+            continue;
+        }
+        const Cell spinner = frameCell(frame, handleColumn + 2, fieldRow);
+        ++spinnerFrames;
+        EXPECT_NE(std::string("|%-\\").find(static_cast<char>(spinner.character)),
+                  std::string::npos);
+        EXPECT_EQ(spinner.attribute, lightCyan);
+        EXPECT_EQ(frameCell(frame, handleColumn + 3, fieldRow), (Cell{'.', brightWhite}));
+        EXPECT_EQ(frame.cursorColumn, handleColumn + 2);
+    }
+    EXPECT_GT(spinnerFrames, 2);
 }
 
 // Control characters are stored and echoed as standard output shows them;

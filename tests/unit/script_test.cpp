@@ -62,7 +62,8 @@ TEST_F(Script, CommandsBecomeKeysMouseAndTime) {
 }
 
 TEST_F(Script, ALineNotUnderstoodIsNamedByItsNumber) {
-    for (const char* bad : {"key 256", "press thumb", "wait -1", "mouse 3", "jump 4"}) {
+    for (const char* bad : {"key 256", "ext -1", "press thumb", "release", "wait -1", "mouse 3",
+                            "cell 1 2 3", "picture", "jump 4"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(headless::loadScript(std::string("enter\n") + bad),
                   std::string("line 2: not understood: ") + bad);

@@ -1,12 +1,13 @@
 // Where the picture goes in the window and what is drawn again: the first
 // size on desktops large and small, --scale beyond the desktop, the picture
-// letterboxed in any window; the cells a change, the cursor and the blink
-// leave to redraw.
+// letterboxed in any window; the desktop pointer's place as the driver's
+// coordinates; the cells a change, the cursor and the blink leave to redraw.
 #include <gtest/gtest.h>
 
 #include "platform/display/picture_changes.h"
 #include "platform/pc/attribute_controller.h"
 #include "platform/pc/dac.h"
+#include "platform/video.h"
 #include "platform/window/picture_fit.h"
 #include "tests/support/text_frame.h"
 
@@ -61,6 +62,39 @@ TEST(PictureFit, PictureFillsTheWindowAtItsShapeCentred) {
         EXPECT_EQ(fitPicture(c.window, fourThree), c.expected)
             << c.window.width << "x" << c.window.height;
     }
+}
+
+// The pointer in a full-screen 1366x768 (the text picture 1024x768 with bars
+// of 171 at the sides): the dot under it, the edge dot off the picture, and
+// the driver's coordinates of it in text mode and in mode 10h.
+TEST(PictureFit, PointerOnThePictureInDriverCoordinates) {
+    const Placement fullScreen{171, 0, 1024, 768};
+    struct Case {
+        int x, y;
+        PointerOnPicture expected;
+        DriverPosition text;
+    };
+    const Case cases[] = {
+        {171, 0, {true, 0, 0}, {0, 0}},
+        {1194, 767, {true, 719, 399}, {639, 199}},      // the last pixel
+        {171 + 512, 384, {true, 360, 200}, {320, 100}}, // the middle
+        {170, 384, {false, 0, 200}, {0, 100}},          // the bar at the left
+        {1195, -5, {false, 719, 0}, {639, 0}},          // right bar, above
+        {171 + 11, 100, {true, 8, 52}, {7, 26}},        // pixel 11 shows dot 8
+    };
+    for (const Case& c : cases) {
+        const PointerOnPicture at = pointerOnPicture(fullScreen, textDisplaySize, c.x, c.y);
+        EXPECT_EQ(at, c.expected) << c.x << ", " << c.y;
+        EXPECT_EQ(driverPosition(TextMode80x25, textDisplaySize, at.dotX, at.dotY), c.text)
+            << c.x << ", " << c.y;
+    }
+    // Mode 10h counts pixels, whatever the window.
+    const DisplaySize ega{640, 350};
+    const PointerOnPicture at = pointerOnPicture(Placement{0, 0, 1280, 700}, ega, 1279, 351);
+    EXPECT_EQ(at, (PointerOnPicture{true, 639, 175}));
+    EXPECT_EQ(driverPosition(EgaMode640x350, ega, at.dotX, at.dotY), (DriverPosition{639, 175}));
+    // Nothing drawn yet: nowhere on a picture.
+    EXPECT_FALSE(pointerOnPicture(Placement{0, 0, 0, 0}, textDisplaySize, 5, 5).inside);
 }
 
 void put(Frame& f, int column, int row, std::uint8_t ch, std::uint8_t attr) {

@@ -33,6 +33,7 @@
 // machine's own names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -328,6 +329,90 @@ class WindowMachine : public ::testing::Test {
         XFlush(d);
     }
 
+    std::vector<long> cardinals(Window w, Atom property) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(display_, w, property, 0, 16, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const long* v = reinterpret_cast<const long*>(data);
+                values.assign(v, v + count);
+            }
+            XFree(data);
+        }
+        return values;
+    }
+
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;      // the window's inside, on the screen
+        int left = 0, right = 0, top = 0, bottom = 0; // the manager's frame round it
+    };
+    Geometry geometry(Window w) {
+        Geometry g;
+        XWindowAttributes a{};
+        Window child = 0;
+        if (XGetWindowAttributes(display_, w, &a) == 0 ||
+            XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &g.x, &g.y,
+                                  &child) == 0) {
+            return g;
+        }
+        g.width = a.width;
+        g.height = a.height;
+        const std::vector<long> frame =
+            cardinals(w, XInternAtom(display_, "_NET_FRAME_EXTENTS", False));
+        if (frame.size() == 4) {
+            g.left = static_cast<int>(frame[0]);
+            g.right = static_cast<int>(frame[1]);
+            g.top = static_cast<int>(frame[2]);
+            g.bottom = static_cast<int>(frame[3]);
+        }
+        return g;
+    }
+
+    // Waits until the window's inside is `width` x `height` at (x, y) on the
+    // screen.
+    ::testing::AssertionResult placedAt(Window w, int x, int y, int width, int height) {
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            const Geometry g = geometry(w);
+            if (g.x == x && g.y == y && g.width == width && g.height == height) {
+                return ::testing::AssertionSuccess();
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure()
+                       << "the window is " << g.width << "x" << g.height << " at (" << g.x << ", "
+                       << g.y << ")";
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // `picture` as it shows in a window of `width` x `height` at 4:3: as
+    // large as fits, centred, black around it, each pixel the dot under its
+    // centre.
+    static Picture letterboxed(const Picture& picture, int width, int height) {
+        int w = width, h = (width * 3 + 2) / 4;
+        if (h > height) {
+            h = height;
+            w = (height * 4 + 1) / 3;
+        }
+        const int left = (width - w) / 2, top = (height - h) / 2;
+        Picture p{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, 0)};
+        for (int y = 0; y < h; ++y) {
+            const int dotY = static_cast<int>((2LL * y + 1) * picture.height / (2LL * h));
+            for (int x = 0; x < w; ++x) {
+                const int dotX = static_cast<int>((2LL * x + 1) * picture.width / (2LL * w));
+                p.pixels[std::size_t(top + y) * width + left + x] =
+                    picture.pixels[std::size_t(dotY) * picture.width + dotX];
+            }
+        }
+        return p;
+    }
+
     std::unique_ptr<Xvfb> x_;
     Display* display_ = nullptr;
 };
@@ -349,23 +434,21 @@ TEST_F(WindowMachine, PictureIsTheHeadlessPictureDotForDot) {
     EXPECT_EQ(program.waitForExit(30s), 0) << program.said();
 }
 
-// A PS/2 mouse: the motion goes through the driver's ratio (8 mickeys to 8
-// dots across, 16 to 8 down) and a release over "quit" chooses it.
-TEST_F(WindowMachine, MouseMovesByMickeysAndClicksTheMenu) {
-    const Picture start = headlessPicture("wait 3000\n", "ps2");
-    const Picture moved = headlessPicture("wait 3000\nmouse 360 72\nwait 100\n", "ps2");
+// The desktop pointer over the picture is the PC's mouse, as a tablet is:
+// the dot under it in the driver's coordinates (at one window pixel a dot,
+// text mode's 640x200 over the 720x400 dots), and a release over "quit"
+// chooses it.
+TEST_F(WindowMachine, PointerOverThePictureIsTheMouse) {
     WindowProgram program(*x_, "ps2");
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(showsExactly(w, start)); // the cursor at 320, 96
-    // 40 mickeys right, 40 up, the first motion since the start (slower than
-    // the double-speed threshold): 40 dots right, 20 up, to the cell 360, 72.
-    xdotool("mousemove_relative -- 40 -40");
-    EXPECT_TRUE(showsExactly(w, moved));
-    // 70 mickeys in one report, faster than the threshold's 64 a second
-    // however long after the last: doubled, 140 dots right and 8 down, to
-    // 500, 80 in the quit row.
-    xdotool("mousemove_relative -- 70 8");
+    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "ps2"))); // the cursor at 320, 96
+    const std::string window = std::to_string(w);
+    // Dot (405, 144): the driver's (360, 72).
+    xdotool("mousemove --window " + window + " 405 144");
+    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\nmouse 360 72\nwait 100\n", "ps2")));
+    // Dot (563, 160): the driver's (500, 80), in the quit row.
+    xdotool("mousemove --window " + window + " 563 160");
     EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\nmouse 500 80\nwait 100\n", "ps2")));
     xdotool("click 1");
     EXPECT_TRUE(heldUntilAKey(w, program));
@@ -512,6 +595,69 @@ TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
         << program.file("stderr.txt");
 }
 
+// Another program destroys the window mid-form (xdotool windowclose, xkill
+// on the window): as when the X server goes, the run ends within a second
+// with status 1 and the answers so far on disk, and nothing waits on the
+// window that is gone.
+TEST_F(WindowMachine, WindowDestroyedByAnotherProgramEndsTheRunWithTheAnswers) {
+    WindowProgram program(*x_, "ps2");
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "ps2")));
+    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
+    for (const char* answer : {"kryo", "qz"}) {
+        xdotool(std::string("type --delay 20 ") + answer);
+        xdotool("key Return");
+    }
+    xdotool("type --delay 20 303555");
+    const auto end = Clock::now() + 30s;
+    while (program.file("qz-ZORV.APP").find("phone number") == std::string::npos &&
+           Clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+    // The typed digits on the screen: the field has them.
+    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\next 80\next 80\nenter\nwait 500\n"
+                                                "text kryo\nenter\nwait 300\ntext qz\nenter\n"
+                                                "wait 300\ntext 303555\nwait 500\n",
+                                                "ps2")));
+    const auto destroyed = Clock::now();
+    XDestroyWindow(display_, w);
+    XFlush(display_);
+    const int status = program.waitForExit(3s);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroyed);
+    EXPECT_EQ(status, 1) << program.said();
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
+                                           "phone number: 303555");
+    EXPECT_NE(program.file("stderr.txt").find("the window was destroyed by another program"),
+              std::string::npos)
+        << program.file("stderr.txt");
+}
+
+// On a bare X server (a kiosk: no window manager to ask for full screen),
+// Alt+Enter makes the window cover the screen with the picture as large as
+// fits, and a second Alt+Enter gives the window back its size and place.
+class WindowMachineOnAKiosk : public WindowMachine {
+  protected:
+    const char* screen() const override { return "1024x768x24"; }
+};
+
+TEST_F(WindowMachineOnAKiosk, FullScreenAndBackWithoutAWindowManager) {
+    const Picture title = headlessPicture("wait 3000\n", "none");
+    WindowProgram program(*x_, "none", {});
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(placedAt(w, 152, 114, 720, 540));
+    EXPECT_TRUE(showsExactly(w, letterboxed(title, 720, 540)));
+    xdotool("windowfocus --sync " + std::to_string(w) + " key alt+Return");
+    EXPECT_TRUE(placedAt(w, 0, 0, 1024, 768));
+    EXPECT_TRUE(showsExactly(w, letterboxed(title, 1024, 768)));
+    xdotool("key alt+Return");
+    EXPECT_TRUE(placedAt(w, 152, 114, 720, 540));
+    EXPECT_TRUE(showsExactly(w, letterboxed(title, 720, 540)));
+}
+
 // A laptop's 1366x768 desktop under a window manager (openbox): the window
 // opens whole on it, title bar and all, at the largest whole scale there is
 // room for; the picture then fills any size it is given at 4:3.
@@ -522,9 +668,14 @@ class WindowMachineOnALaptop : public WindowMachine {
             GTEST_SKIP() << "openbox is not installed (make test installs it)";
         }
         WindowMachine::SetUp();
-        if (display_ == nullptr) {
-            return;
+        if (display_ != nullptr && managedFromTheStart()) {
+            startManager();
+            ASSERT_TRUE(managerFrames());
         }
+    }
+    virtual bool managedFromTheStart() const { return true; }
+
+    void startManager() {
         manager_ = fork();
         if (manager_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -535,15 +686,25 @@ class WindowMachineOnALaptop : public WindowMachine {
             execlp("openbox", "openbox", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // The manager is up once it names itself on the root window.
-        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-        const auto end = Clock::now() + 30s;
-        while (cardinals(DefaultRootWindow(display_), check).empty() && Clock::now() < end) {
-            std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_FALSE(cardinals(DefaultRootWindow(display_), check).empty())
-            << "openbox did not start";
     }
+
+    // Waits until the manager frames windows. It names itself on the root
+    // window as it starts, but frames nothing until it has its theme, whose
+    // fonts can take tens of seconds (a machine under load, a fontconfig
+    // with no cache yet): a window of the test's own, framed, says it is
+    // ready. As long as the test's time limit allows, less the run's own.
+    ::testing::AssertionResult managerFrames() {
+        const Window probe =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow(display_, probe);
+        XFlush(display_);
+        const bool ready = framed(probe, managerStartLimit);
+        XDestroyWindow(display_, probe);
+        XSync(display_, False);
+        return ready ? ::testing::AssertionSuccess()
+                     : ::testing::AssertionFailure() << "openbox framed no window in 60 s";
+    }
+
     void TearDown() override {
         WindowMachine::TearDown();
         if (manager_ > 0) {
@@ -553,55 +714,11 @@ class WindowMachineOnALaptop : public WindowMachine {
     }
     const char* screen() const override { return "1366x768x24"; }
 
-    std::vector<long> cardinals(Window w, Atom property) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<long> values;
-        if (XGetWindowProperty(display_, w, property, 0, 16, False, AnyPropertyType, &type, &format,
-                               &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (format == 32) {
-                const long* v = reinterpret_cast<const long*>(data);
-                values.assign(v, v + count);
-            }
-            XFree(data);
-        }
-        return values;
-    }
-
-    struct Geometry {
-        int x = 0, y = 0, width = 0, height = 0;      // the window's inside, on the screen
-        int left = 0, right = 0, top = 0, bottom = 0; // the manager's frame round it
-    };
-    Geometry geometry(Window w) {
-        Geometry g;
-        XWindowAttributes a{};
-        Window child = 0;
-        if (XGetWindowAttributes(display_, w, &a) == 0 ||
-            XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &g.x, &g.y,
-                                  &child) == 0) {
-            return g;
-        }
-        g.width = a.width;
-        g.height = a.height;
-        const std::vector<long> frame =
-            cardinals(w, XInternAtom(display_, "_NET_FRAME_EXTENTS", False));
-        if (frame.size() == 4) {
-            g.left = static_cast<int>(frame[0]);
-            g.right = static_cast<int>(frame[1]);
-            g.top = static_cast<int>(frame[2]);
-            g.bottom = static_cast<int>(frame[3]);
-        }
-        return g;
-    }
-
     // Waits until the manager has framed the window (its frame's size set
     // on it) and shows it.
-    ::testing::AssertionResult framed(Window w) {
+    ::testing::AssertionResult framed(Window w, std::chrono::seconds timeout = 30s) {
         const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
-        const auto end = Clock::now() + 30s;
+        const auto end = Clock::now() + timeout;
         for (;;) {
             XWindowAttributes a{};
             const bool viewable =
@@ -613,34 +730,64 @@ class WindowMachineOnALaptop : public WindowMachine {
             if (Clock::now() >= end) {
                 return ::testing::AssertionFailure()
                        << "the window is " << (viewable ? "viewable" : "not viewable") << ", "
-                       << (hasFrame ? "framed" : "not framed") << " after 30 s";
+                       << (hasFrame ? "framed" : "not framed") << " after " << timeout.count()
+                       << " s";
             }
             std::this_thread::sleep_for(20ms);
         }
     }
 
-    // `picture` as it shows in a window of `width` x `height` at 4:3: as
-    // large as fits, centred, black around it, each pixel the dot under its
-    // centre.
-    static Picture letterboxed(const Picture& picture, int width, int height) {
-        int w = width, h = (width * 3 + 2) / 4;
-        if (h > height) {
-            h = height;
-            w = (height * 4 + 1) / 3;
-        }
-        const int left = (width - w) / 2, top = (height - h) / 2;
-        Picture p{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, 0)};
-        for (int y = 0; y < h; ++y) {
-            const int dotY = static_cast<int>((2LL * y + 1) * picture.height / (2LL * h));
-            for (int x = 0; x < w; ++x) {
-                const int dotX = static_cast<int>((2LL * x + 1) * picture.width / (2LL * w));
-                p.pixels[std::size_t(top + y) * width + left + x] =
-                    picture.pixels[std::size_t(dotY) * picture.width + dotX];
+    // Waits until the pointer's cursor is shown (or hidden: a cursor of
+    // transparent pixels only).
+    ::testing::AssertionResult pointerShown(bool shown) {
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            bool visible = false;
+            if (XFixesCursorImage* cursor = XFixesGetCursorImage(display_)) {
+                for (int i = 0; i < cursor->width * cursor->height; ++i) {
+                    visible = visible || (cursor->pixels[i] >> 24) != 0;
+                }
+                XFree(cursor);
             }
+            if (visible == shown) {
+                return ::testing::AssertionSuccess();
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure()
+                       << "the pointer is " << (visible ? "shown" : "hidden") << " after 30 s";
+            }
+            std::this_thread::sleep_for(20ms);
         }
-        return p;
     }
 
+    // Waits until the window is 720x540 and centred on the screen with the
+    // manager's frame round it: the moves and the frame's size come as the
+    // manager gets to them.
+    ::testing::AssertionResult centredWithItsFrame(Window w) {
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            const Geometry g = geometry(w);
+            const int outerWidth = g.left + g.width + g.right;
+            const int outerHeight = g.top + g.height + g.bottom;
+            const bool placed = g.width == 720 && g.height == 540 && g.top > 0 &&
+                                std::abs(g.x - g.left - (1366 - outerWidth) / 2) <= 1 &&
+                                std::abs(g.y - g.top - (768 - outerHeight) / 2) <= 1;
+            if (placed) {
+                return ::testing::AssertionSuccess();
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure()
+                       << "the window is " << g.width << "x" << g.height << " at (" << g.x << ", "
+                       << g.y << "), its frame " << g.left << " " << g.right << " " << g.top << " "
+                       << g.bottom << " (left right top bottom)"
+                       << (g.top > 0 ? "" : ": no title bar");
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    // The test's time limit is 90 s (tests/CMakeLists.txt).
+    static constexpr std::chrono::seconds managerStartLimit{60};
     pid_t manager_ = -1;
 };
 
@@ -656,32 +803,31 @@ TEST_F(WindowMachineOnALaptop, FirstSizeFitsTheDesktopTitleBarAndAll) {
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(framed(w));
         EXPECT_TRUE(showsExactly(w, letterboxed(headlessPicture("wait 3000\n", "none"), 720, 540)));
-        // Sized and centred, the manager's frame round it: the moves and
-        // the frame's size come as the manager gets to them.
-        Geometry g;
-        const auto end = Clock::now() + 30s;
-        for (;;) {
-            g = geometry(w);
-            const bool placed =
-                g.width == 720 && g.height == 540 && g.top > 0 &&
-                std::abs(g.x - g.left - (1366 - g.left - g.width - g.right) / 2) <= 1 &&
-                std::abs(g.y - g.top - (768 - g.top - g.height - g.bottom) / 2) <= 1;
-            if (placed || Clock::now() >= end) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_EQ(g.width, 720);
-        EXPECT_EQ(g.height, 540);
-        EXPECT_GT(g.top, 0) << "no title bar";
-        const int outerWidth = g.left + g.width + g.right;
-        const int outerHeight = g.top + g.height + g.bottom;
-        EXPECT_NEAR(g.x - g.left, (1366 - outerWidth) / 2, 1);
-        EXPECT_NEAR(g.y - g.top, (768 - outerHeight) / 2, 1);
+        EXPECT_TRUE(centredWithItsFrame(w));
         const std::string said = program.file("stderr.txt");
         EXPECT_EQ(said.find("--scale 2 makes the window 1440x1080") != std::string::npos, c.saysSo)
             << said;
     }
+}
+
+// A manager that frames the window only after the window has placed itself
+// (a loaded machine; here one started after it): the window is placed again
+// with the frame, centred as it would have been.
+class WindowMachineOnALaptopFramedLate : public WindowMachineOnALaptop {
+  protected:
+    bool managedFromTheStart() const override { return false; }
+};
+
+TEST_F(WindowMachineOnALaptopFramedLate, TheWindowMakesRoomForTheFrame) {
+    WindowProgram program(*x_, "none", {});
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    const Picture title = letterboxed(headlessPicture("wait 3000\n", "none"), 720, 540);
+    EXPECT_TRUE(showsExactly(w, title));
+    startManager();
+    ASSERT_TRUE(framed(w, managerStartLimit));
+    EXPECT_TRUE(centredWithItsFrame(w));
+    EXPECT_TRUE(showsExactly(w, title));
 }
 
 TEST_F(WindowMachineOnALaptop, PictureFitsTheWindowAfterAResize) {
@@ -696,6 +842,37 @@ TEST_F(WindowMachineOnALaptop, PictureFitsTheWindowAfterAResize) {
                 std::to_string(height));
         EXPECT_TRUE(showsExactly(w, letterboxed(title, width, height))) << width << "x" << height;
     }
+}
+
+// Moved onto the picture and clicked there (the window takes the focus), the
+// desktop pointer is the PC's mouse and hidden; moved off, it goes where it
+// is sent, not held in the window, shown again, and the PC's mouse stays
+// where it left the picture (seen after a key typed since).
+TEST_F(WindowMachineOnALaptop, PointerLeavesTheWindowFreely) {
+    const std::string start = "wait 3000\nmouse 360 72\nwait 100\npress left\nrelease left\n";
+    const Picture clicked = headlessPicture(start + "wait 100\n", "ps2");
+    const Picture keyed = headlessPicture(start + "ext 80\nwait 100\n", "ps2");
+    WindowProgram program(*x_, "ps2", {});
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(framed(w));
+    EXPECT_TRUE(showsExactly(w, letterboxed(headlessPicture("wait 3000\n", "ps2"), 720, 540)));
+    // At 720x540 the window's pixel (405, 195) shows the dot (405, 144): the
+    // driver's (360, 72).
+    xdotool("mousemove --window " + std::to_string(w) + " 405 195 click 1");
+    EXPECT_TRUE(showsExactly(w, letterboxed(clicked, 720, 540)));
+    EXPECT_TRUE(pointerShown(false));
+    xdotool("mousemove 5 5");
+    Window root = 0, child = 0;
+    int x = 0, y = 0, inX = 0, inY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &inX, &inY,
+                  &buttons);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 5);
+    EXPECT_TRUE(pointerShown(true));
+    xdotool("key Down");
+    EXPECT_TRUE(showsExactly(w, letterboxed(keyed, 720, 540)));
 }
 
 // Started where there is no desktop (a plain console, ssh without X), the
