@@ -165,17 +165,26 @@ class WebBackend final : public Backend {
         return true;
     }
 
+    // A frame is drawn at once when the display's beat allows (the first
+    // after a quiet spell, or an interval after the last); sooner, it is held
+    // for the next slot, and a later frame takes its place. An answer to
+    // input is drawn at once.
     void present(const Frame& frame) override {
         const bool newText = !drawnOnce_ || textChanged(frame);
         shown_ = frame;
         blinks_ = blinks(frame);
-        draw(refreshAt(now()));
+        held_ = true;
+        if (!drawnOnce_ || real_time::monotonicNs() >= nextSlotNs_) {
+            drawHeld();
+        }
         if (newText) {
             const bool text = frame.videoMode == TextMode80x25;
             pageScreenText(frame.cells.data(), text ? static_cast<int>(frame.cells.size()) : 0,
                            frame.cursorColumn, frame.cursorRow);
         }
     }
+
+    void answerInput() override { drawHeld(); }
 
     // The program's standard output is the page's console, as DOS's is.
     bool stdoutIsConsole() override { return true; }
@@ -186,6 +195,7 @@ class WebBackend final : public Backend {
     // The page keeps showing the last picture; when something in it blinks,
     // each of the phases of one whole blink cycle.
     void shutdown() override {
+        drawHeld();
         if (!blinks_) {
             return;
         }
@@ -261,9 +271,16 @@ class WebBackend final : public Backend {
         drawFrame(shown_, refresh, pixels_.data(), PixelFormat::Rgba8888);
     }
 
+    void drawHeld() {
+        if (held_) {
+            draw(refreshAt(now()));
+        }
+    }
+
     // Draws what changed since the picture last drawn, and shows it; nothing
     // when nothing did. The page keeps the rest of the picture.
     void draw(std::uint64_t refresh) {
+        held_ = false;
         drawnPhase_ = refresh / cursorBlinkRefreshes;
         ChangedArea area{true, true, {}};
         if (drawnOnce_) {
@@ -285,15 +302,29 @@ class WebBackend final : public Backend {
                      c.top * cellHeight, (c.right - c.left) * cellWidth,
                      (c.bottom - c.top) * cellHeight);
         }
+        // Frames that follow each other keep the display's beat; any other
+        // (the first after a quiet spell, an answer to input) starts it again.
+        const std::uint64_t real = real_time::monotonicNs();
+        const bool inSlot =
+            drawnOnce_ && real >= nextSlotNs_ && real < nextSlotNs_ + Machine::displayIntervalNs;
+        nextSlotNs_ = (inSlot ? nextSlotNs_ : real) + Machine::displayIntervalNs;
         drawn_ = shown_;
         drawnRefresh_ = refresh;
         drawnOnce_ = true;
     }
 
     // Gives the page its turn for `ms` (negative: no limit), or less: up to
-    // the next input when `wakeOnInput`, and, while the picture blinks, up
-    // to its next blink phase, which is then drawn.
+    // the next input when `wakeOnInput`, up to the slot of a frame held, and,
+    // while the picture blinks, up to its next blink phase; those are then
+    // drawn.
     void rest(double ms, bool wakeOnInput = true) {
+        if (held_) {
+            const std::uint64_t real = real_time::monotonicNs();
+            const double slotMs = nextSlotNs_ > real ? msOf(nextSlotNs_ - real) : 0;
+            if (ms < 0 || slotMs < ms) {
+                ms = slotMs;
+            }
+        }
         if (blinks_) {
             const std::uint64_t nextPhase = (drawnPhase_ + 1) * cursorBlinkRefreshes;
             const double phaseMs =
@@ -303,6 +334,9 @@ class WebBackend final : public Backend {
             }
         }
         pageRest(ms, wakeOnInput ? 1 : 0);
+        if (held_ && real_time::monotonicNs() >= nextSlotNs_) {
+            drawHeld();
+        }
         if (blinks_ && refreshAt(now()) / cursorBlinkRefreshes != drawnPhase_) {
             draw(refreshAt(now()));
         }
@@ -393,6 +427,8 @@ class WebBackend final : public Backend {
     Frame drawn_{};
     std::uint64_t drawnRefresh_ = 0;
     bool drawnOnce_ = false;
+    bool held_ = false;            // shown_ is newer than the picture drawn
+    std::uint64_t nextSlotNs_ = 0; // real time the next frame may be drawn
     bool blinks_ = false;
     bool inputArrived_ = false; // the last wait ended for input
     std::uint64_t drawnPhase_ = 0;
