@@ -36,6 +36,10 @@ namespace {
 // more than a sleep, so it comes about once a display interval during a
 // palette fade, and the fade keeps its pace.
 constexpr std::uint64_t restChunkNs = 16 * nsPerMs;
+// How far a run ahead (below) may take the machine's time past real time:
+// two display intervals after input, one otherwise. Port time is owed on
+// top of that lead before it is rested off.
+constexpr std::uint64_t longestLeadNs = 2 * Machine::displayIntervalNs;
 
 // Nanoseconds as the page's milliseconds.
 double msOf(std::uint64_t ns) {
@@ -129,7 +133,7 @@ class WebBackend final : public Backend {
     void spend(std::uint64_t ns) override {
         // Paid in full, whatever arrives meanwhile: the machine may be
         // unable to take input here (at interrupt time, or masked).
-        if (const std::uint64_t owed = clock_.owe(ns); owed >= restChunkNs) {
+        if (const std::uint64_t owed = clock_.owe(ns); owed >= restChunkNs + longestLeadNs) {
             rest(msOf(owed), false);
         }
     }
@@ -215,7 +219,7 @@ class WebBackend final : public Backend {
     // After input, one interval further, so that the program takes the input
     // at once and its echo is drawn in the same turn of the page.
     bool runAheadTo(std::uint64_t deadline) {
-        const std::uint64_t ahead = (inputArrived_ ? 2 : 1) * Machine::displayIntervalNs;
+        const std::uint64_t ahead = inputArrived_ ? longestLeadNs : Machine::displayIntervalNs;
         if (clock_.realAt(deadline) > real_time::monotonicNs() + ahead) {
             return false;
         }
