@@ -192,6 +192,7 @@ const waitForEnd = (page) => page.waitFor("the end of the run",
   () => page.evaluate("window.zorvPage.exitStatus !== null"), patience);
 
 // The menu shown, its colours read off the picture and its words heard.
+let failedRequests = [], notFound = [];
 async function checkMenu(page, box) {
   let menu;
   await page.waitFor("the menu", async () => {
@@ -205,6 +206,10 @@ async function checkMenu(page, box) {
   check(cellShows(menu, box, 56, 9, Vga.lightCyan), "the other entries' text is light cyan");
   await waitToHear(page, "Choose a role: artist, 1 of 4", patience);
   check(true, "the live region names the highlighted entry and how to choose");
+  // By now the browser has asked for what it wanted (the icon after the
+  // load event too).
+  const failed = failedRequests.concat(notFound);
+  check(failed.length === 0, `no request fails on load (${failed.join(", ")})`);
   const mirror = await page.evaluate("document.getElementById('mirror').innerText");
   check(["(artist", "(coder", "(courier", "(quit"].every((w) => mirror.includes(w)),
     "the text mirror holds the menu's entries");
@@ -368,18 +373,19 @@ async function main() {
       { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
     page.on("Runtime.exceptionThrown", (e) =>
       check(false, "no exception in the page: " + JSON.stringify(e.exceptionDetails)));
-    // Every request the first load makes, and those that fail.
-    const failed = [];
+    // The requests of the first load that fail, as the page and the server
+    // see them (the browser's own, such as the icon, only the server).
+    notFound = server.notFound;
     await page.send("Network.enable");
     page.on("Network.responseReceived", (e) => e.response.status >= 400 &&
-      failed.push(`${e.response.url} ${e.response.status}`));
-    page.on("Network.loadingFailed", (e) => failed.push(`${e.requestId} ${e.errorText}`));
+      failedRequests.push(`${e.response.url} ${e.response.status}`));
+    page.on("Network.loadingFailed", (e) =>
+      failedRequests.push(`${e.requestId} ${e.errorText}`));
     await page.navigate(server.url);
     await page.waitFor("the first frame", () => page.evaluate("window.zorvPage.firstFrameMs"),
       patience);
 
     const box = await pictureBox(page);
-    check(failed.length === 0, `no request fails on load (${failed.join(", ")})`);
     await page.send("Network.disable");
     check(box.pixelsWide === 720 && box.pixelsHigh === 400, "the canvas is 720x400");
     check(Math.abs(box.width / box.height - 4 / 3) < 0.01, "the picture is shown at 4:3");
