@@ -77,6 +77,16 @@ constexpr int batchGapMs = 200;        // between batches, so the fades do not a
 constexpr int quietForMenuMs = 500;    // no output this long: the menu sits still
 constexpr int startToMenuMinMs = 2500; // two fades and the pause take about 0.9 s
 constexpr int formSettleMs = 1500;
+// Through sshd: the recipe's MaxStartups (docs/door.md) and the most
+// connections this harness keeps unanswered at once, below its first figure,
+// so that sshd drops none. A connection counts as answered once its
+// program's first bytes come through.
+constexpr const char* recipeMaxStartups = "10:30:100";
+constexpr int unansweredMost = 8;
+constexpr int unansweredWaitMs = 30'000;
+// Then each applicant types this many keys a second into the field (a
+// letter, then Backspace).
+constexpr double typingKeysPerSecond = 5;
 constexpr int probeKeys = 40;
 // A frame each display interval while the spinner turns, as it steps faster.
 constexpr double displayRate = 1e9 / static_cast<double>(Machine::displayIntervalNs);
@@ -170,7 +180,9 @@ struct Instance {
     int master = -1;
     Clock::time_point started;
     Clock::time_point lastOutput;
+    bool wrote = false; // anything at all since the start
     bool open = false;
+    bool ended = false; // reaped here: its PID is no longer its own
 };
 
 // Instances of `program`, or with no program the frame floor.
@@ -240,6 +252,7 @@ class Fleet {
                     const ssize_t got = read(in.master, buffer, sizeof buffer);
                     if (got > 0) {
                         in.lastOutput = now;
+                        in.wrote = true;
                         continue;
                     }
                     if (got < 0 && errno == EAGAIN)
@@ -258,17 +271,80 @@ class Fleet {
     }
 
     // Instances (from the `from`th on) that have been still for a while
-    // after their start-up.
+    // after their start-up. One that has not written yet has not taken its
+    // terminal either (a key typed then would be lost), however long ago it
+    // was started: under load that can take seconds.
     int settled(int from = 0) const {
         const auto now = Clock::now();
         int count = 0;
         for (std::size_t i = static_cast<std::size_t>(from); i < instances_.size(); ++i) {
             const Instance& in = instances_[i];
-            if (in.open && now - in.started >= std::chrono::milliseconds(startToMenuMinMs) &&
+            if (in.open && in.wrote &&
+                now - in.started >= std::chrono::milliseconds(startToMenuMinMs) &&
                 now - in.lastOutput >= std::chrono::milliseconds(quietForMenuMs))
                 ++count;
         }
         return count;
+    }
+
+    // From now on every instance is typed into, `perSecond` keys a second
+    // each, the keys spread evenly over them: a letter, then Backspace, in
+    // turn (pass() sends what is due). 0 stops it.
+    void type(double perSecond) {
+        typingPerSecond_ = perSecond;
+        typingSince_ = Clock::now();
+        keysSent_ = 0;
+    }
+    void typeDue() {
+        if (typingPerSecond_ <= 0 || instances_.empty())
+            return;
+        const double seconds = std::chrono::duration<double>(Clock::now() - typingSince_).count();
+        const auto due =
+            static_cast<std::uint64_t>(seconds * typingPerSecond_ * static_cast<double>(size()));
+        for (; keysSent_ < due; ++keysSent_) {
+            const std::size_t i = keysSent_ % instances_.size();
+            send(i, (keysSent_ / instances_.size()) % 2 == 0 ? "x" : "\x7f");
+        }
+    }
+
+    // Instances still running that have not written anything yet.
+    int unanswered() const {
+        return static_cast<int>(
+            std::count_if(instances_.begin(), instances_.end(),
+                          [](const Instance& in) { return in.open && !in.wrote; }));
+    }
+
+    // Instances (from the `from`th on) that have written nothing for `ms`: in
+    // a form field the spinner writes every display interval.
+    std::vector<std::size_t> quiet(int from, int ms) const {
+        const auto now = Clock::now();
+        std::vector<std::size_t> still;
+        for (std::size_t i = static_cast<std::size_t>(from); i < instances_.size(); ++i) {
+            if (instances_[i].open &&
+                now - instances_[i].lastOutput >= std::chrono::milliseconds(ms))
+                still.push_back(i);
+        }
+        return still;
+    }
+
+    void send(std::size_t i, const std::string& bytes) {
+        if (instances_[i].open && write(instances_[i].master, bytes.data(), bytes.size()) < 0) {
+            // As in sendAll.
+        }
+    }
+
+    // Every instance that has ended, with how (its PID is reaped here).
+    void reportEnded() {
+        for (Instance& in : instances_) {
+            int status = 0;
+            if (in.ended || waitpid(in.pid, &status, WNOHANG) != in.pid)
+                continue;
+            in.ended = true;
+            if (WIFSIGNALED(status))
+                std::printf("  instance %d ended by signal %d\n", in.pid, WTERMSIG(status));
+            else
+                std::printf("  instance %d exited with status %d\n", in.pid, WEXITSTATUS(status));
+        }
     }
 
     void sendAll(const std::string& bytes, int from = 0) {
@@ -290,8 +366,10 @@ class Fleet {
         std::vector<Timed> all;
         for (const Instance& in : instances_) {
             Timed t;
-            t.sample = process_stats::sample(in.pid);
-            t.writes = process_stats::writeCalls(in.pid);
+            if (!in.ended) {
+                t.sample = process_stats::sample(in.pid);
+                t.writes = process_stats::writeCalls(in.pid);
+            }
             t.at = Clock::now();
             all.push_back(t);
         }
@@ -302,6 +380,8 @@ class Fleet {
         process_stats::Memory total;
         counted = 0;
         for (const Instance& in : instances_) {
+            if (in.ended)
+                continue;
             const process_stats::Memory m = process_stats::memory(in.pid);
             if (m.rssKb == 0)
                 continue;
@@ -323,11 +403,17 @@ class Fleet {
 
     // Ends every instance by its PID and reaps it; bounded by `ms`.
     void stopAll(int ms) {
-        for (const Instance& in : instances_)
-            kill(in.pid, SIGKILL);
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
         std::size_t reaped = 0;
         std::vector<bool> done(instances_.size(), false);
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            if (instances_[i].ended) {
+                done[i] = true;
+                ++reaped;
+            } else {
+                kill(instances_[i].pid, SIGKILL);
+            }
+        }
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (reaped < instances_.size() && Clock::now() < end) {
             for (std::size_t i = 0; i < instances_.size(); ++i) {
                 if (!done[i] && waitpid(instances_[i].pid, nullptr, WNOHANG) != 0) {
@@ -351,8 +437,10 @@ class Fleet {
     void shrinkTo(int n) {
         while (size() > n) {
             Instance& in = instances_.back();
-            kill(in.pid, SIGKILL);
-            waitpid(in.pid, nullptr, 0);
+            if (!in.ended) {
+                kill(in.pid, SIGKILL);
+                waitpid(in.pid, nullptr, 0);
+            }
             epoll_ctl(epoll_, EPOLL_CTL_DEL, in.master, nullptr);
             close(in.master);
             instances_.pop_back();
@@ -366,12 +454,16 @@ class Fleet {
     std::string directory_;
     int epoll_;
     std::vector<Instance> instances_;
+    double typingPerSecond_ = 0;
+    Clock::time_point typingSince_;
+    std::uint64_t keysSent_ = 0;
 };
 
 // Waits `ms` while the fleet's output and the probe's are both read.
 void pass(Fleet& fleet, PtySession* probe, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
+        fleet.typeDue();
         fleet.drain(5);
         if (probe != nullptr)
             probe->waitFor([](VtScreen&) { return false; }, 1);
@@ -398,6 +490,28 @@ constexpr double onTimeFrames(double framesShould) {
     return framesShould - 1;
 }
 
+// Enter takes the highlighted role (artist, as the menu starts) for the
+// instances from the `from`th on: the form comes up with its spinner in the
+// handle field. Each is checked to have got there (it writes every display
+// interval); one still quiet is given Enter once more. Answers how many
+// are not in the form.
+int enterForms(Fleet& fleet, PtySession* probe, int from) {
+    fleet.sendAll("\r", from);
+    pass(fleet, probe, formSettleMs);
+    std::vector<std::size_t> still = fleet.quiet(from, quietForMenuMs);
+    if (!still.empty()) {
+        std::printf("  %zu of %d not in the form after Enter, given Enter again\n", still.size(),
+                    fleet.size() - from);
+        for (const std::size_t i : still)
+            fleet.send(i, "\r");
+        pass(fleet, probe, formSettleMs);
+        still = fleet.quiet(from, quietForMenuMs);
+    }
+    std::printf("  %zu of %d in the form (each writing every display interval)\n",
+                fleet.size() - from - still.size(), fleet.size() - from);
+    return static_cast<int>(still.size());
+}
+
 // `framesShould`: the frames a second each instance should present in this
 // state.
 Use measure(Fleet& fleet, PtySession* probe, double windowSeconds, double framesShould) {
@@ -422,6 +536,8 @@ Use measure(Fleet& fleet, PtySession* probe, double windowSeconds, double frames
         perInstance.push_back(share);
         frames.push_back(static_cast<double>(after[i].writes - before[i].writes) / seconds);
     }
+    if (use.alive < use.instances)
+        fleet.reportEnded();
     use.cpu = process_stats::spread(perInstance);
     use.shown = process_stats::spread(frames);
     use.onTime = std::count_if(frames.begin(), frames.end(),
@@ -537,6 +653,9 @@ void reportServerState(const char* state, Fleet& fleet, PtySession& probe, doubl
     for (const auto& [name, pids] : groups)
         after.push_back(sampleGroup(pids));
     std::printf("%s, %d connections through sshd, over %.1f s:\n", state, fleet.size() + 1, wall);
+    if (std::string(state) == "form field, typing")
+        std::printf("  (every applicant but the probe types %.0f keys a second)\n",
+                    typingKeysPerSecond);
     PartUse server, sshd;
     for (std::size_t g = 0; g < std::size(groups); ++g) {
         const auto& [name, pids] = groups[g];
@@ -661,8 +780,7 @@ bool growPrograms(Fleet& fleet, int n) {
     if (fleet.settled(from) < n - from)
         std::printf("  (%d of the %d started last not in the menu after 60 s)\n",
                     n - from - fleet.settled(from), n - from);
-    fleet.sendAll("\r", from);
-    fleet.drain(formSettleMs);
+    enterForms(fleet, nullptr, from);
     return true;
 }
 
@@ -811,9 +929,8 @@ int main(int argc, char** argv) {
         settings.program = program;
         settings.door = program.substr(0, program.rfind('/') + 1) + "zorvapp-door";
         settings.idleSeconds = 3600;
-        // Every applicant may be logging in at once; the recipe's 10:30:100
-        // would drop most of them.
-        settings.maxStartups = std::to_string(instances + 64);
+        // The recipe's own: the connections are paced to what it accepts.
+        settings.maxStartups = recipeMaxStartups;
         settings.clientAliveInterval = 15;
         settings.clientAliveCountMax = 4;
         // As a terminal that says it shows 24-bit colour, as the direct run.
@@ -850,6 +967,11 @@ int main(int argc, char** argv) {
     Fleet fleet(command, arguments, workDirectory);
     const auto started = Clock::now();
     for (int i = 0; i < instances; ++i) {
+        if (viaSshd) {
+            const auto giveUp = Clock::now() + std::chrono::milliseconds(unansweredWaitMs);
+            while (fleet.unanswered() >= unansweredMost && Clock::now() < giveUp)
+                fleet.drain(5);
+        }
         if (!fleet.start()) {
             std::perror("forkpty");
             break;
@@ -892,13 +1014,10 @@ int main(int argc, char** argv) {
             process_stats::printLatency("  probe, key to screen (Down in the menu)",
                                         menuLatencies(fleet, probe));
 
-            // Enter takes the highlighted role (artist, as the menu starts): the
-            // form comes up with its spinner in the handle field.
-            fleet.sendAll("\r");
             // The probe's highlight went round the menu; the form is the same
             // whichever role is chosen.
             probe.send("\r");
-            pass(fleet, probe, formSettleMs);
+            enterForms(fleet, &probe, 0);
             const bool form = probe.waitFor(
                 [](VtScreen& vt) {
                     const char32_t ch = vt.cell(fieldColumn, fieldRow).ch;
@@ -917,6 +1036,13 @@ int main(int argc, char** argv) {
                                         spinnerFramesShould);
                 process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
                                             fieldLatencies(fleet, probe));
+                if (viaSshd) {
+                    fleet.type(typingKeysPerSecond);
+                    reportServerState("form field, typing", fleet, probe, window, site.sshd);
+                    process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
+                                                fieldLatencies(fleet, probe));
+                    fleet.type(0);
+                }
             }
         }
         probe.signal(SIGKILL);
