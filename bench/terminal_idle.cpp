@@ -241,7 +241,7 @@ void reportFrameFloor(double windowSeconds) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(master);
-    printUse("floor, a ppoll and a 4-byte pty write every 16.7 ms", before, after, wall);
+    printUse("floor, a 4-byte pty write in every slot of 16.7 ms", before, after, wall);
 }
 
 } // namespace
