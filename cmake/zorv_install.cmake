@@ -14,15 +14,21 @@ install(FILES ${zorv_man}/zorvapp-door.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 if(TARGET zorvapp-window)
   install(TARGETS zorvapp-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${zorv_man}/zorvapp-window.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # Its desktop entry and icon, in the icon theme's folder of the picture's
-  # size: the PNG's IHDR holds its width and height (big-endian, from byte 16).
+  # Its desktop entry and icons, each in the icon theme's folder of its
+  # size: a PNG's IHDR holds its width and height (big-endian, from byte 16).
   set(window_dir ${PROJECT_SOURCE_DIR}/platform/window)
   install(FILES ${window_dir}/zorvapp-window.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  file(READ ${window_dir}/zorvapp-window.png png_size OFFSET 16 LIMIT 8 HEX)
-  string(SUBSTRING ${png_size} 0 8 png_width)
-  string(SUBSTRING ${png_size} 8 8 png_height)
-  math(EXPR png_width "0x${png_width}")
-  math(EXPR png_height "0x${png_height}")
-  install(FILES ${window_dir}/zorvapp-window.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${png_width}x${png_height}/apps)
+  foreach(size 48 128 256)
+    set(png ${window_dir}/zorvapp-window-${size}.png)
+    file(READ ${png} png_size OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING ${png_size} 0 8 png_width)
+    string(SUBSTRING ${png_size} 8 8 png_height)
+    math(EXPR png_width "0x${png_width}")
+    math(EXPR png_height "0x${png_height}")
+    if(NOT png_width EQUAL size OR NOT png_height EQUAL size)
+      message(FATAL_ERROR "${png} is ${png_width}x${png_height}, not ${size}x${size}")
+    endif()
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME zorvapp-window.png)
+  endforeach()
 endif()

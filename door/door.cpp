@@ -132,7 +132,10 @@ std::string programPath() {
 }
 
 // Bytes the program has read so far (its terminal input, once it has
-// started): any change means a key or a mouse report arrived.
+// started): any change means a key or a mouse report arrived. The program
+// reads what comes at once, however far behind it is (past what it holds,
+// it drops), so a flood counts only while it comes, not for the hours the
+// program would take to work through it.
 long long bytesRead(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/io";
     std::FILE* f = std::fopen(path.c_str(), "re");

@@ -36,11 +36,12 @@ expect zorvapp /usr/bin/zorvapp /usr/share/man/man1/zorvapp.1.gz \
     /usr/bin/zorvapp-inbox /usr/share/man/man1/zorvapp-inbox.1.gz
 expect zorvapp-window /usr/bin/zorvapp-window /usr/share/man/man1/zorvapp-window.1.gz \
     /usr/share/applications/zorvapp-window.desktop \
-    "$(dpkg -c "$dir"/zorvapp-window_*.deb | awk '{print $6}' | sed 's|^\./|/|' |
-        grep -E '^/usr/share/(icons/hicolor/[^/]+/apps|pixmaps)/zorvapp-window\.(png|svg)$' || echo "(an icon)")"
+    /usr/share/icons/hicolor/48x48/apps/zorvapp-window.png \
+    /usr/share/icons/hicolor/128x128/apps/zorvapp-window.png \
+    /usr/share/icons/hicolor/256x256/apps/zorvapp-window.png
 expect zorvapp-door /usr/sbin/zorvapp-door /usr/share/man/man8/zorvapp-door.8.gz \
-    /usr/share/doc/zorvapp-door/README.Debian /usr/share/doc/zorvapp-door/door.md.gz \
-    /etc/zorvapp-door/sshd.conf /etc/security/limits.d/zorvapp-door.conf /etc/cron.d/zorvapp-door \
+    /usr/share/doc/zorvapp-door/README.Debian.gz /usr/share/doc/zorvapp-door/door.md.gz \
+    /etc/zorvapp-door/sshd.conf /etc/zorvapp-door/mail.conf /etc/security/limits.d/zorvapp-door.conf /etc/cron.d/zorvapp-door \
     /lib/systemd/system/zorvapp-door-collect.service /lib/systemd/system/zorvapp-door-collect.timer \
     /usr/share/lintian/overrides/zorvapp-door
 

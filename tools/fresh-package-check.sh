@@ -192,7 +192,7 @@ cat "$root.setup.log"
 health_check() {
     in_root "$install_root" sh -c '
         zorvapp-door --check || { echo "--check is not clean after the install"; exit 1; }
-        chmod 0750 /var/spool/zorvapp/inbox
+        chmod g-s /var/spool/zorvapp/inbox
         if out=$(zorvapp-door --check); then echo "--check passed an inbox without set-group-ID"; exit 1; fi
         echo "$out" | grep "^FAULT" | grep "chmod 2750 /var/spool/zorvapp/inbox" || { echo "$out"; exit 1; }
         chmod 2750 /var/spool/zorvapp/inbox

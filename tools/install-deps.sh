@@ -21,12 +21,14 @@ test_packages="clang libclang-rt-14-dev clang-tidy pkg-config libgtest-dev libgm
 libvterm-dev libpng-dev"
 
 # The window machine (make run-window): the VGA display's font (console-data's
-# default8x16, read through zlib) and SDL2.
-window_packages="console-data zlib1g-dev libsdl2-dev"
+# default8x16, read through zlib), SDL2, and libpng for its icon at build time.
+window_packages="console-data zlib1g-dev libsdl2-dev libpng-dev"
 # The pictures and the window's tests: those, an X server, synthetic input,
-# Xlib for the tests' screenshots, XTEST for the window's benchmark keys and
-# a window manager (openbox) for the window's frame on a laptop-sized desktop.
-test_packages="$test_packages $window_packages libx11-dev libxtst-dev xvfb xdotool openbox"
+# Xlib for the tests' screenshots, XTEST for the window's benchmark keys,
+# XFixes for the pointer's cursor and a window manager (openbox) for the
+# window's frame on a laptop-sized desktop.
+test_packages="$test_packages $window_packages libx11-dev libxtst-dev libxfixes-dev xvfb xdotool
+openbox"
 # The door's test and the scale benchmark through sshd: a real OpenSSH server
 # and client.
 test_packages="$test_packages openssh-server openssh-client"
@@ -91,6 +93,14 @@ if [ "$(id -u)" = 0 ]; then
     fi
 else
     echo "missing Debian packages:$missing" >&2
-    echo "install them as root, for example: sudo apt-get install$missing" >&2
+    echo "as root, install them (or run this make target as root, which does the same):" >&2
+    echo "    apt-get install --no-install-recommends$missing" >&2
+    case "$1" in
+    window | web | test)
+        # As above: without it the window's tests wait on a window manager
+        # that is still scanning the fonts.
+        echo "    fc-cache -s" >&2
+        ;;
+    esac
     exit 1
 fi

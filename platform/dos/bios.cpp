@@ -29,6 +29,7 @@ FarPointer foundCtrlBreakVector;
 int guardDepth = 0;
 std::uint32_t guardFlags = 0;
 bool leaving = false;
+bool brokenOff = false;
 
 FarPointer programRoutine(void (*routine)()) {
     return FarPointer{static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(routine)),
@@ -120,8 +121,13 @@ InterruptGuard::~InterruptGuard() {
 void checkBreak() {
     if (breakStruck != 0 && !leaving) {
         breakStruck = 0;
-        std::exit(breakStatus);
+        breakOff();
     }
+}
+
+void breakOff() {
+    brokenOff = true;
+    std::exit(breakStatus);
 }
 
 void dosStart() {
@@ -141,6 +147,10 @@ void dosLeave(std::uint8_t status) {
     }
     forgetProgramMouseRoutine();
     writeVector(CtrlBreakVector, foundCtrlBreakVector);
+    // The driver is reset by now: its cursor no longer stands on the screen.
+    if (brokenOff) {
+        consoleGiveBack();
+    }
     DosRegisters r;
     r.ax = static_cast<std::uint16_t>(TerminateWithStatus | status);
     interruptCall<DosServices>(r);

@@ -45,7 +45,10 @@ enum ControlCharacter : char {
 constexpr std::uint16_t standardOutput = 1;
 constexpr std::uint8_t blankAttribute = 0x07;
 constexpr std::uint8_t ctrlCAscii = 0x03;
-constexpr unsigned millisecondsPerTick = 55;
+constexpr std::uint32_t usPerMs = 1000;
+constexpr std::uint32_t usPerTick = 55 * usPerMs;
+// The longest wait asked of the BIOS at once, well below CX:DX = 1:0000h.
+constexpr std::uint32_t longestBiosWaitUs = 50 * usPerMs;
 
 std::uint8_t currentAttribute = blankAttribute;
 // The second byte of an extended key, for the next readKey.
@@ -299,22 +302,39 @@ void consoleCursorShape(CursorShape shape) {
     interruptCall<VideoBios>(r);
 }
 
-// INT 15h AH=86h waits in microseconds (the AT BIOS's RTC wait); where the
-// BIOS refuses it, the tick count is watched instead, to 55 ms.
-void delayMs(unsigned ms) {
-    checkBreak();
-    const std::uint32_t us = static_cast<std::uint32_t>(ms) * 1000;
+// INT 15h AH=86h waits CX:DX microseconds (the AT BIOS's RTC wait). It is
+// asked for less than 65,536 at a time, CX 0: with CX above 0 DOSBox 0.74
+// runs on into AH=87h's block copy and writes over memory, and no BIOS with
+// that fault can do harm then. Where the BIOS refuses the wait, the tick
+// count is watched instead, to 55 ms.
+bool biosWait(std::uint16_t us) {
     DosRegisters r;
     r.ax = WaitMicroseconds;
-    r.cx = static_cast<std::uint16_t>(us >> 16);
-    r.dx = static_cast<std::uint16_t>(us);
+    r.cx = 0;
+    r.dx = us;
     interruptCall<SystemBios>(r);
-    if (r.carry) {
-        const std::uint32_t start = biosTickCount();
-        const std::uint32_t ticks = (ms + millisecondsPerTick - 1) / millisecondsPerTick;
-        while (biosTickCount() - start < ticks && biosTickCount() >= start) {
-            checkBreak();
+    return !r.carry;
+}
+
+void tickWait(std::uint32_t us) {
+    const std::uint32_t start = biosTickCount();
+    const std::uint32_t ticks = (us + usPerTick - 1) / usPerTick;
+    while (biosTickCount() - start < ticks && biosTickCount() >= start) {
+        checkBreak();
+    }
+}
+
+void delayMs(unsigned ms) {
+    checkBreak();
+    std::uint32_t left = static_cast<std::uint32_t>(ms) * usPerMs;
+    while (left > 0) {
+        const std::uint32_t chunk = left < longestBiosWaitUs ? left : longestBiosWaitUs;
+        if (!biosWait(static_cast<std::uint16_t>(chunk))) {
+            tickWait(left);
+            break;
         }
+        left -= chunk;
+        checkBreak();
     }
     checkBreak();
 }
@@ -333,7 +353,7 @@ int readKey() {
     checkBreak();
     const int ascii = key & 0xFF;
     if (ascii == ctrlCAscii) {
-        std::exit(breakStatus);
+        breakOff();
     }
     if (ascii == 0) {
         pendingScan = key >> 8;
@@ -359,4 +379,14 @@ int consoleCursorColumn() {
 
 int consoleCursorRow() {
     return cursorRow();
+}
+
+// As the terminal leaves the shell after an interruption: below the
+// picture. DOS starts its prompt on a new line (CR LF first), so the cursor
+// waits on the last row, in its normal shape, and the prompt's line feed
+// moves the whole picture up a row and leaves the prompt a clean line under
+// it.
+void consoleGiveBack() {
+    moveCursor(1, screenRows);
+    consoleCursorShape(CursorShape::normal);
 }

@@ -138,6 +138,13 @@ class HeldInterrupts {
 // the driver and the vectors back).
 void checkBreak();
 constexpr int breakStatus = 130;
+// Ctrl+Break or Ctrl+C: that way out, status 130, and at its end the
+// console given back as after any interruption (consoleGiveBack).
+[[noreturn]] void breakOff();
+// The cursor shown in its normal shape on the last row, so that DOS's
+// prompt, which starts on a new line, stands on a clean line below the
+// picture.
+void consoleGiveBack();
 
 // A real driver draws its text cursor into text memory and puts back the
 // cell it saved when the cursor moves on. The cell (0-based, row by row)

@@ -1,5 +1,6 @@
 // The DOS file services, INT 21h, answering in the same error numbers and
-// texts as the Linux build, so the program's notes read the same.
+// texts as the Linux build, so the program's notes read the same; but for a
+// name DOS refuses (EINVAL here), which is said in DOS's terms.
 #include "platform/file.h"
 
 #include <cerrno>
@@ -101,7 +102,8 @@ int answer(const DosRegisters& r) {
 // A DOS name reaches elsewhere through a drive or a backslash, names many
 // files with a wildcard, and cannot hold the other characters below or a
 // second dot: none of that may be the application file, and DOS would
-// answer for it with "path not found", as if the directory were gone.
+// answer for it with "path not found", as if the directory were gone. It is
+// refused with EINVAL, which nothing else here answers but a device's name.
 bool plainDosName(const char* name) {
     int dots = 0;
     for (const char* c = name; *c != '\0'; ++c) {
@@ -264,7 +266,7 @@ const char* fileErrorText(int error) {
     case EMFILE:
         return "Too many open files";
     case EINVAL:
-        return "Invalid argument";
+        return "not a name DOS allows";
     case EFBIG:
         return "File too large";
     case ENOSPC:

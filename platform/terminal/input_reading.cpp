@@ -11,7 +11,7 @@
 namespace {
 
 // At safe points outside a wait the terminal is read at most this often.
-constexpr std::uint64_t readIntervalNs = 500'000;
+constexpr std::uint64_t readIntervalNs = 500000; // half a millisecond
 
 } // namespace
 
@@ -33,14 +33,32 @@ bool TerminalReader::readDue(std::uint64_t realNs) const {
 
 void TerminalReader::noteNothingCame() {
     lastReadNs_ = real_time::monotonicNs();
+    dropping_ = false;
     if (roomToDecode() && held_.empty())
         drainedAtNs_ = lastReadNs_;
 }
 
-// Beyond the read-ahead: kept as read, and looked through for Ctrl+C.
-void TerminalReader::hold(std::string_view bytes, std::uint64_t readAtNs) {
-    if (breakScan_.scan(bytes))
+// To the decoder while it has room and nothing waits before them; held
+// beyond its read-ahead; dropped beyond the limit. Ctrl+C among bytes held
+// or dropped ends the run at once.
+bool TerminalReader::take(std::string_view bytes, std::uint64_t readAtNs) {
+    const bool hasBreak = breakScan_.scan(bytes);
+    if (!dropping_ && held_.empty() && roomToDecode()) {
+        decoder_.feed(bytes, readAtNs);
+        return true;
+    }
+    if (hasBreak)
         breakHeld_ = true;
+    if (!dropping_ && heldBytes_ < heldBytesLimit) {
+        hold(bytes, readAtNs);
+        return true;
+    }
+    dropping_ = true;
+    droppedThisRead_ += bytes.size();
+    return !breakHeld_ && droppedThisRead_ < dropPerRead;
+}
+
+void TerminalReader::hold(std::string_view bytes, std::uint64_t readAtNs) {
     held_.push_back({std::string(bytes), readAtNs});
     heldBytes_ += bytes.size();
 }
@@ -64,27 +82,30 @@ void TerminalReader::decodeHeld() {
 void TerminalReader::readAvailable() {
     char buffer[4096];
     decodeHeld();
-    while (roomToRead()) {
+    droppedThisRead_ = 0;
+    for (;;) {
         ssize_t n = ::read(input_, buffer, sizeof buffer);
         const std::uint64_t readAt = real_time::monotonicNs();
         if (n > 0) {
-            const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-            if (held_.empty() && roomToDecode())
-                decoder_.feed(bytes, readAt);
-            else
-                hold(bytes, readAt);
+            const bool more = take(std::string_view(buffer, static_cast<std::size_t>(n)), readAt);
             // A short read took all there was: no read that finds nothing.
             if (static_cast<std::size_t>(n) < sizeof buffer) {
+                dropping_ = false;
                 if (held_.empty())
                     drainedAtNs_ = readAt;
                 return;
             }
+            if (!more)
+                return;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if ((n == 0 || errno == EAGAIN) && held_.empty())
-            drainedAtNs_ = readAt;
+        if (n == 0 || errno == EAGAIN) {
+            dropping_ = false;
+            if (held_.empty())
+                drainedAtNs_ = readAt;
+        }
         if (n < 0 && errno == EIO)
             link_.hangUp();
         return;
@@ -92,9 +113,9 @@ void TerminalReader::readAvailable() {
 }
 
 bool TerminalReader::poll(std::uint64_t timeoutNs) {
-    // Input beyond the read-ahead waits in the kernel; it does not wake us.
-    pollfd fds[2] = {{link_.gone || !roomToRead() ? -1 : input_, POLLIN, 0},
-                     {tty::wakeFd(), POLLIN, 0}};
+    // Input wakes us whatever the backlog: past the limit it is dropped,
+    // and a Ctrl+C in it ends the run.
+    pollfd fds[2] = {{link_.gone ? -1 : input_, POLLIN, 0}, {tty::wakeFd(), POLLIN, 0}};
     timespec ts = real_time::toTimespec(timeoutNs);
     const int ready = ppoll(fds, 2, timeoutNs == UINT64_MAX ? nullptr : &ts, nullptr);
     if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&

@@ -1,10 +1,11 @@
 // Reading the terminal for the machine: only when it has input, and only as
 // fast as the machine takes it. Decoded input waits for the machine in the
 // decoder, at most `readAheadEvents` of it; bytes beyond that are held
-// undecoded, at most `heldBytesLimit` of them, and looked through for
-// Ctrl+C as they come, so that Ctrl+C behind a flood of keys is seen at
-// once. What comes beyond that stays in the kernel's queue (and the sender
-// is held back there), so a paste of any size costs bounded memory.
+// undecoded, at most `heldBytesLimit` of them. What comes beyond that is
+// read and dropped until the terminal's queue runs dry, so a paste or a
+// flood of any size costs bounded memory and the sender is never held back
+// for hours. Every byte held or dropped is looked through for Ctrl+C as it
+// comes: Ctrl+C behind any backlog is seen at once.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,11 @@ class TerminalReader {
     InputDecoder& decoder() { return decoder_; }
     const InputDecoder& decoder() const { return decoder_; }
 
+    // Bytes dropped in one read of the terminal at most: the machine runs
+    // on between them.
+    static constexpr std::size_t dropPerRead = 1 << 20;
+
     bool roomToDecode() const { return decoder_.queued() < readAheadEvents; }
-    bool roomToRead() const { return roomToDecode() || heldBytes_ < heldBytesLimit; }
 
     // Whether a Ctrl+C waits, decoded or among the bytes held.
     bool breakQueued() const { return breakHeld_ || decoder_.breakQueued(); }
@@ -72,6 +76,8 @@ class TerminalReader {
         std::string bytes;
         std::uint64_t readAtNs;
     };
+    // Returns whether the terminal's queue may hold more.
+    bool take(std::string_view bytes, std::uint64_t readAtNs);
     void hold(std::string_view bytes, std::uint64_t readAtNs);
     void decodeHeld();
 
@@ -86,6 +92,12 @@ class TerminalReader {
     std::uint64_t lastReadNs_ = 0;
     std::deque<Held> held_;
     std::size_t heldBytes_ = 0;
+    // Every byte read goes through it, so that it knows a paste from typing
+    // when bytes come to be held or dropped.
     BreakScan breakScan_;
     bool breakHeld_ = false;
+    // Past the limit: dropping until a read finds the queue dry (the flood
+    // over), so that nothing after a gap is taken as if it followed on.
+    bool dropping_ = false;
+    std::size_t droppedThisRead_ = 0;
 };

@@ -336,7 +336,8 @@ void setSizeToRestore(int rows, int columns) {
 void setGiveBackColours(std::string_view bytes) {
     giveBackColoursLength.store(0);
     const std::size_t n = bytes.size() <= sizeof giveBackColours ? bytes.size() : 0;
-    std::memcpy(giveBackColours, bytes.data(), n);
+    if (n > 0) // an empty view may have no data at all
+        std::memcpy(giveBackColours, bytes.data(), n);
     giveBackColoursLength.store(n);
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/window/display_loss.h"
+#include "platform/window/window_icon.h"
 #include "platform/window/x_desktop.h"
 
 namespace {
@@ -90,6 +91,7 @@ void SdlWindow::open() {
         fail("cannot open a window");
     }
     display_loss::watch(window_);
+    setIcon();
     SDL_SetWindowMinimumSize(window_, std::max(1, first.width / smallestFraction),
                              std::max(1, first.height / smallestFraction));
     placeOnDesktop();
@@ -100,6 +102,18 @@ void SdlWindow::open() {
     // The machine gives the window back through shutdown(); this is for an
     // exit before the machine was ever built.
     std::atexit(quitSdl);
+}
+
+// The panel, the task switcher and the window's title bar show the
+// program's own icon rather than the manager's generic one.
+void SdlWindow::setIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(windowIconPixels), windowIconWidth, windowIconHeight, 32,
+        windowIconWidth * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
 }
 
 // The window's size and place: inside the display's work area (the screen

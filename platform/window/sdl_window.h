@@ -60,6 +60,7 @@ class SdlWindow {
     static bool offScreen();
     [[noreturn]] static void fail(const char* what);
     Area aspect(DisplaySize size) const;
+    void setIcon();
     void placeOnDesktop();
     void applyFullScreen();
     void coverScreen(bool on);

@@ -2,8 +2,9 @@
 // The clock is real time; the window is the monitor (sdl_window.h), drawn by
 // the VGA display at the card's 70 Hz (window_presenter.h); the keyboard is
 // a PC keyboard, and the desktop's pointer over the picture is the PC's
-// mouse, as a tablet is, never held in the window (window_input.h). The back end ties them: events
-// waited for between refreshes and timer ticks, and the end of the run.
+// mouse, as a tablet is, never held in the window (window_input.h). The
+// back end ties them: events waited for between refreshes and timer ticks,
+// and the end of the run.
 #include <SDL.h>
 
 #include <algorithm>

@@ -247,7 +247,18 @@ TEST_F(DoorThroughPutty, AfterCtrlCTheLineSaysTheAnswersWereKept) {
         p->type(answer);
         p->key("Return");
     }
-    std::this_thread::sleep_for(1s); // typed ahead: the program has read them by now
+    // Until the program has written them into its working directory.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            for (const std::string& dir : entries(site.spool() + "/work")) {
+                if (readFile(site.spool() + "/work/" + dir + "/qz-ZORV.APP")
+                        .find("phone number: 3035550187") != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        20s));
     p->key("ctrl+c");
     ASSERT_TRUE(p->shows("Press any key to close.", 30s)) << p->shown();
     std::this_thread::sleep_for(3s);

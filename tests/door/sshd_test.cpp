@@ -3,6 +3,7 @@
 // applicants connecting with ssh -tt on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/door/read_mail.h"
 #include "tests/door/sshd_site.h"
 #include "tests/support/courier_example.h"
 #include "tests/terminal/menu_screen.h"
@@ -36,7 +38,17 @@ namespace {
 using namespace sshd_site;
 
 Site site;
-std::string skip; // why the tests cannot run here
+std::string skip;    // why the tests cannot run here
+std::string mailDir; // the doors' sendmail and the messages it was given
+
+// The messages the doors have handed over so far.
+std::vector<std::string> mailed() {
+    std::vector<std::string> paths;
+    for (const std::string& name : entries(mailDir + "/out")) {
+        paths.push_back(mailDir + "/out/" + name);
+    }
+    return paths;
+}
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -149,11 +161,13 @@ Command ssh(std::vector<std::string> args) {
 }
 
 // Waits for the inbox to hold a name ending in `suffix`; its name or empty.
-std::string waitForInbox(const std::string& suffix, std::chrono::milliseconds limit) {
+std::string waitForInbox(const std::string& suffix, std::chrono::milliseconds limit,
+                         const std::vector<std::string>& notThese = {}) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
         for (const std::string& name : entries(site.inbox())) {
-            if (name.ends_with(suffix)) {
+            if (name.ends_with(suffix) &&
+                std::find(notThese.begin(), notThese.end(), name) == notThese.end()) {
                 return name;
             }
         }
@@ -236,9 +250,22 @@ class DoorOverSsh : public ::testing::Test {
         settings.unusedConnectionTimeout = unusedSeconds;
         settings.channelTimeout = "session=5m";
         settings.perSource = ""; // the door's own limit
+        // Every door mails what it files, through a sendmail of the test's
+        // own that keeps each message it is given.
+        mailDir = "/run/zorvdoormail-" + std::to_string(getpid());
+        mkdir(mailDir.c_str(), 0755);
+        mkdir((mailDir + "/out").c_str(), 0);
+        chmod((mailDir + "/out").c_str(), 01777);
+        writeFile(mailDir + "/sendmail",
+                  "#!/bin/sh\nf=$(mktemp " + mailDir + "/out/mail.XXXXXX) && cat > \"$f\"\n", 0755);
+        settings.extraEnvironment =
+            "ZORVAPP_DOOR_MAIL_TO=staff@example.org ZORVAPP_DOOR_SENDMAIL=" + mailDir + "/sendmail";
         skip = site.setUp(settings);
     }
-    static void TearDownTestSuite() { site.tearDown(); }
+    static void TearDownTestSuite() {
+        site.tearDown();
+        std::system(("rm -rf " + mailDir).c_str());
+    }
 
     void SetUp() override {
         if (!skip.empty()) {
@@ -381,10 +408,28 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
         EXPECT_NE(text.find("zorvapp-door: your application has reached the group."),
                   std::string::npos)
             << text;
-        EXPECT_NE(waitForInbox("_finished_qz-ZORV.APP", 5s), "");
+        const std::string filed = waitForInbox("_finished_qz-ZORV.APP", 5s);
+        EXPECT_NE(filed, "");
+        const std::size_t before = mailed().size();
         s.send("x");
         ASSERT_TRUE(s.waitForExit(5000));
         EXPECT_EQ(s.exitStatus(), 0);
+        // Then the door hands the application to the MTA, once.
+        ASSERT_TRUE(noDoorsLeft());
+        const std::vector<std::string> messages = mailed();
+        ASSERT_EQ(messages.size(), before + 1);
+        bool found = false;
+        for (const std::string& path : messages) {
+            const ReadMail mail = readMail(path);
+            if (mail.subject == "zorv application: kryo (courier), finished" &&
+                mail.attachments.size() == 1 && mail.attachments[0].second == kryoFile) {
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+        const std::vector<std::string> marks = everything(site.spool() + "/mail");
+        EXPECT_NE(std::find(marks.begin(), marks.end(), filed + ".mailed"), marks.end());
+        EXPECT_EQ(std::find(marks.begin(), marks.end(), filed), marks.end());
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
@@ -446,30 +491,49 @@ TEST_F(DoorOverSsh, ADroppedConnectionLeavesTheAnswersMarkedBrokenOff) {
 
 // No key for the idle time: the run ends through the program's exit path, the
 // applicant is told, and the answers so far are kept, marked as timed out.
+// A flood of keys (6 MB, far more than the program holds) counts as input
+// only while it comes: the program takes it all at once, and the idle time
+// runs from its end, not from when the program would have worked through it.
 TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
-    PtySession s(sshPath, applicant(site.quickIdlePort));
-    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
-    s.send("\x1b[B\x1b[B\r");
-    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
-    s.send("vex\rcd\r");
-    ASSERT_TRUE(s.waitFor(
-        [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
-        menuTimeoutMs));
-    const auto lastKey = Clock::now();
-    ASSERT_TRUE(s.waitFor(closingWait, (idleSeconds + 10) * 1000));
-    const auto waited = Clock::now() - lastKey;
-    EXPECT_GE(waited, std::chrono::seconds(idleSeconds) - 300ms);
-    EXPECT_LE(waited, std::chrono::seconds(idleSeconds) + 5s);
-    EXPECT_NE(s.output().find("no input for a while"), std::string::npos);
-    EXPECT_NE(s.output().find("your answers so far have reached the group"), std::string::npos);
-    // Nobody there: the closing screen too goes after the idle time.
-    ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
-    EXPECT_GE(Clock::now() - lastKey, 2 * std::chrono::seconds(idleSeconds) - 300ms);
-    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
-    const std::string name = waitForInbox("_broken-timeout_cd-ZORV.APP", 5s);
-    ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
-    EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: vex (courier)\r\n"
-                                                   "phone number: ");
+    struct Case {
+        const char* name;
+        std::size_t floodKeys;
+    };
+    const Case cases[] = {{"no key", 0}, {"after 6 MB of keys", (6 << 20) / 3}};
+    std::vector<std::string> filed; // by the cases before
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession s(sshPath, applicant(site.quickIdlePort));
+        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
+        s.send("\x1b[B\x1b[B\r");
+        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+        s.send("vex\rcd\r");
+        ASSERT_TRUE(s.waitFor(
+            [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
+            menuTimeoutMs));
+        // Up in the phone field: it stores nothing, and the program takes
+        // a few hundred a second.
+        std::string flood;
+        for (std::size_t i = 0; i < c.floodKeys; ++i)
+            flood += "\x1b[A";
+        ASSERT_EQ(s.sendFor(flood, menuTimeoutMs), flood.size());
+        const auto lastKey = Clock::now();
+        ASSERT_TRUE(s.waitFor(closingWait, (idleSeconds + 10) * 1000));
+        const auto waited = Clock::now() - lastKey;
+        EXPECT_GE(waited, std::chrono::seconds(idleSeconds) - 300ms);
+        EXPECT_LE(waited, std::chrono::seconds(idleSeconds) + 5s);
+        EXPECT_NE(s.output().find("no input for a while"), std::string::npos);
+        EXPECT_NE(s.output().find("your answers so far have reached the group"), std::string::npos);
+        // Nobody there: the closing screen too goes after the idle time.
+        ASSERT_TRUE(s.waitForExit((idleSeconds + 10) * 1000));
+        EXPECT_GE(Clock::now() - lastKey, 2 * std::chrono::seconds(idleSeconds) - 300ms);
+        EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
+        const std::string name = waitForInbox("_broken-timeout_cd-ZORV.APP", 5s, filed);
+        ASSERT_NE(name, "") << "inbox: " << entries(site.inbox()).size() << " files";
+        EXPECT_EQ(readFile(site.inbox() + "/" + name), "zorv application: vex (courier)\r\n"
+                                                       "phone number: ");
+        filed.push_back(name);
+    }
 }
 
 // Everything but the program on a terminal is refused: a command, no

@@ -13,7 +13,12 @@ xdotool:
   that a real driver draws into text memory);
 - a click on "coder" through the emulator's mouse driver chooses that role,
   and Ctrl+C then leaves by the normal way out, with the answers so far on
-  disk, status 130 and DOS back at its prompt (a finished run: status 0).
+  disk, status 130 and DOS back at its prompt (a finished run: status 0),
+  as the terminal leaves the shell: the cursor shown in its normal shape,
+  the prompt on a clean line below the picture, which moves up a row;
+- a name DOS refuses for the file is said in DOS's terms;
+- neither run sets off the emulator's "Illegal read/write" (DOSBox 0.74's
+  INT 15h AH=86h with CX above 0 runs on into a block copy over memory).
 
 usage: dos_emulator_test.py <ZORVAPP.COM> <zorvapp-headless>
 Exits 77 (skipped) with the reason when the emulator cannot run here."""
@@ -27,6 +32,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_pixels import read_png  # noqa: E402
+from screen_text import cursor_shown, screen_rows  # noqa: E402
 
 SKIP = 77
 
@@ -100,9 +106,10 @@ class Xvfb:
 
 class Dosbox:
     """One DOSBox whose C: is a fresh directory holding the program; its
-    autoexec runs the program and DOSBox ends when the program does."""
+    autoexec runs the program and DOSBox ends when the program does, or
+    with `stay`, goes on at the prompt as DOS does for a user."""
 
-    def __init__(self, x, com, mouse_driver=True):
+    def __init__(self, x, com, mouse_driver=True, stay=False):
         self.x = x
         self.dir = tempfile.mkdtemp(prefix="zorv-dos-")
         self.drive = os.path.join(self.dir, "c")
@@ -146,9 +153,9 @@ mount c {self.drive}
 c:
 {"" if mouse_driver else "NOMOUSE.COM"}
 ZORVAPP.COM
-IF ERRORLEVEL 130 ECHO broken off >> STATUS.TXT
-IF NOT ERRORLEVEL 1 ECHO ended >> STATUS.TXT
-exit
+@IF ERRORLEVEL 130 ECHO broken off >> STATUS.TXT
+@IF NOT ERRORLEVEL 1 ECHO ended >> STATUS.TXT
+{"" if stay else "exit"}
 """)
         # The pointer off the window, so the driver's cursor stays where its
         # reset put it until the test moves it.
@@ -198,6 +205,30 @@ exit
         wait_for(lambda: os.path.getsize(path) > 0, 5)
         time.sleep(0.3)
         return path
+
+    def screen(self):
+        """The emulator's capture of its screen as 25 rows of text, or
+        None."""
+        shot = self.capture()
+        return screen_rows(read_png(shot)) if shot else None
+
+    def wait_for_screen(self, predicate, seconds):
+        """Captures until one shows what `predicate` looks for in the rows:
+        those rows, or None."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            rows = self.screen()
+            if rows and predicate(rows):
+                return rows
+            time.sleep(0.3)
+        return None
+
+    def illegal_accesses(self):
+        """The lines of the emulator's log that say it refused a read or a
+        write of memory."""
+        self.log.flush()
+        with open(self.log.name, errors="replace") as f:
+            return [line.strip() for line in f if "Illegal read" in line or "Illegal write" in line]
 
     def file(self, name):
         try:
@@ -305,7 +336,7 @@ def courier_run(x, com, expected, title):
         verdict = title_shown(dos, title)
         dos.focus()
         dos.keys("Down", "Down", "Return")
-        time.sleep(1)
+        form = dos.wait_for_screen(lambda rows: "(courier application):" in rows[8], 20)
         dos.type("kryo")
         dos.keys("Tab")
         dos.type("x")
@@ -316,43 +347,120 @@ def courier_run(x, com, expected, title):
             dos.keys("Return")
         written = dos.wait_for_file("QZ-ZORV.APP", expected, 30)
         ended = dos.ended(30) and dos.status() == "ended"
-        return written, ended, dos.file("QZ-ZORV.APP"), verdict
+        clean = dos.illegal_accesses()
+        return written and form is not None, ended, dos.file("QZ-ZORV.APP"), verdict, clean
     finally:
         dos.close()
 
 
 CODER_SO_FAR = b"zorv application: kryo (coder)\r\nphone number: "
+# The file's name with an abbreviation DOS does not allow in a name, and what
+# the form says of it.
+REFUSED_ABBREVIATION = "<a"
+REFUSED_NOTE = "cannot create <a-ZORV.APP: not a name DOS allows"
+PROMPT = "C:\\>"
 
 
-def mouse_run(x, com, title, hovering):
+def without_spinner(rows):
+    """The rows with the field editor's spinner, which turns while the field
+    waits, read as one character whatever its step."""
+    return [row.translate(str.maketrans("|%-\\", "****")) for row in rows]
+
+
+def rows_moved_up(before, after):
+    """How many rows the picture `before` moved up to leave the prompt alone
+    on the last row of `after`, blank rows between; None when the prompt
+    stands anywhere else or the picture is not whole. DOS starts its prompt
+    with a line feed, and each line the batch runs after the program adds
+    one."""
+    if before is None or after is None or after[-1].rstrip() != PROMPT:
+        return None
+    before, after = without_spinner(before), without_spinner(after)
+    for moved in range(1, len(before)):
+        kept = len(before) - moved
+        if after[:kept] == before[moved:] and all(not r.strip() for r in after[kept:-1]):
+            return moved
+    return None
+
+
+def steady_screen(dos, seconds=20):
+    """The screen once two captures in a row read the same (the spinner
+    aside): the program waits for a key."""
+    last = None
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        rows = dos.screen()
+        if rows is not None and last is not None and without_spinner(rows) == without_spinner(last):
+            return rows
+        last = rows
+    return None
+
+
+class MouseRun:
+    """What the run with the emulator's mouse showed: the captures of the
+    title and of the cursor over the highlighted item, the note for a name
+    DOS refuses, the file, the status, the screen before and after Ctrl+C,
+    whether the cursor showed after, and the emulator's illegal accesses."""
+    verdict = hover_verdict = (False, "not reached")
+    refused = False
+    file = None
+    status = False
+    before = after = None
+    cursor = False
+    illegal = ()
+
+
+def leave_with_ctrl_c(dos, run):
+    """Ctrl+C in the phone field, once the abbreviation is taken: DOS makes
+    the file when the program creates it (and keeps what it writes in its
+    buffers until the program ends and closes it)."""
+    wait_for(lambda: dos.file("QZ-ZORV.APP") is not None, 20)
+    run.before = steady_screen(dos)
+    dos.keys("ctrl+c")
+    run.status = wait_for(lambda: dos.status() == "broken off", 20)
+    # DOS at its prompt, and the cursor there, blinking: shown in some of the
+    # captures.
+    run.after = dos.wait_for_screen(lambda rows: rows[-1].rstrip() == PROMPT, 20)
+    column = len(PROMPT) + 1
+    def cursor_there():
+        shot = dos.capture()
+        return shot is not None and cursor_shown(read_png(shot), column, 25)
+
+    run.cursor = wait_for(cursor_there, 10, 0.1)
+    run.file = dos.file("QZ-ZORV.APP")
+
+
+def mouse_run(x, com, title, hovering, over_coder):
     """The title captured, the pointer over the highlighted item and
-    captured, "coder" clicked, the handle and the abbreviation typed,
-    Ctrl+C: what the two captures showed, the file, and whether the run
-    ended with status 130."""
-    dos = Dosbox(x, com)
+    captured, "coder" clicked, the handle typed, an abbreviation DOS refuses
+    for a name and then one it takes, Ctrl+C: a MouseRun."""
+    dos = Dosbox(x, com, stay=True)
+    run = MouseRun()
     try:
-        verdict = title_shown(dos, title)
+        run.verdict = title_shown(dos, title)
         # Over "artist": the window's pixel (540, 120) is the driver's
         # (540, 60), the cell the headless picture's cursor is on.
         dos.xdotool("mousemove", "--window", dos.window, "540", "120")
-        hover_verdict = title_shown(dos, hovering)
+        run.hover_verdict = title_shown(dos, hovering)
         # "coder", the second item: its row's middle, in the window's
-        # 720x400 (9x16 cells).
+        # 720x400 (9x16 cells). Clicked once the driver has the pointer
+        # there: its cursor shows on the item.
         dos.xdotool("mousemove", "--window", dos.window, str(9 * 60), str(16 * 8 + 8))
-        time.sleep(0.5)
+        title_shown(dos, over_coder)
         dos.xdotool("click", "1")
-        time.sleep(1)
+        dos.wait_for_screen(lambda rows: "(coder application):" in rows[8], 20)
         dos.focus()
         dos.type("kryo")
         dos.keys("Return")
+        dos.type(REFUSED_ABBREVIATION)
+        dos.keys("Return")
+        run.refused = dos.wait_for_screen(lambda rows: any(REFUSED_NOTE in r for r in rows),
+                                          20) is not None
         dos.type("qz")
         dos.keys("Return")
-        # DOS keeps what the program writes in its buffers until the file is
-        # closed, and it closes it as the program ends.
-        time.sleep(2)
-        dos.keys("ctrl+c")
-        status = dos.ended(20) and dos.status() == "broken off"
-        return verdict, hover_verdict, dos.file("QZ-ZORV.APP"), status
+        leave_with_ctrl_c(dos, run)
+        run.illegal = dos.illegal_accesses()
+        return run
     finally:
         dos.close()
 
@@ -376,14 +484,16 @@ def main():
         title = headless_title(headless, os.path.join(pictures, "ps2.png"), "ps2")
         hovering = headless_title(headless, os.path.join(pictures, "hover.png"), "ps2",
                                   "mouse 540 60\nwait 100\n")
+        over_coder = headless_title(headless, os.path.join(pictures, "coder.png"), "ps2",
+                                    "mouse 540 68\nwait 100\n")
         shutil.rmtree(pictures, ignore_errors=True)
 
         # The whole courier example. Keys typed into an emulator's window
         # can be lost when the machine is very busy: one more run then.
-        written, ended, got, verdict = courier_run(x, com, expected, title_none)
+        written, ended, got, verdict, illegal = courier_run(x, com, expected, title_none)
         if not written:
             print("the first run's file differed; running once more", flush=True)
-            written, ended, got, verdict = courier_run(x, com, expected, title_none)
+            written, ended, got, verdict, illegal = courier_run(x, com, expected, title_none)
         check(verdict[0], "with no mouse driver the title is the headless title without one "
                           f"(no cursor: {verdict[1]})")
         check(written, "the courier example, typed with no mouse driver loaded, writes the "
@@ -392,20 +502,32 @@ def main():
             print(f"  Linux: {expected!r}\n  DOS:   {got!r}")
         check(ended, "the program ends with status 0, and DOSBox with it")
 
-        outcome = mouse_run(x, com, title, hovering)
-        if outcome[2] != CODER_SO_FAR:
+        run = mouse_run(x, com, title, hovering, over_coder)
+        if run.file != CODER_SO_FAR:
             print("the click's run chose no coder; running once more", flush=True)
-            outcome = mouse_run(x, com, title, hovering)
-        verdict, hover_verdict, got, status = outcome
-        check(verdict[0], f"the emulator's capture of the title is the headless title "
-                          f"({verdict[1]})")
-        check(hover_verdict[0], "the mouse cursor shows over the highlighted item, which the "
-                                f"menu draws again and again ({hover_verdict[1]})")
-        check(got == CODER_SO_FAR, "a click on coder through the emulator's mouse chooses that "
-                                   "role, and the answers given are on disk after Ctrl+C")
-        if got != CODER_SO_FAR:
-            print(f"  expected {CODER_SO_FAR!r}\n  got      {got!r}")
-        check(status, "Ctrl+C ends the program with status 130 and DOS goes on")
+            run = mouse_run(x, com, title, hovering, over_coder)
+        check(run.verdict[0], f"the emulator's capture of the title is the headless title "
+                              f"({run.verdict[1]})")
+        check(run.hover_verdict[0], "the mouse cursor shows over the highlighted item, which the "
+                                    f"menu draws again and again ({run.hover_verdict[1]})")
+        check(run.refused, f"an abbreviation DOS refuses in a name says \"{REFUSED_NOTE}\"")
+        check(run.file == CODER_SO_FAR, "a click on coder through the emulator's mouse chooses "
+                                        "that role, and the answers given are on disk after Ctrl+C")
+        if run.file != CODER_SO_FAR:
+            print(f"  expected {CODER_SO_FAR!r}\n  got      {run.file!r}")
+        check(run.status, "Ctrl+C ends the program with status 130 and DOS goes on")
+        moved_up = rows_moved_up(run.before, run.after)
+        check(moved_up is not None, "after Ctrl+C the picture, whole, moves up and DOS's prompt "
+                                    f"stands alone on a clean line below it (by {moved_up} rows)")
+        if not moved_up:
+            for name, rows in (("before", run.before), ("after", run.after)):
+                print(f"  {name}:", *(repr(r) for r in rows or []), sep="\n    ")
+        check(run.cursor, "after Ctrl+C the cursor shows after the prompt, in its normal shape")
+        for name, lines in (("courier", illegal), ("mouse", run.illegal)):
+            check(not lines, f"the {name} run's emulator log has no illegal read or write "
+                             f"({len(lines)} lines)")
+            for line in lines[:3]:
+                print(f"  {line}")
     finally:
         x.close()
     print(f"{len(passes)} passed, {len(failures)} failed")

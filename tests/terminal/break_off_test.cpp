@@ -67,39 +67,65 @@ TEST(BreakOff, ASignalMidFieldKeepsWhatWasTypedIntoIt) {
     }
 }
 
-// Held keys or a paste without bracketed paste: 100,000 keys queued ahead
-// of the program, then Ctrl+C. The run ends within a second of it, with the
-// answers finished before the flood in the file.
-TEST(BreakOff, CtrlCBehindAHundredThousandKeysEndsTheRunWithinASecond) {
-    ScratchDirectory dir("zorvflood");
-    ASSERT_TRUE(dir.made());
-    {
-        PtySession s(program, withMouse("none"));
-        ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
-        s.send("\x1b[B\x1b[B\r");
-        ASSERT_TRUE(s.waitFor(courierFormUp, startTimeoutMs));
-        s.send("kryo\rqz\r3035550187\r");
-        ASSERT_TRUE(s.waitFor(
-            [&](VtScreen&) {
-                return fileText(dir.file("qz-ZORV.APP")).find("user refs") != std::string::npos;
-            },
-            startTimeoutMs));
-        // Backspaces, which the field's editor takes slowly, one frame
-        // each: the kernel's queue stays full behind them.
-        s.send(std::string(100000, '\x7f'));
-        const auto sent = std::chrono::steady_clock::now();
-        s.send("\x03");
-        ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - sent);
-        EXPECT_LT(took.count(), 1000);
-        EXPECT_EQ(s.exitStatus(), 130);
-        expectTerminalGivenBack(s);
+// The courier form up to its first reference, the answers before it in
+// the file.
+void fillCourierFormUpToItsReferences(PtySession& s, const std::string& file) {
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor(courierFormUp, startTimeoutMs));
+    s.send("kryo\rqz\r3035550187\r");
+    ASSERT_TRUE(
+        s.waitFor([&](VtScreen&) { return fileText(file).find("user refs") != std::string::npos; },
+                  startTimeoutMs));
+}
+
+constexpr char answersBeforeTheFlood[] = "zorv application: kryo (courier)\r\n"
+                                         "phone number: 3035550187\r\n"
+                                         "user refs[001]: ";
+
+// Held keys or a paste without bracketed paste: keys queued ahead of the
+// program, then Ctrl+C or a hang-up. Backspaces, which the field's editor
+// takes slowly, one frame each, keep the kernel's queue full behind them.
+// 100,000 keys fit in what the program holds; of 6 MB, what is past that is
+// dropped, and the sender is never held back. The run ends within a second
+// of the Ctrl+C or the signal, with the answers finished before the flood
+// in the file.
+TEST(BreakOff, CtrlCOrAHangUpBehindAFloodOfKeysEndsTheRunWithinASecond) {
+    struct Case {
+        const char* name;
+        std::size_t keys;
+        int signal; // 0: Ctrl+C typed after the keys
+        int status;
+    };
+    const Case cases[] = {
+        {"Ctrl+C behind 100,000 keys", 100000, 0, 130},
+        {"Ctrl+C behind 6 MB", 6 << 20, 0, 130},
+        {"SIGHUP behind 6 MB", 6 << 20, SIGHUP, 128 + SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory dir("zorvflood");
+        ASSERT_TRUE(dir.made());
+        const std::string file = dir.file("qz-ZORV.APP");
+        {
+            PtySession s(program, withMouse("none"));
+            ASSERT_NO_FATAL_FAILURE(fillCourierFormUpToItsReferences(s, file));
+            const std::string keys = std::string(c.keys, '\x7f') + (c.signal == 0 ? "\x03" : "");
+            // Taken as fast as it comes, however far the program is behind.
+            ASSERT_EQ(s.sendFor(keys, exitTimeoutMs), keys.size());
+            const auto sent = std::chrono::steady_clock::now();
+            if (c.signal != 0)
+                s.signal(c.signal);
+            ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - sent);
+            EXPECT_LT(took.count(), 1000);
+            EXPECT_EQ(s.exitStatus(), c.status);
+            expectTerminalGivenBack(s);
+        }
+        EXPECT_EQ(fileText(file), answersBeforeTheFlood);
+        ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
     }
-    EXPECT_EQ(fileText(dir.file("qz-ZORV.APP")), "zorv application: kryo (courier)\r\n"
-                                                 "phone number: 3035550187\r\n"
-                                                 "user refs[001]: ");
-    ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 
 // The file goes while the form is open: the answers after it only reach the

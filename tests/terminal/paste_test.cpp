@@ -16,6 +16,8 @@ namespace {
 // A megabyte pasted into the 14-character handle: the field keeps its first
 // 14 characters, ignores the rest, and the Enter typed after the paste ends
 // the field (the abbreviation after it names the file that gets the handle).
+// A Ctrl+C half way in, far past what the machine has room for, is pasted
+// text like every control, and no break.
 TEST(Paste, AMegabyteIntoAFieldThenEnterLosesNothing) {
     ScratchDirectory dir("zorvpaste");
     ASSERT_TRUE(dir.made());
@@ -29,6 +31,7 @@ TEST(Paste, AMegabyteIntoAFieldThenEnterLosesNothing) {
         std::string paste = "\x1b[200~";
         for (int i = 0; i < (1 << 20); ++i)
             paste += static_cast<char>('a' + i % 26);
+        paste[1 << 19] = '\x03';
         paste += "\x1b[201~";
         s.send(paste + "\rqz\r");
         ASSERT_TRUE(s.waitFor(

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,21 @@
 #include "tests/terminal/pty_session.h"
 
 namespace {
+
+// An OSC 10 or 11 setting a default colour in two hex digits a channel
+// (rgb:aa/...), the program's own form. Searched by hand: GCC 12 warns
+// inside <regex> with the sanitizers on.
+bool setsDefaultColourAsTwoHexDigits(const std::string& out) {
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    for (const std::string osc : {"\x1b]10;rgb:", "\x1b]11;rgb:"}) {
+        for (std::size_t at = out.find(osc); at != std::string::npos; at = out.find(osc, at + 1)) {
+            const std::size_t d = at + osc.size();
+            if (d + 2 < out.size() && hex(out[d]) && hex(out[d + 1]) && out[d + 2] == '/')
+                return true;
+        }
+    }
+    return false;
+}
 
 constexpr int timeoutMs = 20000;
 const std::string program = ZORVAPP_PATH;
@@ -155,7 +169,7 @@ TEST(ShellScreen, APaletteThatTakesOnlyTheLinuxSequenceIsSetWithIt) {
         EXPECT_EQ(vt.defaultForeground(), VtScreen::themeForeground);
         // No default colour set in the program's own form (what the start
         // gave back after the OSC trial is the terminal's answer, as read).
-        EXPECT_FALSE(std::regex_search(s.output(), std::regex("\x1b\\]1[01];rgb:[0-9a-f]{2}/")));
+        EXPECT_FALSE(setsDefaultColourAsTwoHexDigits(s.output()));
         const int setsAtMenu = vt.linuxPaletteSets;
         s.send("\x03");
         ASSERT_TRUE(s.waitForExit(timeoutMs));
@@ -196,8 +210,7 @@ TEST(ShellScreen, ClosingScreenKeepsItsColoursWithTheTerminalsPaletteBack) {
         EXPECT_EQ(s.screen().paletteEntry(5), 0xAA00AAu);
         EXPECT_EQ(s.screen().paletteEntry(3), 0xAA5500u);
         s.send("\x1b[A");
-        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.shownBackground(55, 11) == 0xAA00AA; },
-                              timeoutMs));
+        ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return highlightedRow(vt, Quit); }, timeoutMs));
         s.send("\r");
         ASSERT_TRUE(s.waitForExit(timeoutMs));
         VtScreen& vt = s.screen();

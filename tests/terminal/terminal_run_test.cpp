@@ -27,9 +27,7 @@ TEST(TerminalRun, KeyboardMenuQuitsThroughTheClosingScreen) {
     EXPECT_FALSE(s.screen().cursorVisible());
     s.send("\x1b[A"); // Up from artist wraps to quit
     ASSERT_TRUE(s.waitFor(
-        [](VtScreen& vt) {
-            return vt.shownBackground(55, 11) == 0xAA00AA && vt.shownBackground(55, 8) != 0xAA00AA;
-        },
+        [](VtScreen& vt) { return highlightedRow(vt, Quit) && !highlightedRow(vt, Artist); },
         startTimeoutMs));
     s.send("\r");
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs));
@@ -48,14 +46,16 @@ TEST(TerminalRun, MouseClickOnQuitEndsTheRun) {
     // Drag reports are asked for too, for terminals without motion reports
     // (PuTTY); expectTerminalGivenBack sees that they are switched off.
     EXPECT_NE(s.output().find("\x1b[?1002h"), std::string::npos);
-    // Move over the quit row (cell 60, 11) and wait for the driver's cursor
+    // Move over the quit row (cell 60) and wait for the driver's cursor
     // there: the menu has set the mouse up. Then press and release.
-    s.send("\x1b[<35;60;11M");
-    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return vt.cell(60, 11).background != 0x000000; },
-                          startTimeoutMs))
+    const std::string at = ";60;" + std::to_string(menuRow(Quit));
+    s.send("\x1b[<35" + at + "M");
+    ASSERT_TRUE(
+        s.waitFor([](VtScreen& vt) { return vt.cell(60, menuRow(Quit)).background != 0x000000; },
+                  startTimeoutMs))
         << s.screen().screenText();
-    s.send("\x1b[<0;60;11M");
-    s.send("\x1b[<0;60;11m");
+    s.send("\x1b[<0" + at + "M");
+    s.send("\x1b[<0" + at + "m");
     ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_TRUE(closingShown(s.screen()));
@@ -241,6 +241,39 @@ TEST(TerminalRun, CourierFormTypedOnTheTerminalShowsItsEchoesAndWritesTheFile) {
     }
     EXPECT_EQ(fileText(dir.file("qz-ZORV.APP")), courierExampleFile("kryozorv!x"));
     ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
+}
+
+// The courier example typed where no file can be made (the directory is
+// deleted while the menu is up; root as much as anyone is refused): the
+// reason is said once under the form, which goes on; after the closing
+// screen the application is printed with why it is not on disk, status 1.
+TEST(TerminalRun, NoFileCanBeMadeHereTheApplicationIsPrintedAtTheEnd) {
+    ScratchDirectory dir("zorvgone");
+    ASSERT_TRUE(dir.made());
+    PtySession s(program, withMouse("none"));
+    ASSERT_TRUE(s.waitFor(menuShown, startTimeoutMs)) << s.screen().screenText();
+    ASSERT_EQ(rmdir(dir.file("").c_str()), 0);
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 9, "(courier application):"); },
+                          startTimeoutMs));
+    s.send("kryo\rqz\r");
+    ASSERT_TRUE(s.waitFor(
+        [](VtScreen& vt) {
+            return rowHas(vt, 24, "qz-ZORV.APP cannot be written here: No such file or directory");
+        },
+        startTimeoutMs))
+        << s.screen().screenText();
+    s.send("3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
+    ASSERT_TRUE(s.waitForExit(exitTimeoutMs)) << s.screen().screenText();
+    EXPECT_EQ(s.exitStatus(), 1);
+    const std::string screen = s.screen().screenText();
+    EXPECT_NE(screen.find("zorv application: kryo (courier)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("closing: see you"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("qz-ZORV.APP is not on disk: No such file or directory"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(s.output().find("Type another abbreviation."), std::string::npos);
+    expectTerminalGivenBack(s);
 }
 
 // A terminal that answers too late (a slow link): its cursor position,

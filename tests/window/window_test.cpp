@@ -329,14 +329,14 @@ class WindowMachine : public ::testing::Test {
         XFlush(d);
     }
 
-    std::vector<long> cardinals(Window w, Atom property) {
+    std::vector<long> cardinals(Window w, Atom property, long most = 16) {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<long> values;
-        if (XGetWindowProperty(display_, w, property, 0, 16, False, AnyPropertyType, &type, &format,
-                               &count, &after, &data) == Success &&
+        if (XGetWindowProperty(display_, w, property, 0, most, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
             data != nullptr) {
             if (format == 32) {
                 const long* v = reinterpret_cast<const long*>(data);
@@ -411,6 +411,29 @@ class WindowMachine : public ::testing::Test {
             }
         }
         return p;
+    }
+
+    // Waits until the pointer's cursor is shown (or hidden: a cursor of
+    // transparent pixels only).
+    ::testing::AssertionResult pointerShown(bool shown) {
+        const auto end = Clock::now() + 30s;
+        for (;;) {
+            bool visible = false;
+            if (XFixesCursorImage* cursor = XFixesGetCursorImage(display_)) {
+                for (int i = 0; i < cursor->width * cursor->height; ++i) {
+                    visible = visible || (cursor->pixels[i] >> 24) != 0;
+                }
+                XFree(cursor);
+            }
+            if (visible == shown) {
+                return ::testing::AssertionSuccess();
+            }
+            if (Clock::now() >= end) {
+                return ::testing::AssertionFailure()
+                       << "the pointer is " << (visible ? "shown" : "hidden") << " after 30 s";
+            }
+            std::this_thread::sleep_for(20ms);
+        }
     }
 
     std::unique_ptr<Xvfb> x_;
@@ -546,6 +569,38 @@ TEST_F(WindowMachine, AMessageToAWindowGoneEndsNothing) {
     EXPECT_EXIT(failLate(false), ::testing::ExitedWithCode(1), "BadWindow");
 }
 
+// The window carries the program's icon (_NET_WM_ICON, which panels and
+// task switchers show): the 128-pixel one of the icon theme, pixel for pixel.
+TEST_F(WindowMachine, TheWindowCarriesItsIcon) {
+    std::ifstream in(ZORVAPP_WINDOW_ICON, std::ios::binary);
+    std::ostringstream png;
+    png << in.rdbuf();
+    const Picture icon = fromPng(png.str());
+    ASSERT_EQ(icon.width, 128);
+    WindowProgram program(*x_, "none");
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
+    std::vector<long> words;
+    for (const auto end = Clock::now() + 30s; words.empty() && Clock::now() < end;) {
+        words = cardinals(w, property, 2 + 128 * 128);
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(words.size(), 2u + 128 * 128) << "no icon of 128x128 on the window";
+    EXPECT_EQ(words[0], 128);
+    EXPECT_EQ(words[1], 128);
+    // Each a 32-bit ARGB in a long.
+    Picture carried{128, 128, {}};
+    int seeThrough = 0;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const auto argb = static_cast<std::uint32_t>(words[i]);
+        seeThrough += argb >> 24 != 0xFF;
+        carried.pixels.push_back(argb & 0xFFFFFF);
+    }
+    EXPECT_EQ(seeThrough, 0);
+    EXPECT_TRUE(carried == icon);
+}
+
 // Standard output to a pipe (a launcher's log, `| tee`): the PC's output
 // still goes to its screen, the window, so the typed handle shows there.
 TEST_F(WindowMachine, StandardOutputToAPipeStillShowsTheTypedHandle) {
@@ -593,6 +648,27 @@ TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
                                            "phone number: 303555");
     EXPECT_NE(program.file("stderr.txt").find("the connection to the display"), std::string::npos)
         << program.file("stderr.txt");
+}
+
+// The desktop pointer is hidden over the picture only: over the black bars
+// of a window wider than 4:3 it shows, and the PC's mouse does not follow.
+TEST_F(WindowMachine, PointerIsHiddenOverThePictureOnly) {
+    xdotool("mousemove 0 0"); // off the window that opens in the middle
+    WindowProgram program(*x_, "ps2", {"--scale", "1"});
+    const Window w = findWindow();
+    ASSERT_NE(w, 0u);
+    const std::string window = std::to_string(w);
+    const Picture start = headlessPicture("wait 3000\n", "ps2");
+    EXPECT_TRUE(showsExactly(w, letterboxed(start, 720, 540)));
+    xdotool("windowsize --sync " + window + " 1000 540"); // bars of 140 at the sides
+    EXPECT_TRUE(showsExactly(w, letterboxed(start, 1000, 540)));
+    xdotool("mousemove --window " + window + " 545 195"); // the dot (405, 144)
+    const Picture moved = headlessPicture("wait 3000\nmouse 360 72\nwait 100\n", "ps2");
+    EXPECT_TRUE(showsExactly(w, letterboxed(moved, 1000, 540)));
+    EXPECT_TRUE(pointerShown(false));
+    xdotool("mousemove --window " + window + " 60 300");
+    EXPECT_TRUE(pointerShown(true));
+    EXPECT_TRUE(showsExactly(w, letterboxed(moved, 1000, 540)));
 }
 
 // Another program destroys the window mid-form (xdotool windowclose, xkill
@@ -680,6 +756,10 @@ class WindowMachineOnALaptop : public WindowMachine {
         if (manager_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             setenv("DISPLAY", x_->name().c_str(), 1);
+            // Title bars without a font: fontconfig has nothing to scan, so
+            // the manager's start owes nothing to the machine's font cache
+            // (without one it scans every font first, tens of seconds).
+            setenv("FONTCONFIG_FILE", ZORVAPP_NO_FONTS_CONF, 1);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
@@ -689,10 +769,10 @@ class WindowMachineOnALaptop : public WindowMachine {
     }
 
     // Waits until the manager frames windows. It names itself on the root
-    // window as it starts, but frames nothing until it has its theme, whose
-    // fonts can take tens of seconds (a machine under load, a fontconfig
-    // with no cache yet): a window of the test's own, framed, says it is
-    // ready. As long as the test's time limit allows, less the run's own.
+    // window as it starts, but frames nothing until it has read its theme,
+    // which on a loaded machine can take long: a window of the test's own,
+    // framed, says it is ready. As long as the test's time limit allows,
+    // less the run's own.
     ::testing::AssertionResult managerFrames() {
         const Window probe =
             XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
@@ -732,29 +812,6 @@ class WindowMachineOnALaptop : public WindowMachine {
                        << "the window is " << (viewable ? "viewable" : "not viewable") << ", "
                        << (hasFrame ? "framed" : "not framed") << " after " << timeout.count()
                        << " s";
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-    // Waits until the pointer's cursor is shown (or hidden: a cursor of
-    // transparent pixels only).
-    ::testing::AssertionResult pointerShown(bool shown) {
-        const auto end = Clock::now() + 30s;
-        for (;;) {
-            bool visible = false;
-            if (XFixesCursorImage* cursor = XFixesGetCursorImage(display_)) {
-                for (int i = 0; i < cursor->width * cursor->height; ++i) {
-                    visible = visible || (cursor->pixels[i] >> 24) != 0;
-                }
-                XFree(cursor);
-            }
-            if (visible == shown) {
-                return ::testing::AssertionSuccess();
-            }
-            if (Clock::now() >= end) {
-                return ::testing::AssertionFailure()
-                       << "the pointer is " << (visible ? "shown" : "hidden") << " after 30 s";
             }
             std::this_thread::sleep_for(20ms);
         }
