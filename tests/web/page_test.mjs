@@ -435,19 +435,18 @@ async function main() {
       if (i === 0) {
         await waitToHear(page, "handle: plimb", patience);
         check(true, "the live region says what is typed in the field");
-        // The mirror shows the field's dot where the spinner turns, in every
-        // one of its steps.
-        const spinnerCells = new Set();
-        for (let look = 0; look < 8; ++look) {
-          spinnerCells.add(await page.evaluate(`(() => {
-            const s = window.zorvPage.screen();
-            const row = document.getElementById("mirror").children[s.cursor.row - 1];
-            return row.textContent.slice(s.cursor.column - 2, s.cursor.column + 1);
-          })()`));
-          await sleep(5);
-        }
-        check(spinnerCells.size === 1 && spinnerCells.has("b.."),
-          `the spinner's glyph stays out of the text mirror (${[...spinnerCells].join(" ")})`);
+        // The spinner turns at the cursor every few milliseconds: the text
+        // mirror shows its cell as the dot it stands on, at every turn.
+        const handleRows = await page.evaluate(`(async () => {
+          const seen = new Set();
+          for (let i = 0; i < 12; ++i) {
+            seen.add(document.getElementById("mirror").children[10].textContent);
+            await new Promise((resolve) => setTimeout(resolve, 8));
+          }
+          return [...seen];
+        })()`);
+        check(handleRows.every((r) => /handle\(plimb\.{9}\)/.test(r)),
+          `the text mirror shows no spinner in the field (${JSON.stringify(handleRows)})`);
         await checkBrowserKeysInField(page);
         fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
         await checkAxe(page, "the form");
