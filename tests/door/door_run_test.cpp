@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/temporary_directory.h"
+
 namespace {
 
 struct Ran {
@@ -81,12 +83,7 @@ Ran runDoor(const std::vector<std::string>& arguments,
 
 class DoorRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zorvdoorrun-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        spool_ = dir;
-    }
-    void TearDown() override { std::system(("rm -rf " + spool_).c_str()); }
+    void SetUp() override { ASSERT_NE(spool_, ""); }
 
     std::vector<std::string> names(const std::string& path) const {
         std::vector<std::string> found;
@@ -101,7 +98,8 @@ class DoorRun : public ::testing::Test {
         return found;
     }
 
-    std::string spool_;
+    TemporaryDirectory temporary_{"zorvdoorrun"};
+    const std::string spool_ = temporary_.path();
 };
 
 // The operator's --help: how the door is started, its settings, and nothing

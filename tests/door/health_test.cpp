@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/temporary_directory.h"
+
 namespace {
 
 std::vector<std::string> faults(const door::Findings& findings) {
@@ -85,9 +87,7 @@ TEST(DoorCheck, SshSettingsEachFaultNamed) {
 class DoorCheckSpool : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/zorvcheck-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root_ = dir;
+        ASSERT_NE(root_, "");
         layout_.account = getpwuid(geteuid())->pw_name;
         layout_.staff = getgrgid(getegid())->gr_name;
         layout_.spool = root_ + "/spool";
@@ -97,14 +97,14 @@ class DoorCheckSpool : public ::testing::Test {
             chmod((root_ + path).c_str(), static_cast<mode_t>(mode));
         }
     }
-    void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
     std::vector<std::string> spoolFaults() const {
         door::Findings findings;
         door::checkSpool(layout_, findings);
         EXPECT_EQ(findings.lines.size(), 4u); // three directories and the reserve
         return faults(findings);
     }
-    std::string root_;
+    TemporaryDirectory temporary_{"zorvcheck"};
+    const std::string root_ = temporary_.path();
     door::Layout layout_;
 };
 
@@ -188,9 +188,9 @@ TEST(DoorCheck, CollectionByTimerOrCron) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        char dir[] = "/tmp/zorvcheck-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        const std::string root = dir;
+        const TemporaryDirectory temporary("zorvcheck");
+        const std::string& root = temporary.path();
+        ASSERT_NE(root, "");
         for (const std::string path : c.present) {
             std::system(("mkdir -p " + root + path.substr(0, path.rfind('/'))).c_str());
             if (path.back() != '/') {
@@ -200,7 +200,6 @@ TEST(DoorCheck, CollectionByTimerOrCron) {
         door::Findings findings;
         door::checkCollection(root, findings);
         expectOneFault(faults(findings), c.fault);
-        std::system(("rm -rf " + root).c_str());
     }
 }
 

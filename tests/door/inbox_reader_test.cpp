@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/temporary_directory.h"
+
 namespace {
 
 TEST(InboxReader, ShowsEveryByteAsTextAndNoneAsAControl) {
@@ -101,23 +103,19 @@ TEST(InboxReader, TakesHandleAndRoleFromTheFirstLine) {
 class InboxDirectory : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zorv-inbox-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        path_ = pattern;
+        ASSERT_NE(path_, "");
         fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(fd_, 0);
     }
-    void TearDown() override {
-        close(fd_);
-        std::system(("rm -rf " + path_).c_str());
-    }
+    void TearDown() override { close(fd_); }
     void put(const std::string& name, const std::string& content) {
         const int f = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
         ASSERT_GE(f, 0) << name;
         ASSERT_EQ(write(f, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         close(f);
     }
-    std::string path_;
+    TemporaryDirectory temporary_{"zorv-inbox"};
+    const std::string path_ = temporary_.path();
     int fd_ = -1;
 };
 

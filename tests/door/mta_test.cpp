@@ -22,6 +22,7 @@
 
 #include "tests/door/read_mail.h"
 #include "tests/support/courier_example.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -89,9 +90,7 @@ class DoorMail : public ::testing::Test {
         if (geteuid() != 0 || access(exim, X_OK) != 0 || getpwnam(eximUser) == nullptr) {
             GTEST_SKIP() << "needs root and Debian's exim4 (" << exim << ")";
         }
-        char dir[] = "/tmp/zorvmta-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_NE(dir_, "");
         chmod(dir_.c_str(), 0755);
         for (const char* d : {"/spool", "/spool/work", "/spool/inbox", "/Maildir"}) {
             mkdir((dir_ + d).c_str(), 0755);
@@ -127,9 +126,6 @@ class DoorMail : public ::testing::Test {
     void TearDown() override {
         if (HasFailure()) {
             std::printf("exim's log:\n%s\n", readAll(dir_ + "/exim/mainlog").c_str());
-        }
-        if (!dir_.empty()) {
-            std::system(("rm -rf " + dir_).c_str());
         }
     }
 
@@ -172,7 +168,8 @@ class DoorMail : public ::testing::Test {
         return {};
     }
 
-    std::string dir_;
+    TemporaryDirectory temporary_{"zorvmta"};
+    const std::string dir_ = temporary_.path();
 };
 
 const std::string brokenOff = "zorv application: k\x1br\x9b"

@@ -19,6 +19,7 @@
 
 #include "door/limits.h"
 #include "door/spool.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ constexpr const char* trailer = "\n---> code plimb zorv productions <---\r\n";
 class Spool : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/zorvspool-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root_ = dir;
+        ASSERT_NE(root_, "");
         mkdir((root_ + "/work").c_str(), 0700);
         mkdir((root_ + "/inbox").c_str(), 0750);
         work_ = open((root_ + "/work").c_str(), O_RDONLY | O_DIRECTORY);
@@ -38,7 +37,6 @@ class Spool : public ::testing::Test {
     void TearDown() override {
         close(work_);
         close(inbox_);
-        std::system(("rm -rf " + root_).c_str());
     }
 
     // A working directory holding one application with `content`.
@@ -75,7 +73,8 @@ class Spool : public ::testing::Test {
         return s.str();
     }
 
-    std::string root_;
+    TemporaryDirectory temporary_{"zorvspool"};
+    const std::string root_ = temporary_.path();
     int work_ = -1;
     int inbox_ = -1;
 };
