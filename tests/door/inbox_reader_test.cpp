@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/exec_or_exit.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {
@@ -190,13 +191,9 @@ Ran runInbox(const std::vector<std::string>& arguments) {
     if (child == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        std::vector<char*> argv{const_cast<char*>(ZORVAPP_INBOX_PATH)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        std::vector<std::string> argv{ZORVAPP_INBOX_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        execOrExit(argv);
     }
     close(out[1]);
     Ran ran;

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/door/read_mail.h"
 #include "tests/support/courier_example.h"
+#include "tests/support/directory_names.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {
@@ -31,19 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* exim = "/usr/sbin/exim4";
 constexpr const char* eximUser = "Debian-exim";
-
-std::vector<std::string> names(const std::string& path) {
-    std::vector<std::string> found;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (e->d_name[0] != '.') {
-                found.emplace_back(e->d_name);
-            }
-        }
-        closedir(dir);
-    }
-    return found;
-}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -149,18 +136,18 @@ class DoorMail : public ::testing::Test {
     // The messages delivered, once `count` have arrived (or after 15 s).
     std::vector<std::string> delivered(std::size_t count) {
         const auto end = Clock::now() + 15s;
-        while (names(dir_ + "/Maildir/new").size() < count && Clock::now() < end) {
+        while (namesIn(dir_ + "/Maildir/new").size() < count && Clock::now() < end) {
             std::this_thread::sleep_for(50ms);
         }
         std::vector<std::string> paths;
-        for (const std::string& n : names(dir_ + "/Maildir/new")) {
+        for (const std::string& n : namesIn(dir_ + "/Maildir/new")) {
             paths.push_back(dir_ + "/Maildir/new/" + n);
         }
         return paths;
     }
     // The inbox's name for what connection `connection` filed.
     std::string filedAs(const std::string& connection) {
-        for (const std::string& n : names(dir_ + "/spool/inbox")) {
+        for (const std::string& n : namesIn(dir_ + "/spool/inbox")) {
             if (n.find("_" + connection + "_") != std::string::npos) {
                 return n;
             }
@@ -233,7 +220,7 @@ TEST_F(DoorMail, ApplicationsArriveOnceThroughARealMta) {
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "");
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(names(dir_ + "/Maildir/new").size(), 3u);
+    EXPECT_EQ(namesIn(dir_ + "/Maildir/new").size(), 3u);
     const std::string list = inbox("list").output;
     EXPECT_EQ(list.find("not mailed"), std::string::npos) << list;
     EXPECT_NE(lineOf(list, waiting).find(" mailed "), std::string::npos) << list;

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/limits.h"
 #include "door/spool.h"
+#include "tests/support/directory_names.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {
@@ -51,21 +51,9 @@ class Spool : public ::testing::Test {
         d.lock.reset();
         d.dir.reset();
     }
-    static std::vector<std::string> names(const std::string& path) {
-        std::vector<std::string> found;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (const dirent* e = readdir(dir)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..") {
-                    found.push_back(name);
-                }
-            }
-            closedir(dir);
-        }
-        return found;
-    }
-    std::vector<std::string> inbox() const { return names(root_ + "/inbox"); }
-    std::vector<std::string> work() const { return names(root_ + "/work"); }
+    // Hidden names too: a copy left half made counts.
+    std::vector<std::string> inbox() const { return namesIn(root_ + "/inbox", true); }
+    std::vector<std::string> work() const { return namesIn(root_ + "/work", true); }
     std::string read(const std::string& path) const {
         std::ifstream in(root_ + "/" + path, std::ios::binary);
         std::stringstream s;
