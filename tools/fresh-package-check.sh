@@ -12,7 +12,11 @@
 #      published as README.Debian says, one applicant goes through `ssh -tt`
 #      to a finished application and another drops the connection mid-form;
 #      a member of the staff group reads them back with zorvapp-inbox list
-#      and show, someone else cannot;
+#      and show, someone else cannot; with Debian's exim4 installed (local
+#      delivery only) and ZORVAPP_DOOR_MAIL_TO=staff1 in mail.conf, one more
+#      applicant's application arrives in /var/mail/staff1, once, its
+#      attachment the inbox file and its subject the handle typed (mail stays
+#      set from then on);
 #   4. a door held (ZORVAPP_DOOR_HOLD=filed) after filing its application and
 #      killed before removing its working copy: the next collection files it
 #      once;
@@ -275,12 +279,12 @@ read_inbox() {
 step "read-inbox" read_inbox
 cat "$root.read-inbox.log"
 
-# 3b. Mail to a local user, as README.Debian says: Debian's exim4 (its
-# default, local delivery only) installed, ZORVAPP_DOOR_MAIL_TO=staff1 in
-# mail.conf; one applicant through sshd and the door, then staff1's
-# mailbox holds exactly its message, whose attachment is the inbox file and
-# whose subject is the handle typed. No exim daemon runs (none starts in the
-# root): exim as sendmail delivers at once. Mail stays set for the rest.
+# Mail to a local user, as README.Debian says: Debian's exim4 (as installed,
+# local delivery only), ZORVAPP_DOOR_MAIL_TO=staff1 in mail.conf; one
+# applicant through sshd and the door, then staff1's mailbox holds exactly
+# its message, whose attachment is the inbox file and whose subject is the
+# handle typed. No exim daemon runs (none starts in the root): exim as
+# sendmail delivers at once. Mail stays set for the rest.
 mail_to_a_local_user() {
     in_root "$install_root" sh -c '
         set -e
@@ -292,9 +296,9 @@ mail_to_a_local_user() {
     ' || return 1
     before=$(in_root "$install_root" ls /var/spool/zorvapp/inbox)
     applicant finish || return 1
-    name=$(in_root "$install_root" ls /var/spool/zorvapp/inbox | grep -vxF "$before")
-    echo "filed: $name"
-    [ "$(echo "$name" | wc -l)" = 1 ] || return 1
+    filed_now=$(in_root "$install_root" ls /var/spool/zorvapp/inbox | grep -vxF "$before")
+    echo "filed: $filed_now"
+    [ "$(echo "$filed_now" | wc -l)" = 1 ] || return 1
     mailbox=$install_root/var/mail/staff1
     for _ in $(seq 1 60); do
         [ -s "$mailbox" ] && break
@@ -303,7 +307,7 @@ mail_to_a_local_user() {
     ls -l "$mailbox" || { tail -5 "$install_root/var/log/exim4/mainlog"; return 1; }
     # Another second: a second message, were there one, would be there too.
     sleep 1
-    python3 - "$mailbox" "$install_root/var/spool/zorvapp/inbox/$name" <<'PY' || return 1
+    python3 - "$mailbox" "$install_root/var/spool/zorvapp/inbox/$filed_now" <<'PY' || return 1
 import email.policy
 import mailbox
 import sys
@@ -328,7 +332,7 @@ ok = (str(message["subject"]) == "zorv application: kryo (courier), finished"
       and str(message["to"]).startswith("staff1@"))
 sys.exit(0 if ok else 1)
 PY
-    line=$($as_alice zorvapp-inbox list | grep -F "$name")
+    line=$($as_alice zorvapp-inbox list | grep -F "$filed_now")
     echo "$line"
     echo "$line" | grep -q " mailed " || return 1
     in_root "$install_root" zorvapp-door --check || return 1
