@@ -397,6 +397,18 @@ async function main() {
       if (i === 0) {
         await waitToHear(page, "handle: plimb", patience);
         check(true, "the live region says what is typed in the field");
+        // The spinner turns at the cursor every few milliseconds: the text
+        // mirror shows its cell as the dot it stands on, at every turn.
+        const handleRows = await page.evaluate(`(async () => {
+          const seen = new Set();
+          for (let i = 0; i < 12; ++i) {
+            seen.add(document.getElementById("mirror").children[10].textContent);
+            await new Promise((resolve) => setTimeout(resolve, 8));
+          }
+          return [...seen];
+        })()`);
+        check(handleRows.every((r) => /handle\(plimb\.{9}\)/.test(r)),
+          `the text mirror shows no spinner in the field (${JSON.stringify(handleRows)})`);
         await checkBrowserKeysInField(page);
         fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
         await checkAxe(page, "the form");
