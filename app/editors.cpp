@@ -28,8 +28,9 @@ enum EditorAttribute : std::uint8_t {
 constexpr std::size_t clearedBytes = 80;
 
 constexpr int spinnerFrameCount = 4;
-constexpr unsigned keyTestIntervalMs = 5;
 constexpr int keyTestsPerFrame = 3;
+constexpr unsigned keyTestIntervalMs = spinnerStepMs / keyTestsPerFrame;
+static_assert(keyTestIntervalMs * keyTestsPerFrame == spinnerStepMs);
 
 // What Tab types in a text field when it fits: the group's word and a "!".
 constexpr char groupWord[] = "zorv!";

@@ -24,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/frame_floor.h"
 #include "bench/process_stats.h"
 #include "tests/terminal/menu_screen.h"
 #include "tests/terminal/pty_session.h"
@@ -210,9 +211,8 @@ void reportFloor(int intervalMs, double windowSeconds) {
         intervalMs, share * 100, wakeups, wakeups > 0 ? share * 1e6 / wakeups : 0.0);
 }
 
-// The floor of a frame a display interval: a ppoll with the interval as its
-// timeout, then a 4-byte write to a pty (the size of a spinner step), read
-// here as a terminal would. What the form field does can cost no less.
+// The floor of a frame a display interval (bench/frame_floor.h) on a pty,
+// read here as a terminal would. What the form field does can cost no less.
 void reportFrameFloor(double windowSeconds) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
@@ -220,13 +220,7 @@ void reportFrameFloor(double windowSeconds) {
     const pid_t child = fork();
     if (child == 0) {
         close(master);
-        const timespec interval{0, 16'666'667L};
-        pollfd p{slave, POLLIN, 0};
-        for (;;) {
-            ppoll(&p, 1, &interval, nullptr);
-            if (write(slave, "\x1b[D|", 4) < 0)
-                _exit(1);
-        }
+        frame_floor::run(slave);
     }
     close(slave);
     const auto drainFor = [master](double seconds) {
@@ -247,7 +241,7 @@ void reportFrameFloor(double windowSeconds) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(master);
-    printUse("floor, a ppoll and a 4-byte pty write every 16.7 ms", before, after, wall);
+    printUse("floor, a 4-byte pty write in every slot of 16.7 ms", before, after, wall);
 }
 
 } // namespace

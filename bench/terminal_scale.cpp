@@ -17,10 +17,16 @@
 // picture), none in the menu at rest.
 //
 // Then, in the same run and on the same CPUs, the floor: as many processes
-// that each only ppoll a display interval and write a 4-byte frame to their
-// pty (a spinner step), measured the same way. The frames the floor presents
-// are what those cores can carry at all; the instances' figures compare with
-// them.
+// that each only present a 4-byte frame (a spinner step) to their pty every
+// display interval, on the frame pacer's grid of slots (bench/frame_floor.h),
+// measured the same way. The frames the floor presents are what those cores
+// can carry at all; the instances' figures compare with them.
+//
+// With --cores it then finds, for the program in a form field and for the
+// floor, the largest number of instances at which every one presents the
+// display's rate (59 frames a second or more): it adds instances in steps
+// while they all do, takes the last ones away again when they do not, and
+// goes on in smaller steps. It ends with the two numbers and their ratio.
 //
 // With --sshd (as root) every instance is an applicant connecting with
 // ssh -tt through a local sshd to zorvapp-door (beside zorvapp), on a site
@@ -53,6 +59,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/editors.h"
+#include "bench/frame_floor.h"
 #include "bench/process_stats.h"
 #include "tests/door/sshd_site.h"
 #include "tests/terminal/menu_screen.h"
@@ -69,9 +77,25 @@ constexpr int batchGapMs = 200;        // between batches, so the fades do not a
 constexpr int quietForMenuMs = 500;    // no output this long: the menu sits still
 constexpr int startToMenuMinMs = 2500; // two fades and the pause take about 0.9 s
 constexpr int formSettleMs = 1500;
+// Through sshd: the recipe's MaxStartups (docs/door.md) and the most
+// connections this harness keeps unanswered at once, below its first figure,
+// so that sshd drops none. A connection counts as answered once its
+// program's first bytes come through.
+constexpr const char* recipeMaxStartups = "10:30:100";
+constexpr int unansweredMost = 8;
+constexpr int unansweredWaitMs = 30'000;
+// Then each applicant types this many keys a second into the field (a
+// letter, then Backspace).
+constexpr double typingKeysPerSecond = 5;
 constexpr int probeKeys = 40;
-// One frame each display interval (16.7 ms): the spinner steps every 15 ms.
-constexpr double spinnerFramesShould = 60;
+// A frame each display interval while the spinner turns, as it steps faster.
+constexpr double displayRate = 1e9 / static_cast<double>(Machine::displayIntervalNs);
+constexpr double spinnerFramesShould = std::min(displayRate, 1000.0 / spinnerStepMs);
+// The search for the most instances at which each presents every frame: the
+// first step, and the smallest (each step is a quarter of the one before).
+constexpr int searchFirstStep = 128;
+constexpr int searchLeastStep = 8;
+constexpr int searchMost = 4096;
 
 // Handlers read these: every PID this run started, to end them from anywhere.
 constexpr int maxInstances = 20000;
@@ -156,23 +180,10 @@ struct Instance {
     int master = -1;
     Clock::time_point started;
     Clock::time_point lastOutput;
+    bool wrote = false; // anything at all since the start
     bool open = false;
+    bool ended = false; // reaped here: its PID is no longer its own
 };
-
-// The frame floor's loop, in a child whose pty is its standard input and
-// output.
-[[noreturn]] void runFrameFloor() {
-    close_range(STDERR_FILENO + 1, ~0U, 0);
-    const timespec interval{0, 16'666'667L};
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    char buffer[256];
-    for (;;) {
-        if (ppoll(&p, 1, &interval, nullptr) > 0 && read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            _exit(0);
-        if (write(STDOUT_FILENO, "\x1b[D|", 4) < 0)
-            _exit(1);
-    }
-}
 
 // Instances of `program`, or with no program the frame floor.
 class Fleet {
@@ -193,8 +204,10 @@ class Fleet {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (pinFleet)
                 pinInstance(0);
-            if (program_.empty())
-                runFrameFloor();
+            if (program_.empty()) {
+                close_range(STDERR_FILENO + 1, ~0U, 0);
+                frame_floor::run(STDIN_FILENO);
+            }
             if (chdir(directory_.c_str()) != 0)
                 _exit(126);
             setenv("TERM", "xterm-256color", 1);
@@ -239,6 +252,7 @@ class Fleet {
                     const ssize_t got = read(in.master, buffer, sizeof buffer);
                     if (got > 0) {
                         in.lastOutput = now;
+                        in.wrote = true;
                         continue;
                     }
                     if (got < 0 && errno == EAGAIN)
@@ -256,20 +270,86 @@ class Fleet {
         }
     }
 
-    // Instances that have been still for a while after their start-up.
-    int settled() const {
+    // Instances (from the `from`th on) that have been still for a while
+    // after their start-up. One that has not written yet has not taken its
+    // terminal either (a key typed then would be lost), however long ago it
+    // was started: under load that can take seconds.
+    int settled(int from = 0) const {
         const auto now = Clock::now();
         int count = 0;
-        for (const Instance& in : instances_) {
-            if (in.open && now - in.started >= std::chrono::milliseconds(startToMenuMinMs) &&
+        for (std::size_t i = static_cast<std::size_t>(from); i < instances_.size(); ++i) {
+            const Instance& in = instances_[i];
+            if (in.open && in.wrote &&
+                now - in.started >= std::chrono::milliseconds(startToMenuMinMs) &&
                 now - in.lastOutput >= std::chrono::milliseconds(quietForMenuMs))
                 ++count;
         }
         return count;
     }
 
-    void sendAll(const std::string& bytes) {
-        for (const Instance& in : instances_) {
+    // From now on every instance is typed into, `perSecond` keys a second
+    // each, the keys spread evenly over them: a letter, then Backspace, in
+    // turn (pass() sends what is due). 0 stops it.
+    void type(double perSecond) {
+        typingPerSecond_ = perSecond;
+        typingSince_ = Clock::now();
+        keysSent_ = 0;
+    }
+    void typeDue() {
+        if (typingPerSecond_ <= 0 || instances_.empty())
+            return;
+        const double seconds = std::chrono::duration<double>(Clock::now() - typingSince_).count();
+        const auto due =
+            static_cast<std::uint64_t>(seconds * typingPerSecond_ * static_cast<double>(size()));
+        for (; keysSent_ < due; ++keysSent_) {
+            const std::size_t i = keysSent_ % instances_.size();
+            send(i, (keysSent_ / instances_.size()) % 2 == 0 ? "x" : "\x7f");
+        }
+    }
+
+    // Instances still running that have not written anything yet.
+    int unanswered() const {
+        return static_cast<int>(
+            std::count_if(instances_.begin(), instances_.end(),
+                          [](const Instance& in) { return in.open && !in.wrote; }));
+    }
+
+    // Instances (from the `from`th on) that have written nothing for `ms`: in
+    // a form field the spinner writes every display interval.
+    std::vector<std::size_t> quiet(int from, int ms) const {
+        const auto now = Clock::now();
+        std::vector<std::size_t> still;
+        for (std::size_t i = static_cast<std::size_t>(from); i < instances_.size(); ++i) {
+            if (instances_[i].open &&
+                now - instances_[i].lastOutput >= std::chrono::milliseconds(ms))
+                still.push_back(i);
+        }
+        return still;
+    }
+
+    void send(std::size_t i, const std::string& bytes) {
+        if (instances_[i].open && write(instances_[i].master, bytes.data(), bytes.size()) < 0) {
+            // As in sendAll.
+        }
+    }
+
+    // Every instance that has ended, with how (its PID is reaped here).
+    void reportEnded() {
+        for (Instance& in : instances_) {
+            int status = 0;
+            if (in.ended || waitpid(in.pid, &status, WNOHANG) != in.pid)
+                continue;
+            in.ended = true;
+            if (WIFSIGNALED(status))
+                std::printf("  instance %d ended by signal %d\n", in.pid, WTERMSIG(status));
+            else
+                std::printf("  instance %d exited with status %d\n", in.pid, WEXITSTATUS(status));
+        }
+    }
+
+    void sendAll(const std::string& bytes, int from = 0) {
+        for (std::size_t i = static_cast<std::size_t>(from); i < instances_.size(); ++i) {
+            const Instance& in = instances_[i];
             if (in.open && write(in.master, bytes.data(), bytes.size()) < 0) {
                 // A full input queue or a gone instance: it counts as not alive below.
             }
@@ -286,8 +366,10 @@ class Fleet {
         std::vector<Timed> all;
         for (const Instance& in : instances_) {
             Timed t;
-            t.sample = process_stats::sample(in.pid);
-            t.writes = process_stats::writeCalls(in.pid);
+            if (!in.ended) {
+                t.sample = process_stats::sample(in.pid);
+                t.writes = process_stats::writeCalls(in.pid);
+            }
             t.at = Clock::now();
             all.push_back(t);
         }
@@ -298,6 +380,8 @@ class Fleet {
         process_stats::Memory total;
         counted = 0;
         for (const Instance& in : instances_) {
+            if (in.ended)
+                continue;
             const process_stats::Memory m = process_stats::memory(in.pid);
             if (m.rssKb == 0)
                 continue;
@@ -319,11 +403,17 @@ class Fleet {
 
     // Ends every instance by its PID and reaps it; bounded by `ms`.
     void stopAll(int ms) {
-        for (const Instance& in : instances_)
-            kill(in.pid, SIGKILL);
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
         std::size_t reaped = 0;
         std::vector<bool> done(instances_.size(), false);
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            if (instances_[i].ended) {
+                done[i] = true;
+                ++reaped;
+            } else {
+                kill(instances_[i].pid, SIGKILL);
+            }
+        }
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (reaped < instances_.size() && Clock::now() < end) {
             for (std::size_t i = 0; i < instances_.size(); ++i) {
                 if (!done[i] && waitpid(instances_[i].pid, nullptr, WNOHANG) != 0) {
@@ -343,18 +433,37 @@ class Fleet {
             std::fprintf(stderr, "%zu instances not reaped in time\n", instances_.size() - reaped);
     }
 
+    // Ends the instances started last, down to `n`, and reaps them.
+    void shrinkTo(int n) {
+        while (size() > n) {
+            Instance& in = instances_.back();
+            if (!in.ended) {
+                kill(in.pid, SIGKILL);
+                waitpid(in.pid, nullptr, 0);
+            }
+            epoll_ctl(epoll_, EPOLL_CTL_DEL, in.master, nullptr);
+            close(in.master);
+            instances_.pop_back();
+            startedCount = startedCount - 1;
+        }
+    }
+
   private:
     std::string program_;
     std::vector<std::string> arguments_;
     std::string directory_;
     int epoll_;
     std::vector<Instance> instances_;
+    double typingPerSecond_ = 0;
+    Clock::time_point typingSince_;
+    std::uint64_t keysSent_ = 0;
 };
 
 // Waits `ms` while the fleet's output and the probe's are both read.
 void pass(Fleet& fleet, PtySession* probe, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {
+        fleet.typeDue();
         fleet.drain(5);
         if (probe != nullptr)
             probe->waitFor([](VtScreen&) { return false; }, 1);
@@ -365,58 +474,102 @@ void pass(Fleet& fleet, PtySession& probe, int ms) {
     pass(fleet, &probe, ms);
 }
 
+// What the instances did over one window.
+struct Use {
+    int instances = 0, alive = 0;
+    double wall = 0, cores = 0, wakeups = 0;
+    process_stats::Spread cpu, shown;
+    long onTime = 0; // instances that presented a frame a display interval
+    double usEach() const { return wakeups > 0 ? cores * 1e6 / wakeups : 0.0; }
+    bool everyFrame() const { return alive == instances && onTime == alive; }
+};
+
+// Frames come a display interval after the end of the last write, so a
+// few hundredths of a frame a second short of the rate is on time.
+constexpr double onTimeFrames(double framesShould) {
+    return framesShould - 1;
+}
+
+// Enter takes the highlighted role (artist, as the menu starts) for the
+// instances from the `from`th on: the form comes up with its spinner in the
+// handle field. Each is checked to have got there (it writes every display
+// interval); one still quiet is given Enter once more. Answers how many
+// are not in the form.
+int enterForms(Fleet& fleet, PtySession* probe, int from) {
+    fleet.sendAll("\r", from);
+    pass(fleet, probe, formSettleMs);
+    std::vector<std::size_t> still = fleet.quiet(from, quietForMenuMs);
+    if (!still.empty()) {
+        std::printf("  %zu of %d not in the form after Enter, given Enter again\n", still.size(),
+                    fleet.size() - from);
+        for (const std::size_t i : still)
+            fleet.send(i, "\r");
+        pass(fleet, probe, formSettleMs);
+        still = fleet.quiet(from, quietForMenuMs);
+    }
+    std::printf("  %zu of %d in the form (each writing every display interval)\n",
+                fleet.size() - from - still.size(), fleet.size() - from);
+    return static_cast<int>(still.size());
+}
+
 // `framesShould`: the frames a second each instance should present in this
 // state.
-void reportState(const char* state, Fleet& fleet, PtySession* probe, double windowSeconds,
-                 double framesShould) {
+Use measure(Fleet& fleet, PtySession* probe, double windowSeconds, double framesShould) {
     const auto before = fleet.sampleAll();
     const auto wallBefore = Clock::now();
     pass(fleet, probe, static_cast<int>(windowSeconds * 1000));
     const auto after = fleet.sampleAll();
-    const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-    double cores = 0, wakeups = 0;
-    int alive = 0;
+    Use use;
+    use.instances = fleet.size();
+    use.wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
     std::vector<double> perInstance, frames;
     for (std::size_t i = 0; i < before.size(); ++i) {
         const process_stats::Sample& b = before[i].sample;
         const process_stats::Sample& a = after[i].sample;
         if (!b.alive || !a.alive)
             continue;
-        ++alive;
+        ++use.alive;
         const double seconds = std::chrono::duration<double>(after[i].at - before[i].at).count();
         const double share = static_cast<double>(a.runNs - b.runNs) / 1e9 / seconds;
-        cores += share;
-        wakeups += static_cast<double>(a.wakeups - b.wakeups) / seconds;
+        use.cores += share;
+        use.wakeups += static_cast<double>(a.wakeups - b.wakeups) / seconds;
         perInstance.push_back(share);
         frames.push_back(static_cast<double>(after[i].writes - before[i].writes) / seconds);
     }
+    if (use.alive < use.instances)
+        fleet.reportEnded();
+    use.cpu = process_stats::spread(perInstance);
+    use.shown = process_stats::spread(frames);
+    use.onTime = std::count_if(frames.begin(), frames.end(),
+                               [&](double f) { return f >= onTimeFrames(framesShould); });
+    return use;
+}
+
+Use reportState(const char* state, Fleet& fleet, PtySession* probe, double windowSeconds,
+                double framesShould) {
+    const Use use = measure(fleet, probe, windowSeconds, framesShould);
     int counted = 0;
     const process_stats::Memory memory = fleet.memoryTotal(counted);
-    const process_stats::Spread cpu = process_stats::spread(perInstance);
-    const process_stats::Spread shown = process_stats::spread(frames);
-    // Frames come a display interval after the end of the last write, so a
-    // few hundredths of a frame a second short of the rate is on time.
-    const double onTime = framesShould - 1;
-    const long full =
-        std::count_if(frames.begin(), frames.end(), [&](double f) { return f >= onTime; });
-    std::printf("%s, %d of %d instances alive, over %.1f s:\n", state, alive, fleet.size(), wall);
-    std::printf("  busy cores, all instances: %.3f\n", cores);
+    std::printf("%s, %d of %d instances alive, over %.1f s:\n", state, use.alive, use.instances,
+                use.wall);
+    std::printf("  busy cores, all instances: %.3f\n", use.cores);
     std::printf("  one instance: median %.3f %% of a core, max %.3f %%; %.1f wakeups/s each, "
                 "%.1f us on a CPU a wakeup\n",
-                cpu.median * 100, cpu.max * 100, alive > 0 ? wakeups / alive : 0.0,
-                wakeups > 0 ? cores * 1e6 / wakeups : 0.0);
+                use.cpu.median * 100, use.cpu.max * 100,
+                use.alive > 0 ? use.wakeups / use.alive : 0.0, use.usEach());
     if (framesShould > 0)
         std::printf("  frames presented a second, each: median %.1f, 10th percentile %.1f, least "
                     "%.1f, most %.1f; %ld of %d at %.0f or more (should: %.0f)\n",
-                    shown.median, shown.p10, shown.min, shown.max, full, alive, onTime,
-                    framesShould);
+                    use.shown.median, use.shown.p10, use.shown.min, use.shown.max, use.onTime,
+                    use.alive, onTimeFrames(framesShould), framesShould);
     else
         std::printf("  frames presented a second, each: median %.1f, most %.1f (should: 0)\n",
-                    shown.median, shown.max);
+                    use.shown.median, use.shown.max);
     std::printf("  memory of %d instances: RSS %.1f MB, PSS %.1f MB (%.0f kB and %.0f kB each)\n",
                 counted, memory.rssKb / 1024.0, memory.pssKb / 1024.0,
                 counted > 0 ? static_cast<double>(memory.rssKb) / counted : 0.0,
                 counted > 0 ? static_cast<double>(memory.pssKb) / counted : 0.0);
+    return use;
 }
 
 // The server's side of applicants connected through sshd: the listening sshd
@@ -500,6 +653,9 @@ void reportServerState(const char* state, Fleet& fleet, PtySession& probe, doubl
     for (const auto& [name, pids] : groups)
         after.push_back(sampleGroup(pids));
     std::printf("%s, %d connections through sshd, over %.1f s:\n", state, fleet.size() + 1, wall);
+    if (std::string(state) == "form field, typing")
+        std::printf("  (every applicant but the probe types %.0f keys a second)\n",
+                    typingKeysPerSecond);
     PartUse server, sshd;
     for (std::size_t g = 0; g < std::size(groups); ++g) {
         const auto& [name, pids] = groups[g];
@@ -590,7 +746,7 @@ std::vector<double> fieldLatencies(Fleet& fleet, PtySession& probe) {
 }
 
 // The floor on the same CPUs, in the same run: `instances` frame floors.
-void reportFloor(int instances, double windowSeconds) {
+Use reportFloor(int instances, double windowSeconds) {
     Fleet floor("", {}, workDirectory);
     for (int i = 0; i < instances; ++i) {
         if (!floor.start()) {
@@ -599,10 +755,101 @@ void reportFloor(int instances, double windowSeconds) {
         }
     }
     floor.drain(2000);
-    reportState("the floor (a ppoll and a 4-byte write every 16.7 ms), as many", floor, nullptr,
-                windowSeconds, spinnerFramesShould);
+    const Use use = reportState("the floor (a 4-byte frame in each slot of 16.7 ms), as many",
+                                floor, nullptr, windowSeconds, spinnerFramesShould);
     floor.stopAll(20000);
     startedCount = 0;
+    return use;
+}
+
+// Starts instances of the program up to `n` and takes the new ones from the
+// menu into the form, where the others already are.
+bool growPrograms(Fleet& fleet, int n) {
+    const int from = fleet.size();
+    for (int i = from; i < n; ++i) {
+        if (!fleet.start()) {
+            std::perror("forkpty");
+            return false;
+        }
+        if ((i + 1 - from) % startBatch == 0)
+            fleet.drain(batchGapMs);
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (fleet.settled(from) < n - from && Clock::now() < deadline)
+        fleet.drain(100);
+    if (fleet.settled(from) < n - from)
+        std::printf("  (%d of the %d started last not in the menu after 60 s)\n",
+                    n - from - fleet.settled(from), n - from);
+    enterForms(fleet, nullptr, from);
+    return true;
+}
+
+bool growFloors(Fleet& fleet, int n) {
+    for (int i = fleet.size(); i < n; ++i) {
+        if (!fleet.start()) {
+            std::perror("forkpty");
+            return false;
+        }
+    }
+    fleet.drain(1000);
+    return true;
+}
+
+// The most instances at which each presents every frame, found in steps
+// (above), with what they did there.
+struct Most {
+    int instances = 0;
+    Use use;
+};
+
+Most findMost(const char* what, Fleet& fleet, bool (*grow)(Fleet&, int), double windowSeconds) {
+    std::printf("%s: the most instances that each present %.0f frames a second or more\n", what,
+                onTimeFrames(spinnerFramesShould));
+    Most most;
+    int step = searchFirstStep;
+    int n = step;
+    while (step >= searchLeastStep && n <= searchMost) {
+        if (n < fleet.size())
+            fleet.shrinkTo(n);
+        else if (!grow(fleet, n))
+            break;
+        Use use = measure(fleet, nullptr, windowSeconds, spinnerFramesShould);
+        // One window may catch a passing stall of the whole machine: a
+        // shortfall is measured once more before it counts.
+        const bool again = !use.everyFrame();
+        if (again)
+            use = measure(fleet, nullptr, windowSeconds, spinnerFramesShould);
+        std::printf("  %4d: %ld of %d alive at %.0f or more (least %.1f, median %.1f); busy cores "
+                    "%.3f, %.1f us a wakeup%s\n",
+                    n, use.onTime, use.alive, onTimeFrames(spinnerFramesShould), use.shown.min,
+                    use.shown.median, use.cores, use.usEach(), again ? " (second window)" : "");
+        std::fflush(stdout);
+        if (use.everyFrame()) {
+            most = {n, use};
+            n += step;
+        } else {
+            step /= 4;
+            n = most.instances + step;
+        }
+    }
+    fleet.stopAll(20000);
+    startedCount = 0;
+    return most;
+}
+
+// For the instances' CPUs: the program's most against the floor's.
+void reportMost(const std::string& cpus, const std::string& program, double windowSeconds) {
+    Fleet programs(program, {}, workDirectory);
+    const Most ours =
+        findMost("the program in a form field", programs, growPrograms, windowSeconds);
+    Fleet floors("", {}, workDirectory);
+    const Most floor = findMost("the floor", floors, growFloors, windowSeconds);
+    std::printf("on CPUs %s, the most instances that each present every frame: the program %d "
+                "(%.1f us a wakeup there), the floor %d (%.1f us); the program's over the "
+                "floor's: %.3f\n",
+                cpus.c_str(), ours.instances, ours.use.usEach(), floor.instances,
+                floor.use.usEach(),
+                floor.instances > 0 ? static_cast<double>(ours.instances) / floor.instances : 0.0);
 }
 
 void raiseLimits(int instances) {
@@ -629,6 +876,7 @@ void raiseLimits(int instances) {
 
 int main(int argc, char** argv) {
     bool viaSshd = false;
+    std::string cpus;
     for (;;) {
         const std::string option = argc > 1 ? argv[1] : "";
         if (option == "--sshd") {
@@ -641,6 +889,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             pinned = true;
+            cpus = argv[2];
             argc -= 2;
             argv += 2;
         } else {
@@ -670,7 +919,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Through sshd each applicant takes two ptys: the client's and the session's.
-    raiseLimits(viaSshd ? 2 * instances : instances);
+    const bool search = pinned && !viaSshd;
+    raiseLimits(viaSshd ? 2 * instances : std::max(instances, search ? searchMost : 0));
     sshd_site::Site site;
     std::string command = program;
     std::vector<std::string> arguments;
@@ -679,9 +929,8 @@ int main(int argc, char** argv) {
         settings.program = program;
         settings.door = program.substr(0, program.rfind('/') + 1) + "zorvapp-door";
         settings.idleSeconds = 3600;
-        // Every applicant may be logging in at once; the recipe's 10:30:100
-        // would drop most of them.
-        settings.maxStartups = std::to_string(instances + 64);
+        // The recipe's own: the connections are paced to what it accepts.
+        settings.maxStartups = recipeMaxStartups;
         settings.clientAliveInterval = 15;
         settings.clientAliveCountMax = 4;
         // As a terminal that says it shows 24-bit colour, as the direct run.
@@ -707,7 +956,9 @@ int main(int argc, char** argv) {
         std::signal(sig, onFatalSignal);
     std::signal(SIGPIPE, SIG_IGN);
     // Start, two states with their windows and probes, and the end.
-    alarm(static_cast<unsigned>(120 + instances / 20 + 4 * window));
+    // The search takes a few dozen windows, each with its start-up.
+    alarm(static_cast<unsigned>(120 + instances / 20 + 4 * window +
+                                (search ? 1200 + 80 * window : 0)));
 
     if (!mkdtemp(workDirectory)) {
         std::perror("mkdtemp");
@@ -716,6 +967,11 @@ int main(int argc, char** argv) {
     Fleet fleet(command, arguments, workDirectory);
     const auto started = Clock::now();
     for (int i = 0; i < instances; ++i) {
+        if (viaSshd) {
+            const auto giveUp = Clock::now() + std::chrono::milliseconds(unansweredWaitMs);
+            while (fleet.unanswered() >= unansweredMost && Clock::now() < giveUp)
+                fleet.drain(5);
+        }
         if (!fleet.start()) {
             std::perror("forkpty");
             break;
@@ -730,6 +986,7 @@ int main(int argc, char** argv) {
                 fleet.settled(), std::chrono::duration<double>(Clock::now() - started).count());
 
     int status = 0;
+    Use field;
     {
         PtySession::Options options;
         options.environment = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
@@ -757,13 +1014,10 @@ int main(int argc, char** argv) {
             process_stats::printLatency("  probe, key to screen (Down in the menu)",
                                         menuLatencies(fleet, probe));
 
-            // Enter takes the highlighted role (artist, as the menu starts): the
-            // form comes up with its spinner in the handle field.
-            fleet.sendAll("\r");
             // The probe's highlight went round the menu; the form is the same
             // whichever role is chosen.
             probe.send("\r");
-            pass(fleet, probe, formSettleMs);
+            enterForms(fleet, &probe, 0);
             const bool form = probe.waitFor(
                 [](VtScreen& vt) {
                     const char32_t ch = vt.cell(fieldColumn, fieldRow).ch;
@@ -778,10 +1032,17 @@ int main(int argc, char** argv) {
                     reportServerState("form field, spinner turning", fleet, probe, window,
                                       site.sshd);
                 else
-                    reportState("form field, spinner turning", fleet, &probe, window,
-                                spinnerFramesShould);
+                    field = reportState("form field, spinner turning", fleet, &probe, window,
+                                        spinnerFramesShould);
                 process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
                                             fieldLatencies(fleet, probe));
+                if (viaSshd) {
+                    fleet.type(typingKeysPerSecond);
+                    reportServerState("form field, typing", fleet, probe, window, site.sshd);
+                    process_stats::printLatency("  probe, key to screen (a letter, Backspace)",
+                                                fieldLatencies(fleet, probe));
+                    fleet.type(0);
+                }
             }
         }
         probe.signal(SIGKILL);
@@ -789,8 +1050,15 @@ int main(int argc, char** argv) {
     probePid = 0;
     fleet.stopAll(20000);
     startedCount = 0;
-    if (status == 0 && !viaSshd)
-        reportFloor(instances, window);
+    if (status == 0 && !viaSshd) {
+        const Use floor = reportFloor(instances, window);
+        std::printf("a wakeup at %d instances, side by side: the form field %.1f us, the floor "
+                    "%.1f us: %.2fx\n",
+                    instances, field.usEach(), floor.usEach(),
+                    floor.usEach() > 0 ? field.usEach() / floor.usEach() : 0.0);
+    }
+    if (status == 0 && search)
+        reportMost(cpus, program, window);
     rmdir(workDirectory);
     if (viaSshd)
         site.tearDown();

@@ -4,10 +4,10 @@
 // coordinates; the cells a change, the cursor and the blink leave to redraw.
 #include <gtest/gtest.h>
 
+#include "platform/display/picture_changes.h"
 #include "platform/pc/attribute_controller.h"
 #include "platform/pc/dac.h"
 #include "platform/video.h"
-#include "platform/window/picture_changes.h"
 #include "platform/window/picture_fit.h"
 #include "tests/support/text_frame.h"
 
@@ -139,6 +139,25 @@ TEST(PictureChanges, OnlyTheCellsThatLookDifferent) {
     EXPECT_TRUE(pictureChanges(blinking, 0, blinking, 15).rows.empty());
     EXPECT_EQ(rects(pictureChanges(blinking, 15, blinking, 16)),
               (std::vector<std::array<int, 4>>{{70, 24, 71, 25}}));
+}
+
+// The page's one rectangle: around every change, from the first changed
+// row to the last and the leftmost column to the rightmost.
+TEST(PictureChanges, OneAreaAroundThemAll) {
+    const Frame before = textFrame();
+    Frame after = before;
+    put(after, 40, 8, 'k', 0x0B);
+    put(after, 3, 20, 'x', 0x07);
+    const ChangedArea area = changedArea(before, 0, after, 1);
+    EXPECT_TRUE(area.any);
+    EXPECT_FALSE(area.whole);
+    EXPECT_EQ(
+        (std::array<int, 4>{area.cells.left, area.cells.top, area.cells.right, area.cells.bottom}),
+        (std::array<int, 4>{3, 8, 41, 21}));
+    EXPECT_FALSE(changedArea(after, 0, after, 1).any);
+    Frame graphics = before;
+    graphics.videoMode = EgaMode640x350;
+    EXPECT_TRUE(changedArea(before, 0, graphics, 0).whole);
 }
 
 TEST(PictureChanges, OtherColoursOrModeRedrawEverything) {
