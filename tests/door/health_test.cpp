@@ -26,6 +26,17 @@ std::vector<std::string> faults(const door::Findings& findings) {
     return found;
 }
 
+// The findings hold exactly one fault, the one that names `fix`; or none
+// when `fix` is empty.
+void expectOneFault(const std::vector<std::string>& found, const std::string& fix) {
+    if (fix.empty()) {
+        EXPECT_TRUE(found.empty()) << found[0];
+        return;
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find(fix), std::string::npos) << found[0];
+}
+
 // What sshd -T prints for the account when the package's Match block applies
 // (the lines the check reads, among others).
 const std::string applied = "port 22\n"
@@ -61,13 +72,7 @@ TEST(DoorCheck, SshSettingsEachFaultNamed) {
         }
         door::Findings findings;
         door::checkSshSettings(settings, layout, findings);
-        const std::vector<std::string> found = faults(findings);
-        if (*c.fault == '\0') {
-            EXPECT_TRUE(found.empty()) << found[0];
-        } else {
-            ASSERT_EQ(found.size(), 1u);
-            EXPECT_NE(found[0].find(c.fault), std::string::npos) << found[0];
-        }
+        expectOneFault(faults(findings), c.fault);
     }
     EXPECT_EQ(door::settingFrom(applied, "ZORVAPP_DOOR_SPOOL"), "/srv/spool");
     EXPECT_EQ(door::settingFrom(applied, "ZORVAPP_DOOR_RESERVE"), "16M");
@@ -121,14 +126,12 @@ TEST_F(DoorCheckSpool, OwnersModesAndReserve) {
         struct stat was {};
         stat(path.c_str(), &was);
         chmod(path.c_str(), c.mode);
-        const std::vector<std::string> found = spoolFaults();
-        ASSERT_EQ(found.size(), 1u);
-        EXPECT_NE(found[0].find(std::string(c.fix) + path), std::string::npos) << found[0];
+        expectOneFault(spoolFaults(), c.fix + path);
         chmod(path.c_str(), was.st_mode & 07777);
     }
     // Another owner than the account: the one a purge left, say.
     layout_.account = "nobody";
-    std::vector<std::string> found = spoolFaults();
+    const std::vector<std::string> found = spoolFaults();
     ASSERT_EQ(found.size(), 3u);
     EXPECT_NE(found[0].find("chown nobody:" + layout_.staff + " " + layout_.spool),
               std::string::npos)
@@ -136,15 +139,11 @@ TEST_F(DoorCheckSpool, OwnersModesAndReserve) {
 
     layout_.account = getpwuid(geteuid())->pw_name;
     layout_.reserve = ~0ull;
-    found = spoolFaults();
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].find("short of space"), std::string::npos) << found[0];
+    expectOneFault(spoolFaults(), "short of space");
 
     rmdir((root_ + "/spool/work").c_str());
     layout_.reserve = 0;
-    found = spoolFaults();
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].find("install -d -o "), std::string::npos) << found[0];
+    expectOneFault(spoolFaults(), "install -d -o ");
 }
 
 // An account whose home is not the package's (a system account made with
@@ -158,21 +157,19 @@ TEST(DoorCheck, AccountShellAndHome) {
     layout.staff = getgrgid(me->pw_gid)->gr_name;
     door::Findings findings;
     door::checkAccount(layout, findings);
-    EXPECT_TRUE(faults(findings).empty()) << faults(findings)[0];
+    expectOneFault(faults(findings), "");
 
     layout.home = "/var/lib/zorvapp";
     findings = {};
     door::checkAccount(layout, findings);
-    ASSERT_EQ(faults(findings).size(), 1u);
-    EXPECT_NE(faults(findings)[0].find("usermod --home /var/lib/zorvapp"), std::string::npos);
+    expectOneFault(faults(findings), "usermod --home /var/lib/zorvapp");
 
     // An account with a shell of its own is not the door's to take.
     layout.home = me->pw_dir;
     layout.door = "/usr/sbin/zorvapp-door";
     findings = {};
     door::checkAccount(layout, findings);
-    ASSERT_EQ(faults(findings).size(), 1u);
-    EXPECT_NE(faults(findings)[0].find("usermod --login NEW"), std::string::npos);
+    expectOneFault(faults(findings), "usermod --login NEW");
 }
 
 TEST(DoorCheck, CollectionByTimerOrCron) {
@@ -202,13 +199,7 @@ TEST(DoorCheck, CollectionByTimerOrCron) {
         }
         door::Findings findings;
         door::checkCollection(root, findings);
-        const std::vector<std::string> found = faults(findings);
-        if (*c.fault == '\0') {
-            EXPECT_TRUE(found.empty()) << found[0];
-        } else {
-            ASSERT_EQ(found.size(), 1u);
-            EXPECT_NE(found[0].find(c.fault), std::string::npos) << found[0];
-        }
+        expectOneFault(faults(findings), c.fault);
         std::system(("rm -rf " + root).c_str());
     }
 }
