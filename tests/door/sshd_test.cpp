@@ -474,6 +474,55 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     }
 }
 
+// A door killed outright at the closing screen (as the OOM killer does) has
+// filed its application but not yet handed it to the MTA: it waits to be
+// mailed, and the next connection's door hands it over, once.
+TEST_F(DoorOverSsh, ADoorKilledAtTheClosingScreenLeavesItsMailWaiting) {
+    ASSERT_TRUE(noDoorsLeft());
+    const std::vector<std::string> before = mailed();
+    std::string filed;
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
+        typeUpToRefTwo(s);
+        if (HasFatalFailure()) {
+            return;
+        }
+        s.send("\x03");
+        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
+        filed = waitForInbox("_broken-break_ab-ZORV.APP", 5s);
+        ASSERT_NE(filed, "");
+        const std::vector<pid_t> doors = processesOf(site.uid, "zorvapp-door");
+        ASSERT_EQ(doors.size(), 1u);
+        kill(doors[0], SIGKILL);
+        EXPECT_TRUE(s.waitForExit(exitTimeoutMs));
+    }
+    ASSERT_TRUE(noDoorsLeft());
+    EXPECT_EQ(mailed(), before);
+    std::vector<std::string> marks = everything(site.spool() + "/mail");
+    EXPECT_NE(std::find(marks.begin(), marks.end(), filed), marks.end()) << "not waiting";
+
+    {
+        PtySession next(sshPath, applicant(site.doorPort));
+        ASSERT_TRUE(next.waitFor(menuDrawn, menuTimeoutMs)) << next.output();
+        kill(next.pid(), SIGKILL);
+    }
+    ASSERT_TRUE(noDoorsLeft());
+    std::vector<std::string> added;
+    for (const std::string& path : mailed()) {
+        if (std::find(before.begin(), before.end(), path) == before.end()) {
+            added.push_back(path);
+        }
+    }
+    ASSERT_EQ(added.size(), 1u);
+    const ReadMail mail = readMail(added[0]);
+    ASSERT_EQ(mail.attachments.size(), 1u);
+    EXPECT_EQ(mail.attachments[0].second, abToRefOne);
+    EXPECT_EQ(mail.subject, "zorv application: kryo (courier), broken-break");
+    marks = everything(site.spool() + "/mail");
+    EXPECT_NE(std::find(marks.begin(), marks.end(), filed + ".mailed"), marks.end());
+    EXPECT_EQ(std::find(marks.begin(), marks.end(), filed), marks.end());
+}
+
 // A connection that goes quiet on a still screen is dropped by sshd's client
 // alive checks, and the door ends with it; a client gone mid-form leaves the
 // answers finished so far in the inbox, marked as broken off by a hang-up.
