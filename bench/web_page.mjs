@@ -4,8 +4,12 @@
 // program sits in the mouse menu against the same browser showing a blank
 // page (every Chromium process's CPU time from /proc, in turns of the two,
 // and the page's main thread's busy time and its rests from the DevTools
-// protocol); and, in a form field, the time from each key's event to the
-// first frame drawn after it.
+// protocol); in a form field, with its spinner turning, against a plain page
+// that redraws one 9 x 16 cell of a 720 x 400 canvas on every animation
+// frame (the same way, in turns, as a ratio with its spread), and where the
+// field's time goes in Chromium's trace (script, raster, compositing); and,
+// in a form field, the time from each key's event to the first frame drawn
+// after it.
 //
 // Usage: node bench/web_page.mjs [site dir, default build/web] [idle seconds a turn, default 10]
 //                                [turns, default 3]
@@ -127,7 +131,8 @@ try {
   const cpuPercent = async (what) => {
     await sleep(settleMs);
     const cpu0 = treeCpuSeconds(browser.child.pid), busy0 = await busy(), t0 = Date.now();
-    const look = what === "menu" ? "[window.zorvPage.rests, window.zorvPage.frames]" : "[0, 0]";
+    const look = what === "page" ? "[window.zorvPage.rests, window.zorvPage.frames]" :
+      what === "peer" ? "[0, window.peerFrames]" : "[0, 0]";
     const [rests0, frames0] = await page.evaluate(look);
     await sleep(idleSeconds * 1000);
     const cpu1 = treeCpuSeconds(browser.child.pid), busy1 = await busy(), t1 = Date.now();
@@ -147,7 +152,7 @@ try {
     if (turn > 0) {
       await page.navigate(server.url);
     }
-    menu.push(await cpuPercent("menu"));
+    menu.push(await cpuPercent("page"));
     await page.navigate(blankPage);
     await page.send("Performance.enable");
     blank.push(await cpuPercent("blank"));
@@ -163,6 +168,110 @@ try {
       `of ${turns} turns of ${idleSeconds} s: the menu ${m.toFixed(3)} % of a core, a blank ` +
       `page ${b.toFixed(3)} % (${b > 0 ? (m / b).toFixed(2) + "x" : "blank 0"})`);
   }
+
+  // In a form field, the spinner turning, in turns with the spinner peer in
+  // the same tab: a canvas as large on the screen as the page's picture.
+  const toField = async () => {
+    await page.navigate(server.url);
+    await page.waitFor("the menu", async () => (await page.evaluate(
+      "document.getElementById('said').textContent")).includes("Choose a role"));
+    await sleep(1500);
+    await page.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Enter", code: "Enter",
+                                                windowsVirtualKeyCode: 13, text: "\r" });
+    await page.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Enter", code: "Enter",
+                                                windowsVirtualKeyCode: 13 });
+    await page.waitFor("the handle field", async () => (await page.evaluate(
+      "document.getElementById('said').textContent")).includes("handle, up to"));
+  };
+  const pictureSize = async () => {
+    await toField();
+    return page.evaluate(`(() => {
+      const r = document.getElementById("picture").getBoundingClientRect();
+      return { width: r.width, height: r.height };
+    })()`);
+  };
+  const size = await pictureSize();
+  const spinnerPeer = "data:text/html," + encodeURIComponent(`<!doctype html><title>peer</title>
+<body style="margin:0;background:#000"><canvas id="c" width="720" height="400"
+style="width:${size.width}px;height:${size.height}px;image-rendering:pixelated"></canvas>
+<script>
+const context = document.getElementById("c").getContext("2d", { alpha: false });
+const cell = context.createImageData(9, 16);
+window.peerFrames = 0;
+function frame() {
+  const lit = window.peerFrames++ % 4;
+  for (let i = 0; i < cell.data.length; i += 4) {
+    const on = ((i >> 2) % 9 + lit) % 4 === 0;
+    cell.data[i] = cell.data[i + 1] = cell.data[i + 2] = on ? 255 : 0;
+    cell.data[i + 3] = 255;
+  }
+  context.putImageData(cell, 9 * 11, 16 * 10);
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script>`);
+  const field = [], peer = [];
+  for (let turn = 0; turn < turns; ++turn) {
+    await toField();
+    await page.send("Performance.enable");
+    field.push(await cpuPercent("page"));
+    await page.navigate(spinnerPeer);
+    await page.send("Performance.enable");
+    peer.push(await cpuPercent("peer"));
+    console.log(`turn ${turn + 1}: a form field ${field[turn].all.toFixed(2)} % of a core ` +
+      `(the renderer ${field[turn].renderer.toFixed(2)} %, ${field[turn].frames} frames drawn); ` +
+      `the spinner peer ${peer[turn].all.toFixed(2)} % (the renderer ` +
+      `${peer[turn].renderer.toFixed(2)} %, ${peer[turn].frames} frames); ratio ` +
+      `${(field[turn].all / peer[turn].all).toFixed(2)}x`);
+  }
+  const ratios = field.map((f, i) => f.all / peer[i].all).sort((a, b) => a - b);
+  console.log(`in a form field, all Chromium processes, ${turns} turns of ${idleSeconds} s: the ` +
+    `page ${median(field.map((x) => x.all)).toFixed(2)} % of a core, the spinner peer ` +
+    `${median(peer.map((x) => x.all)).toFixed(2)} %; ratio median ` +
+    `${median(ratios).toFixed(2)}x (spread ${ratios[0].toFixed(2)}-` +
+    `${ratios[ratios.length - 1].toFixed(2)}x)`);
+
+  // Where the time goes, in the field and in the peer: trace events over a
+  // few seconds, by part (the outermost events of each: script, the
+  // canvas's drawing and raster, the compositor's frames and the display's
+  // drawing of them) and the largest events by name (nested events each
+  // count there: it says where, not a total).
+  const parts = {
+    script: ["TimerFire", "FireAnimationFrame", "EventDispatch", "FunctionCall", "RunMicrotasks"],
+    "paint, raster": ["Paint", "RasterTask", "PaintImage", "ImageDecodeTask"],
+    "main frame, commit": ["ProxyMain::BeginMainFrame", "Commit", "ProxyImpl::ScheduledActionCommit"],
+    "display (compositing)": ["Display::DrawAndSwap"],
+  };
+  const traceSeconds = 5;
+  async function traceBreakdown(what) {
+    await sleep(2000);
+    const events = [];
+    const collect = (e) => events.push(...e.value);
+    browser.on("Tracing.dataCollected", collect);
+    const traced = new Promise((resolve) => browser.on("Tracing.tracingComplete", resolve));
+    await browser.send("Tracing.start", { transferMode: "ReportEvents", traceConfig: {
+      includedCategories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8",
+                           "cc", "gpu", "viz", "blink", "toplevel"] } });
+    await sleep(traceSeconds * 1000);
+    await browser.send("Tracing.end");
+    await traced;
+    browser.listeners = browser.listeners.filter((l) => l.handler !== collect);
+    const byName = new Map();
+    for (const e of events) {
+      if (e.ph === "X" && e.dur) {
+        byName.set(e.name, (byName.get(e.name) || 0) + e.dur / 1000 / traceSeconds);
+      }
+    }
+    const sum = (names) => names.reduce((t, n) => t + (byName.get(n) || 0), 0);
+    console.log(`trace of ${what}, ${traceSeconds} s, ms per second: ` +
+      Object.entries(parts).map(([part, names]) => `${part} ${sum(names).toFixed(1)}`).join(", "));
+    console.log("  the largest events: " + [...byName].sort((x, y) => y[1] - x[1]).slice(0, 12)
+      .map(([name, ms]) => `${name} ${ms.toFixed(1)}`).join(", "));
+  }
+  await toField();
+  await traceBreakdown("a form field");
+  await page.navigate(spinnerPeer);
+  await traceBreakdown("the spinner peer");
 
   // Key to frame in a form field: Enter chooses the artist, then letters
   // typed one at a time into the handle (a Backspace after each, so the

@@ -129,15 +129,24 @@ Module.page = (function () {
   showAbout.addEventListener("click", () => showAboutText(true, true));
   document.getElementById("click-word").textContent = screenText.clickWord;
 
-  let fileMayHaveChanged = false;
-  function show(pixels, width, height) {
+  // The picture: the program's pixels at `rgba` in its memory (width x
+  // height), of which the rectangle (x, y, w, h) is new; only that is put
+  // into the canvas. The view of the pixels is made again only when they
+  // move (the memory grown, another mode).
+  let image = null, imageOf = null;
+  function show(rgba, width, height, x, y, w, h) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      [x, y, w, h] = [0, 0, width, height];
     }
-    const image = new ImageData(
-      new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
-    context.putImageData(image, 0, 0);
+    if (!image || imageOf.buffer !== HEAPU8.buffer || imageOf.rgba !== rgba ||
+        image.width !== width || image.height !== height) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                            width, height);
+      imageOf = { buffer: HEAPU8.buffer, rgba };
+    }
+    context.putImageData(image, 0, 0, x, y, w, h);
     const now = performance.now();
     if (state.firstFrameMs === null) {
       state.firstFrameMs = now;
@@ -148,7 +157,6 @@ Module.page = (function () {
       state.inputMs = null;
     }
     state.frames++;
-    fileMayHaveChanged = true;
   }
 
   // After the end the picture stays; what blinks in it goes on blinking
@@ -157,7 +165,7 @@ Module.page = (function () {
   const phases = [];
   const phaseMs = (8 * 1000) / 70;
   function keepPhase(pixels, width, height) {
-    phases.push({ pixels, width, height });
+    phases.push(new ImageData(new Uint8ClampedArray(pixels.buffer), width, height));
   }
   function blinkOn() {
     if (phases.length < 2) {
@@ -166,9 +174,7 @@ Module.page = (function () {
     let phase = 0;
     setInterval(() => {
       phase = (phase + 1) % phases.length;
-      const p = phases[phase];
-      context.putImageData(new ImageData(new Uint8ClampedArray(p.pixels.buffer), p.width,
-                                         p.height), 0, 0);
+      context.putImageData(phases[phase], 0, 0);
     }, phaseMs);
   }
 
@@ -436,7 +442,8 @@ Module.page = (function () {
   // short and followed by a second one for the remainder.
   function rest(ms, wakeOnInput) {
     state.rests++;
-    if (fileMayHaveChanged) {
+    if (looksLeft > 0) {
+      --looksLeft;
       keepAnswers(false);
     }
     return new Promise((resolve) => {
@@ -479,8 +486,12 @@ Module.page = (function () {
   }
 
   // --- The application file: the one the program has written last, kept in
-  // the browser's storage as it grows (page_kept.js). It can have changed
-  // only after input or a new frame, so at rest nothing is looked at.
+  // the browser's storage as it grows (page_kept.js). It changes only in
+  // answer to input: it is looked at in the rests that follow an event (as
+  // many as the keys the PC may hold take to be read), so at rest, the
+  // spinner turning or not, nothing is looked at.
+  const looksAfterInput = 64;
+  let looksLeft = 0;
   function applicationFile() {
     let latest = null;
     try {
@@ -503,7 +514,6 @@ Module.page = (function () {
   // is hidden or unloaded, which may be the last the page does.
   let looked = null, lookedFinished = false;
   function keepAnswers(finished, withField = false) {
-    fileMayHaveChanged = false;
     const file = applicationFile();
     if (!file || (!withField && finished === lookedFinished && sameFile(file, looked))) {
       return file;
@@ -593,7 +603,7 @@ Module.page = (function () {
              if (!queue.length) {
                return null;
              }
-             fileMayHaveChanged = true;
+             looksLeft = looksAfterInput;
              return queue.shift();
            } };
 })();

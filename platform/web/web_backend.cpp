@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/display/picture_changes.h"
 #include "platform/display/vga_display.h"
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
@@ -35,6 +36,10 @@ namespace {
 // more than a sleep, so it comes about once a display interval during a
 // palette fade, and the fade keeps its pace.
 constexpr std::uint64_t restChunkNs = 16 * nsPerMs;
+// How far a run ahead (below) may take the machine's time past real time:
+// two display intervals after input, one otherwise. Port time is owed on
+// top of that lead before it is rested off.
+constexpr std::uint64_t longestLeadNs = 2 * Machine::displayIntervalNs;
 
 // Nanoseconds as the page's milliseconds.
 double msOf(std::uint64_t ns) {
@@ -60,6 +65,9 @@ enum Modifier : int {
     ModScrollLock = 0x40,
 };
 constexpr int textBytes = 32;
+// A text cell's dots on the picture.
+constexpr int cellWidth = textDisplaySize.width / TextScreen::columns;
+constexpr int cellHeight = textDisplaySize.height / TextScreen::rows;
 struct PageEventFields {
     int kind, modifiers, x, y, buttons;
 };
@@ -81,8 +89,11 @@ EM_JS(int, pageTakeEvent, (PageEventFields * fields, char* code, char* key, int 
 
 EM_JS(int, pageHasEvent, (), { return Module.page.hasEvent() ? 1 : 0; });
 
-EM_JS(void, pageShow, (const std::uint32_t* rgba, int width, int height),
-      { Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// The picture in `rgba` (width x height), of which the rectangle at (x, y)
+// of w x h pixels is new.
+EM_JS(void, pageShow,
+      (const std::uint32_t* rgba, int width, int height, int x, int y, int w, int h),
+      { Module.page.show(rgba, width, height, x, y, w, h); });
 
 // The last picture's blink phases, for the page to go on showing after the
 // program has ended (the closing screen's cursor).
@@ -122,7 +133,7 @@ class WebBackend final : public Backend {
     void spend(std::uint64_t ns) override {
         // Paid in full, whatever arrives meanwhile: the machine may be
         // unable to take input here (at interrupt time, or masked).
-        if (const std::uint64_t owed = clock_.owe(ns); owed >= restChunkNs) {
+        if (const std::uint64_t owed = clock_.owe(ns); owed >= restChunkNs + longestLeadNs) {
             rest(msOf(owed), false);
         }
     }
@@ -133,12 +144,14 @@ class WebBackend final : public Backend {
                 rest(-1);
                 continue;
             }
-            const std::uint64_t t = now();
-            if (t >= deadline) {
+            if (now() >= deadline || runAheadTo(deadline)) {
                 return;
             }
-            rest(msOf(deadline - t));
+            // The clock may be ahead of real time (time owed): the deadline
+            // comes when real time reaches it.
+            rest(msOf(clock_.realTimeUntil(deadline)));
         }
+        inputArrived_ = true;
     }
 
     // The page rests until input (or the next blink phase) instead of waking
@@ -156,14 +169,26 @@ class WebBackend final : public Backend {
         return true;
     }
 
+    // A frame is drawn at once when the display's beat allows (the first
+    // after a quiet spell, or an interval after the last); sooner, it is held
+    // for the next slot, and a later frame takes its place. An answer to
+    // input is drawn at once.
     void present(const Frame& frame) override {
+        const bool newText = !drawnOnce_ || textChanged(frame);
         shown_ = frame;
         blinks_ = blinks(frame);
-        draw(refreshAt(now()));
-        const bool text = frame.videoMode == TextMode80x25;
-        pageScreenText(frame.cells.data(), text ? static_cast<int>(frame.cells.size()) : 0,
-                       frame.cursorColumn, frame.cursorRow);
+        held_ = true;
+        if (!drawnOnce_ || real_time::monotonicNs() >= nextSlotNs_) {
+            drawHeld();
+        }
+        if (newText) {
+            const bool text = frame.videoMode == TextMode80x25;
+            pageScreenText(frame.cells.data(), text ? static_cast<int>(frame.cells.size()) : 0,
+                           frame.cursorColumn, frame.cursorRow);
+        }
     }
+
+    void answerInput() override { drawHeld(); }
 
     // The program's standard output is the page's console, as DOS's is.
     bool stdoutIsConsole() override { return true; }
@@ -174,6 +199,7 @@ class WebBackend final : public Backend {
     // The page keeps showing the last picture; when something in it blinks,
     // each of the phases of one whole blink cycle.
     void shutdown() override {
+        drawHeld();
         if (!blinks_) {
             return;
         }
@@ -185,6 +211,47 @@ class WebBackend final : public Backend {
     }
 
   private:
+    // What the machine does before the next frame is drawn cannot be seen: a
+    // short wait (the field editors' key test between spinner steps) is taken
+    // as time owed, and the machine goes on at once, no more than a display
+    // interval ahead of real time. It rests once an interval instead of once
+    // a wait, and the frame then shows the machine as far as it has run.
+    // After input, one interval further, so that the program takes the input
+    // at once and its echo is drawn in the same turn of the page.
+    bool runAheadTo(std::uint64_t deadline) {
+        const std::uint64_t ahead = inputArrived_ ? longestLeadNs : Machine::displayIntervalNs;
+        if (clock_.realAt(deadline) > real_time::monotonicNs() + ahead) {
+            return false;
+        }
+        inputArrived_ = false;
+        clock_.oweUntil(deadline);
+        return true;
+    }
+
+    // Whether the page's text mirror has anything new in `frame` against the
+    // frame shown: another mode, the cursor moved, or a cell changed other
+    // than the character under the cursor, where a field's spinner turns
+    // (the mirror shows the field's dot there).
+    bool textChanged(const Frame& frame) const {
+        if (frame.videoMode != shown_.videoMode || frame.cursorColumn != shown_.cursorColumn ||
+            frame.cursorRow != shown_.cursorRow) {
+            return true;
+        }
+        const int column = frame.cursorColumn - 1;
+        const int row = frame.cursorRow - 1;
+        const bool onScreen =
+            column >= 0 && column < TextScreen::columns && row >= 0 && row < TextScreen::rows;
+        const std::size_t spinner =
+            onScreen ? static_cast<std::size_t>(row * TextScreen::columns + column) * bytesPerCell
+                     : frame.cells.size();
+        for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+            if (frame.cells[i] != shown_.cells[i] && i != spinner) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Whether the picture changes with the blink phases alone: the hardware
     // cursor shown in text mode, or a cell with the blink bit.
     static bool blinks(const Frame& frame) {
@@ -208,16 +275,60 @@ class WebBackend final : public Backend {
         drawFrame(shown_, refresh, pixels_.data(), PixelFormat::Rgba8888);
     }
 
+    void drawHeld() {
+        if (held_) {
+            draw(refreshAt(now()));
+        }
+    }
+
+    // Draws what changed since the picture last drawn, and shows it; nothing
+    // when nothing did. The page keeps the rest of the picture.
     void draw(std::uint64_t refresh) {
-        render(refresh);
+        held_ = false;
         drawnPhase_ = refresh / cursorBlinkRefreshes;
-        pageShow(pixels_.data(), size_.width, size_.height);
+        ChangedArea area{true, true, {}};
+        if (drawnOnce_) {
+            area = changedArea(drawn_, drawnRefresh_, shown_, refresh);
+            if (area.whole && shown_.videoMode != TextMode80x25 && shown_ == drawn_) {
+                area.any = false; // mode 10h: the same planes and cursor
+            }
+        }
+        if (!area.any) {
+            return;
+        }
+        if (area.whole) {
+            render(refresh);
+            pageShow(pixels_.data(), size_.width, size_.height, 0, 0, size_.width, size_.height);
+        } else {
+            const CellRect& c = area.cells;
+            drawFrameCells(shown_, refresh, pixels_.data(), c, PixelFormat::Rgba8888);
+            pageShow(pixels_.data(), size_.width, size_.height, c.left * cellWidth,
+                     c.top * cellHeight, (c.right - c.left) * cellWidth,
+                     (c.bottom - c.top) * cellHeight);
+        }
+        // Frames that follow each other keep the display's beat; any other
+        // (the first after a quiet spell, an answer to input) starts it again.
+        const std::uint64_t real = real_time::monotonicNs();
+        const bool inSlot =
+            drawnOnce_ && real >= nextSlotNs_ && real < nextSlotNs_ + Machine::displayIntervalNs;
+        nextSlotNs_ = (inSlot ? nextSlotNs_ : real) + Machine::displayIntervalNs;
+        drawn_ = shown_;
+        drawnRefresh_ = refresh;
+        drawnOnce_ = true;
     }
 
     // Gives the page its turn for `ms` (negative: no limit), or less: up to
-    // the next input when `wakeOnInput`, and, while the picture blinks, up
-    // to its next blink phase, which is then drawn.
+    // the next input when `wakeOnInput`, up to the slot of a frame held, and,
+    // while the picture blinks, up to its next blink phase; those are then
+    // drawn.
     void rest(double ms, bool wakeOnInput = true) {
+        if (held_) {
+            const std::uint64_t real = real_time::monotonicNs();
+            const double slotMs = nextSlotNs_ > real ? msOf(nextSlotNs_ - real) : 0;
+            if (ms < 0 || slotMs < ms) {
+                ms = slotMs;
+            }
+        }
         if (blinks_) {
             const std::uint64_t nextPhase = (drawnPhase_ + 1) * cursorBlinkRefreshes;
             const double phaseMs =
@@ -227,6 +338,9 @@ class WebBackend final : public Backend {
             }
         }
         pageRest(ms, wakeOnInput ? 1 : 0);
+        if (held_ && real_time::monotonicNs() >= nextSlotNs_) {
+            drawHeld();
+        }
         if (blinks_ && refreshAt(now()) / cursorBlinkRefreshes != drawnPhase_) {
             draw(refreshAt(now()));
         }
@@ -313,7 +427,14 @@ class WebBackend final : public Backend {
     ShiftState shift_;
     int buttons_ = 0;
     Frame shown_{};
+    // The picture in pixels_ and the page: its frame and refresh.
+    Frame drawn_{};
+    std::uint64_t drawnRefresh_ = 0;
+    bool drawnOnce_ = false;
+    bool held_ = false;            // shown_ is newer than the picture drawn
+    std::uint64_t nextSlotNs_ = 0; // real time the next frame may be drawn
     bool blinks_ = false;
+    bool inputArrived_ = false; // the last wait ended for input
     std::uint64_t drawnPhase_ = 0;
     DisplaySize size_{};
     std::vector<std::uint32_t> pixels_;

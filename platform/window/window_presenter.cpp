@@ -3,7 +3,7 @@
 #include "platform/console.h"
 #include "platform/pc/time_units.h"
 #include "platform/video.h"
-#include "platform/window/picture_changes.h"
+#include "platform/display/picture_changes.h"
 
 namespace {
 

@@ -2,18 +2,24 @@
 // same program) at its default settings, under Xvfb, through a real sshd
 // (a site of sshd_site.h). PuTTY closes its window when a session ends
 // cleanly, so the door must keep the closing screen until a key. The keys
-// are typed into the window (xdotool), what PuTTY shows is read from its
-// session log. Needs root, Xvfb, xdotool, putty and puttygen.
+// and the mouse go into the window (xdotool); what PuTTY was sent is read
+// from its session log, what it shows from its window's picture on the X
+// server. Needs root, Xvfb, xdotool, putty and puttygen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -27,7 +33,6 @@ namespace {
 using namespace sshd_site;
 using namespace std::chrono_literals;
 constexpr auto menuLimit = std::chrono::seconds(30);
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 Site site;
@@ -42,6 +47,31 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         std::this_thread::sleep_for(100ms);
     }
     return true;
+}
+
+// The dots of a window, 0xRRGGBB, row by row; empty when it could not be read.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> dots;
+    bool operator==(const Picture&) const = default;
+};
+
+// The VGA's brown (DAC 42,21,0), and the olive PuTTY shows for ANSI colour
+// 3 when its palette is left as it is.
+constexpr std::uint32_t vgaBrown = 0xAA5500;
+constexpr std::uint32_t puttyOlive = 0xBBBB00;
+
+std::size_t dotsOf(const Picture& p, std::uint32_t colour) {
+    return static_cast<std::size_t>(std::count(p.dots.begin(), p.dots.end(), colour));
+}
+
+// Yellow of any shade PuTTY draws it in: the closing picture's sun and the
+// group's logo have it, the forms and their banner have none.
+std::size_t yellowDots(const Picture& p) {
+    return static_cast<std::size_t>(std::count_if(p.dots.begin(), p.dots.end(), [](auto c) {
+        return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 128;
+    }));
 }
 
 // One PuTTY window on `display`, its settings PuTTY's defaults (a home of
@@ -110,6 +140,57 @@ class Putty {
         return xdotool("windowfocus --sync " + window_);
     }
 
+    // What the window shows now, read from the X server.
+    Picture picture(Display* x) const {
+        Picture p;
+        const Window w = std::stoul(window_.empty() ? "0" : window_);
+        XWindowAttributes a{};
+        // A window that has gone is no picture, not the end of the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (w == 0 || XGetWindowAttributes(x, w, &a) == 0) {
+            return p;
+        }
+        XImage* image = XGetImage(x, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return p;
+        }
+        p.width = a.width;
+        p.height = a.height;
+        p.dots.reserve(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+        for (int y = 0; y < a.height; ++y) {
+            for (int dx = 0; dx < a.width; ++dx) {
+                p.dots.push_back(static_cast<std::uint32_t>(XGetPixel(image, dx, y)) & 0xFFFFFF);
+            }
+        }
+        XDestroyImage(image);
+        return p;
+    }
+    // Waits until the window's picture passes `check` and then stays the
+    // same for a second (PuTTY has drawn all it was sent); that picture, or
+    // the last one looked at.
+    Picture settled(Display* x, const std::function<bool(const Picture&)>& check,
+                    std::chrono::milliseconds limit) const {
+        Picture last;
+        auto since = Clock::now();
+        waitUntil(
+            [&] {
+                Picture now = picture(x);
+                if (!(now == last)) {
+                    last = std::move(now);
+                    since = Clock::now();
+                }
+                return !last.dots.empty() && check(last) && Clock::now() - since >= 1s;
+            },
+            limit);
+        return last;
+    }
+    // The mouse: `xdotool` moves within the window, presses and releases.
+    void mouseTo(int x, int y) const {
+        xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " +
+                std::to_string(y));
+    }
+    void mouse(const std::string& action) const { xdotool(action + " 1"); }
+
     // The X screen as a PNG at `path` (xwd and netpbm), for a person to look at.
     void screenshot(const std::string& path) const {
         std::system(("xwd -root -silent -display " + display_ + " | xwdtopnm 2>/dev/null | " +
@@ -158,6 +239,8 @@ class DoorThroughPutty : public ::testing::Test {
         }
         x_ = std::make_unique<Xvfb>("1024x768x24");
         ASSERT_FALSE(x_->name().empty()) << "Xvfb did not start";
+        display_ = XOpenDisplay(x_->name().c_str());
+        ASSERT_NE(display_, nullptr) << "no connection to Xvfb";
         // The published key as PuTTY takes it, and sshd's host key accepted
         // as its fingerprint (an applicant confirms it in PuTTY's dialog).
         ppk_ = site.dir + "/applicant.ppk";
@@ -184,6 +267,9 @@ class DoorThroughPutty : public ::testing::Test {
         if (HasFailure()) {
             std::printf("sshd log:\n%s\n", site.log().c_str());
         }
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
     }
 
     std::unique_ptr<Putty> start(const std::string& name) {
@@ -192,11 +278,29 @@ class DoorThroughPutty : public ::testing::Test {
         return p;
     }
 
+    // The menu up, the fade in over: the title in the VGA's colours, set in
+    // PuTTY's palette (which takes them only as the Linux console's), its
+    // brown never PuTTY's own olive.
+    Picture toMenu(Putty& p) {
+        Picture shown;
+        [&] {
+            ASSERT_TRUE(p.focus());
+            ASSERT_TRUE(p.shows("(quit", menuLimit)) << p.shown();
+            shown = p.settled(
+                display_, [](const Picture& q) { return dotsOf(q, vgaBrown) > 0; }, menuLimit);
+            picture(p, "menu");
+            EXPECT_GT(dotsOf(shown, vgaBrown), 0u) << "no dot of the title in the VGA's brown";
+            EXPECT_EQ(dotsOf(shown, puttyOlive), 0u) << "the title's brown is PuTTY's olive";
+        }();
+        return shown;
+    }
+
     // Into the courier form, on PuTTY's screen.
     void toCourierForm(Putty& p) {
-        ASSERT_TRUE(p.focus());
-        ASSERT_TRUE(p.shows("(quit", menuLimit)) << p.shown();
-        std::this_thread::sleep_for(1s); // the fade's last frames
+        toMenu(p);
+        if (HasFatalFailure()) {
+            return;
+        }
         p.key("Down Down Return");
         const bool up = p.shows("courier application", menuLimit);
         picture(p, "form");
@@ -204,6 +308,7 @@ class DoorThroughPutty : public ::testing::Test {
     }
 
     std::unique_ptr<Xvfb> x_;
+    Display* display_ = nullptr;
     std::string ppk_;
     std::string hostKey_;
     std::string home_;
@@ -225,9 +330,14 @@ TEST_F(DoorThroughPutty, TheClosingScreenStaysUntilAKey) {
         p->key("Return");
     }
     ASSERT_TRUE(p->shows("Press any key to close.", 30s)) << p->shown();
+    const Picture closing = p->settled(
+        display_, [](const Picture& q) { return yellowDots(q) > 0; }, 30s);
+    ASSERT_GT(yellowDots(closing), 0u) << "PuTTY never showed the closing picture";
+    // Seconds later, for the applicant to read.
     std::this_thread::sleep_for(3s);
     picture(*p, "closing");
     EXPECT_TRUE(p->running()) << "PuTTY's window went without a key";
+    EXPECT_TRUE(p->picture(display_) == closing) << "the closing screen did not stay";
     EXPECT_NE(p->shown().find("zorvapp-door: your application has reached the group."),
               std::string::npos);
     p->key("space");
@@ -261,14 +371,53 @@ TEST_F(DoorThroughPutty, AfterCtrlCTheLineSaysTheAnswersWereKept) {
         20s));
     p->key("ctrl+c");
     ASSERT_TRUE(p->shows("Press any key to close.", 30s)) << p->shown();
+    const Picture broken = p->settled(
+        display_, [](const Picture&) { return true; }, 30s);
     std::this_thread::sleep_for(3s);
     picture(*p, "break");
     EXPECT_TRUE(p->running()) << "PuTTY's window went without a key";
+    EXPECT_TRUE(p->picture(display_) == broken) << "the screen did not stay";
     EXPECT_NE(p->shown().find("zorvapp-door: your answers so far have reached the group."),
               std::string::npos)
         << p->shown();
     p->key("Return");
     EXPECT_TRUE(waitUntil([&] { return !p->running(); }, 10s)) << "a key did not close it";
+}
+
+// PuTTY reports no motion without a button (mode 1003), but it does report
+// a drag (mode 1002): the PC's mouse cursor follows one, as on the PC.
+TEST_F(DoorThroughPutty, TheMouseCursorFollowsADrag) {
+    auto p = start("drag");
+    const Picture menu = toMenu(*p);
+    if (HasFatalFailure()) {
+        return;
+    }
+    // Over the title's picture, left of the menu, on row 15 of 24: no item
+    // is chosen there. From column 10 to column 30.
+    const int y = menu.height * 15 / 24;
+    const int from = menu.width * 10 / 83;
+    const int to = menu.width * 30 / 83;
+    p->mouseTo(from, y);
+    p->mouse("mousedown");
+    const Picture pressed = p->settled(
+        display_, [&](const Picture& q) { return !(q == menu); }, 20s);
+    ASSERT_FALSE(pressed == menu) << "a press did not move the mouse cursor";
+    for (int x = from; x <= to; x += menu.width / 80) {
+        p->mouseTo(x, y);
+    }
+    const Picture dragged = p->settled(
+        display_, [&](const Picture& q) { return !(q == pressed); }, 20s);
+    picture(*p, "drag");
+    p->mouse("mouseup");
+    ASSERT_EQ(dragged.dots.size(), pressed.dots.size()) << "the window went";
+    // The dots that changed reach the column the drag ended on.
+    int rightmost = -1;
+    for (std::size_t i = 0; i < dragged.dots.size(); ++i) {
+        if (dragged.dots[i] != pressed.dots[i]) {
+            rightmost = std::max(rightmost, static_cast<int>(i % dragged.width));
+        }
+    }
+    EXPECT_GT(rightmost, to - menu.width / 40) << "the cursor did not follow the drag";
 }
 
 } // namespace

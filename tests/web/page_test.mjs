@@ -54,14 +54,19 @@ const keptPrefix = "zorvapp.run.";
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The same input on the headless machine: the click on the courier row,
-// then each answer a key at a time.
+// then each answer a key at a time; its picture half way, with the answer
+// of `pictureAt` typed and not yet ended.
+const pictureAt = 4;
 function headlessFile() {
   const dir = fs.mkdtempSync(path.join(work, "headless-"));
   let script = "wait 3000\n" + `cell ${role.column} ${role.row}\nwait 50\npress left\n` +
                "wait 50\nrelease left\nwait 500\n";
-  for (const answer of answers) {
+  for (const [i, answer] of answers.entries()) {
     for (const ch of answer) {
       script += `wait 20\nkey ${cp437[ch] || ch.charCodeAt(0)}\n`;
+    }
+    if (i === pictureAt) {
+      script += `wait 500\npicture ${path.join(work, "headless-form.png")}\n`;
     }
     script += "wait 20\nkey 13\n";
   }
@@ -73,6 +78,33 @@ function headlessFile() {
     throw new Error(`zorvapp-headless ended with ${run.status}: ${run.error || run.stderr}`);
   }
   return fs.readFileSync(path.join(dir, fileName));
+}
+
+// The canvas against the headless machine's picture of the same moment,
+// dot for dot, but for the cell where the field's spinner turns (its phase
+// is the clock's). The page draws only what changed: a cell it missed shows.
+async function checkPictureExact(page) {
+  const expected = decodePng(fs.readFileSync(path.join(work, "headless-form.png")));
+  const s = await screen(page);
+  const { width, height, data } = await page.evaluate(`(() => {
+    const c = document.getElementById("picture");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height);
+    return { width: d.width, height: d.height, data: Array.from(d.data) };
+  })()`);
+  const wrong = new Set();
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const column = Math.floor(x / cellWidth) + 1, row = Math.floor(y / cellHeight) + 1;
+      const at = (y * width + x) * 4;
+      if ((column !== s.cursor.column || row !== s.cursor.row) &&
+          !same(expected.pixel(x, y), [data[at], data[at + 1], data[at + 2]])) {
+        wrong.add(`${column},${row}`);
+      }
+    }
+  }
+  check(expected.width === width && expected.height === height && wrong.size === 0,
+    `the picture is the headless machine's, dot for dot (cells that differ: ` +
+    `${[...wrong].slice(0, 10).join(" ")})`);
 }
 
 async function shot(page, name) {
@@ -160,6 +192,7 @@ const waitForEnd = (page) => page.waitFor("the end of the run",
   () => page.evaluate("window.zorvPage.exitStatus !== null"), patience);
 
 // The menu shown, its colours read off the picture and its words heard.
+let failedRequests = [], notFound = [];
 async function checkMenu(page, box) {
   let menu;
   await page.waitFor("the menu", async () => {
@@ -173,6 +206,10 @@ async function checkMenu(page, box) {
   check(cellShows(menu, box, 56, 9, Vga.lightCyan), "the other entries' text is light cyan");
   await waitToHear(page, "Choose a role: artist, 1 of 4", patience);
   check(true, "the live region names the highlighted entry and how to choose");
+  // By now the browser has asked for what it wanted (the icon after the
+  // load event too).
+  const failed = failedRequests.concat(notFound);
+  check(failed.length === 0, `no request fails on load (${failed.join(", ")})`);
   const mirror = await page.evaluate("document.getElementById('mirror').innerText");
   check(["(artist", "(coder", "(courier", "(quit"].every((w) => mirror.includes(w)),
     "the text mirror holds the menu's entries");
@@ -336,18 +373,19 @@ async function main() {
       { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
     page.on("Runtime.exceptionThrown", (e) =>
       check(false, "no exception in the page: " + JSON.stringify(e.exceptionDetails)));
-    // Every request the first load makes, and those that fail.
-    const failed = [];
+    // The requests of the first load that fail, as the page and the server
+    // see them (the browser's own, such as the icon, only the server).
+    notFound = server.notFound;
     await page.send("Network.enable");
     page.on("Network.responseReceived", (e) => e.response.status >= 400 &&
-      failed.push(`${e.response.url} ${e.response.status}`));
-    page.on("Network.loadingFailed", (e) => failed.push(`${e.requestId} ${e.errorText}`));
+      failedRequests.push(`${e.response.url} ${e.response.status}`));
+    page.on("Network.loadingFailed", (e) =>
+      failedRequests.push(`${e.requestId} ${e.errorText}`));
     await page.navigate(server.url);
     await page.waitFor("the first frame", () => page.evaluate("window.zorvPage.firstFrameMs"),
       patience);
 
     const box = await pictureBox(page);
-    check(failed.length === 0, `no request fails on load (${failed.join(", ")})`);
     await page.send("Network.disable");
     check(box.pixelsWide === 720 && box.pixelsHigh === 400, "the canvas is 720x400");
     check(Math.abs(box.width / box.height - 4 / 3) < 0.01, "the picture is shown at 4:3");
@@ -397,12 +435,25 @@ async function main() {
       if (i === 0) {
         await waitToHear(page, "handle: plimb", patience);
         check(true, "the live region says what is typed in the field");
+        // The spinner turns at the cursor every few milliseconds: the text
+        // mirror shows its cell as the dot it stands on, at every turn.
+        const handleRows = await page.evaluate(`(async () => {
+          const seen = new Set();
+          for (let i = 0; i < 12; ++i) {
+            seen.add(document.getElementById("mirror").children[10].textContent);
+            await new Promise((resolve) => setTimeout(resolve, 8));
+          }
+          return [...seen];
+        })()`);
+        check(handleRows.every((r) => /handle\(plimb\.{9}\)/.test(r)),
+          `the text mirror shows no spinner in the field (${JSON.stringify(handleRows)})`);
         await checkBrowserKeysInField(page);
         fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
         await checkAxe(page, "the form");
       }
-      if (i === 4) {
+      if (i === pictureAt) {
         await waitToHear(page, "user ref2: the other board", patience);
+        await checkPictureExact(page);
         const typedShows = await page.waitFor("the typed handle", async () => {
           const form = await shot(page, "form-mid-entry.png");
           return cellShows(form, box, 12, 11, Vga.lightCyan) &&

@@ -4,10 +4,11 @@
 // coordinates; the cells a change, the cursor and the blink leave to redraw.
 #include <gtest/gtest.h>
 
+#include "platform/display/picture_changes.h"
 #include "platform/pc/attribute_controller.h"
 #include "platform/pc/dac.h"
+#include "platform/pc/driver_position.h"
 #include "platform/video.h"
-#include "platform/window/picture_changes.h"
 #include "platform/window/picture_fit.h"
 #include "tests/support/text_frame.h"
 
@@ -85,14 +86,17 @@ TEST(PictureFit, PointerOnThePictureInDriverCoordinates) {
     for (const Case& c : cases) {
         const PointerOnPicture at = pointerOnPicture(fullScreen, textDisplaySize, c.x, c.y);
         EXPECT_EQ(at, c.expected) << c.x << ", " << c.y;
-        EXPECT_EQ(driverPosition(TextMode80x25, textDisplaySize, at.dotX, at.dotY), c.text)
+        EXPECT_EQ(driverPosition(TextMode80x25, textDisplaySize.width, textDisplaySize.height,
+                                 at.dotX, at.dotY),
+                  c.text)
             << c.x << ", " << c.y;
     }
     // Mode 10h counts pixels, whatever the window.
     const DisplaySize ega{640, 350};
     const PointerOnPicture at = pointerOnPicture(Placement{0, 0, 1280, 700}, ega, 1279, 351);
     EXPECT_EQ(at, (PointerOnPicture{true, 639, 175}));
-    EXPECT_EQ(driverPosition(EgaMode640x350, ega, at.dotX, at.dotY), (DriverPosition{639, 175}));
+    EXPECT_EQ(driverPosition(EgaMode640x350, ega.width, ega.height, at.dotX, at.dotY),
+              (DriverPosition{639, 175}));
     // Nothing drawn yet: nowhere on a picture.
     EXPECT_FALSE(pointerOnPicture(Placement{0, 0, 0, 0}, textDisplaySize, 5, 5).inside);
 }
@@ -139,6 +143,25 @@ TEST(PictureChanges, OnlyTheCellsThatLookDifferent) {
     EXPECT_TRUE(pictureChanges(blinking, 0, blinking, 15).rows.empty());
     EXPECT_EQ(rects(pictureChanges(blinking, 15, blinking, 16)),
               (std::vector<std::array<int, 4>>{{70, 24, 71, 25}}));
+}
+
+// The page's one rectangle: around every change, from the first changed
+// row to the last and the leftmost column to the rightmost.
+TEST(PictureChanges, OneAreaAroundThemAll) {
+    const Frame before = textFrame();
+    Frame after = before;
+    put(after, 40, 8, 'k', 0x0B);
+    put(after, 3, 20, 'x', 0x07);
+    const ChangedArea area = changedArea(before, 0, after, 1);
+    EXPECT_TRUE(area.any);
+    EXPECT_FALSE(area.whole);
+    EXPECT_EQ(
+        (std::array<int, 4>{area.cells.left, area.cells.top, area.cells.right, area.cells.bottom}),
+        (std::array<int, 4>{3, 8, 41, 21}));
+    EXPECT_FALSE(changedArea(after, 0, after, 1).any);
+    Frame graphics = before;
+    graphics.videoMode = EgaMode640x350;
+    EXPECT_TRUE(changedArea(before, 0, graphics, 0).whole);
 }
 
 TEST(PictureChanges, OtherColoursOrModeRedrawEverything) {

@@ -1,5 +1,6 @@
 // What differs between the text picture last drawn and the next one: the
-// cells to draw again, so the window redraws and sends only those. Pure.
+// cells to draw again, so the window and the page redraw and send only
+// those. Pure.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,14 @@ struct PictureChanges {
 // their phases.
 PictureChanges pictureChanges(const Frame& before, std::uint64_t beforeRefresh, const Frame& after,
                               std::uint64_t afterRefresh);
+
+// The same changes as one rectangle of cells around them all, for a back end
+// that sends one: `whole` as above, `any` false when nothing changed.
+// Allocates nothing.
+struct ChangedArea {
+    bool whole = false;
+    bool any = false;
+    CellRect cells{};
+};
+ChangedArea changedArea(const Frame& before, std::uint64_t beforeRefresh, const Frame& after,
+                        std::uint64_t afterRefresh);
