@@ -45,15 +45,7 @@ constexpr bool closingBlockEndsTheForm(const Role& role) {
     return freeLineField.row + role.closingRowOffset + freeLineCount - 1 ==
            formTop + role.formRows - 1;
 }
-constexpr bool everyClosingBlockEndsItsForm() {
-    for (const Role& role : roles) {
-        if (!closingBlockEndsTheForm(role)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(everyClosingBlockEndsItsForm(), "closingRowOffset and formRows agree");
+static_assert(everyRole(closingBlockEndsTheForm), "closingRowOffset and formRows agree");
 
 // The file's first line ends in the role's name in brackets.
 constexpr char roleSuffixFormat[] = " (%s)\n";

@@ -81,6 +81,16 @@ inline constexpr Role roles[] = {
 constexpr int roleCount = static_cast<int>(sizeof roles / sizeof roles[0]);
 static_assert(roleCount == Quit, "one row per RoleChoice before Quit");
 
+// Whether `check` holds for every row, for the checks at compile time.
+template <typename Check> constexpr bool everyRole(Check check) {
+    for (const Role& role : roles) {
+        if (!check(role)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every item is as wide as the menu and names its role.
 constexpr std::size_t menuItemWidth = 21;
 constexpr bool itemNamesItsRole(const Role& role) {
@@ -99,12 +109,4 @@ constexpr bool itemNamesItsRole(const Role& role) {
     }
     return item[at] == ')' && item[at + 1] == '\0' && at + 1 == menuItemWidth;
 }
-constexpr bool everyItemNamesItsRole() {
-    for (const Role& role : roles) {
-        if (!itemNamesItsRole(role)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(everyItemNamesItsRole(), "a menu item is \"(\" + the role's name, padded, \")\"");
+static_assert(everyRole(itemNamesItsRole), "a menu item is \"(\" + the role's name, padded, \")\"");

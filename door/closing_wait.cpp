@@ -1,5 +1,7 @@
 #include "door/closing_wait.h"
 
+#include "door/descriptor.h"
+
 #include <cerrno>
 #include <string>
 
@@ -13,19 +15,6 @@ namespace door {
 namespace {
 
 constexpr std::string_view pressAnyKey = "Press any key to close.";
-
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 // One key, or why there was none.
 Closed readOneKey(int fd, int signalFd, std::chrono::milliseconds limit) {

@@ -1,7 +1,10 @@
-// An open file descriptor with one owner, closed when the owner goes.
+// An open file descriptor with one owner, closed when the owner goes; and
+// writing all of a text to a descriptor.
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
+#include <string_view>
 #include <utility>
 
 #include <unistd.h>
@@ -40,5 +43,21 @@ class Descriptor {
   private:
     int fd_ = -1;
 };
+
+// Writes all of `bytes`, again after a signal; false when the descriptor
+// takes no more (errno says why when it was an error).
+inline bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 } // namespace door

@@ -564,10 +564,13 @@ int serve() {
     const door::RunEnd run = runProgram(directory, settings.idleSeconds);
     const std::string name = directory.name;
     const door::Collected filed = fileApplications(spool, directory, run, host);
+    // Waiting to be mailed from the moment they are filed: a door killed at
+    // the closing screen leaves them to the next collection.
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), filed.filed, host, false);
     if (!run.hangUp) {
         holdClosingScreen(filed, settings.idleSeconds);
     }
-    door::mailFiled(spool.fd.get(), spool.inbox.get(), filed.filed, host, true);
+    door::mailFiled(spool.fd.get(), spool.inbox.get(), {}, host, true);
     syslog(LOG_INFO, "%s: end, status %d%s", name.c_str(), run.status,
            run.timedOut ? ", idle"
            : run.hangUp ? ", hung up"

@@ -40,21 +40,6 @@ bool isAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Gives an inbox file the inbox's group and the inbox's mode: a link keeps
 // the group the program's file was made with, and the door's umask takes
 // the group's bits from a copy. Only a warning when it fails (the door's
@@ -89,7 +74,7 @@ bool copyInto(int in, int dirFd, const std::string& name) {
             ok = false;
             break;
         }
-        if (!writeAll(out, buffer, static_cast<std::size_t>(n))) {
+        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
             ok = false;
             break;
         }

@@ -54,20 +54,6 @@ std::string randomConnectionName() {
     return name;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // What a lock file says: where the connection came from, how its run ended.
 struct LockContent {
     std::string source;

@@ -186,20 +186,6 @@ int show(int inboxFd, const char* name) {
     return std::fflush(stdout) == 0 ? 0 : failedStatus;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Writes the application open as `in` to `name` in `dirFd` as text; false
 // (the reason said) when it could not, and nothing is left of it.
 bool exportOne(int in, int dirFd, const std::string& name) {
@@ -210,8 +196,9 @@ bool exportOne(int in, int dirFd, const std::string& name) {
                      std::strerror(errno));
         return false;
     }
-    bool written = door::copyShown(in, [&](std::string_view text) { return writeAll(fd, text); }) &&
-                   fsync(fd) == 0;
+    bool written =
+        door::copyShown(in, [&](std::string_view text) { return door::writeAll(fd, text); }) &&
+        fsync(fd) == 0;
     const int saved = errno;
     written = ::close(fd) == 0 && written;
     if (!written) {

@@ -12,7 +12,11 @@
 #      published as README.Debian says, one applicant goes through `ssh -tt`
 #      to a finished application and another drops the connection mid-form;
 #      a member of the staff group reads them back with zorvapp-inbox list
-#      and show, someone else cannot;
+#      and show, someone else cannot; with Debian's exim4 installed (local
+#      delivery only) and ZORVAPP_DOOR_MAIL_TO=staff1 in mail.conf, one more
+#      applicant's application arrives in /var/mail/staff1, once, its
+#      attachment the inbox file and its subject the handle typed (mail stays
+#      set from then on);
 #   4. a door held (ZORVAPP_DOOR_HOLD=filed) after filing its application and
 #      killed before removing its working copy: the next collection files it
 #      once;
@@ -274,6 +278,68 @@ read_inbox() {
 }
 step "read-inbox" read_inbox
 cat "$root.read-inbox.log"
+
+# Mail to a local user, as README.Debian says: Debian's exim4 (as installed,
+# local delivery only), ZORVAPP_DOOR_MAIL_TO=staff1 in mail.conf; one
+# applicant through sshd and the door, then staff1's mailbox holds exactly
+# its message, whose attachment is the inbox file and whose subject is the
+# handle typed. No exim daemon runs (none starts in the root): exim as
+# sendmail delivers at once. Mail stays set for the rest.
+mail_to_a_local_user() {
+    in_root "$install_root" sh -c '
+        set -e
+        DEBIAN_FRONTEND=noninteractive apt-get -qq install -y exim4-daemon-light >/dev/null
+        grep "^dc_eximconfig_configtype" /etc/exim4/update-exim4.conf.conf
+        getent passwd staff1 >/dev/null || useradd --create-home staff1
+        echo ZORVAPP_DOOR_MAIL_TO=staff1 >>/etc/zorvapp-door/mail.conf
+        zorvapp-door --check | grep "mail:"
+    ' || return 1
+    before=$(in_root "$install_root" ls /var/spool/zorvapp/inbox)
+    applicant finish || return 1
+    filed_now=$(in_root "$install_root" ls /var/spool/zorvapp/inbox | grep -vxF "$before")
+    echo "filed: $filed_now"
+    [ "$(echo "$filed_now" | wc -l)" = 1 ] || return 1
+    mailbox=$install_root/var/mail/staff1
+    for _ in $(seq 1 60); do
+        [ -s "$mailbox" ] && break
+        sleep 0.5
+    done
+    ls -l "$mailbox" || { tail -5 "$install_root/var/log/exim4/mainlog"; return 1; }
+    # Another second: a second message, were there one, would be there too.
+    sleep 1
+    python3 - "$mailbox" "$install_root/var/spool/zorvapp/inbox/$filed_now" <<'PY' || return 1
+import email.policy
+import mailbox
+import sys
+
+box = mailbox.mbox(sys.argv[1], factory=None, create=False)
+raw = [box.get_bytes(key) for key in box.keys()]
+print("messages in the mailbox:", len(raw))
+if len(raw) != 1:
+    sys.exit(1)
+message = email.message_from_bytes(raw[0], policy=email.policy.default)
+for header in ("From", "To", "Subject", "Message-ID", "Auto-Submitted"):
+    print("%s: %s" % (header, message[header]))
+parts = list(message.iter_attachments())
+attached = parts[0].get_content() if len(parts) == 1 else None
+inbox = open(sys.argv[2], "rb").read()
+print("attachment:", parts[0].get_filename() if parts else None,
+      "equals the inbox file" if attached == inbox else "DIFFERS from the inbox file")
+defects = sum(len(p.defects) for p in message.walk())
+print("defects:", defects)
+ok = (str(message["subject"]) == "zorv application: kryo (courier), finished"
+      and attached == inbox and defects == 0
+      and str(message["to"]).startswith("staff1@"))
+sys.exit(0 if ok else 1)
+PY
+    line=$($as_alice zorvapp-inbox list | grep -F "$filed_now")
+    echo "$line"
+    echo "$line" | grep -q " mailed " || return 1
+    in_root "$install_root" zorvapp-door --check || return 1
+    in_root "$install_root" tail -3 /var/log/exim4/mainlog
+}
+step "mail-to-a-local-user" mail_to_a_local_user
+cat "$root.mail-to-a-local-user.log"
 
 # 4. A door held after filing and killed before removing its working copy.
 inbox_count() {

@@ -165,6 +165,15 @@ Answers askUtf8(terminal_query::Asker& asker, TerminalLink& link) {
     return answers;
 }
 
+void takeOffUnansweredStrings(TerminalLink& link, const terminal_query::CursorPosition& cursor,
+                              const std::optional<std::string>& answers) {
+    if (answers && answers->find("\x1bP") != std::string::npos)
+        return;
+    const std::string home =
+        "\x1b[" + std::to_string(cursor.row) + ";" + std::to_string(cursor.column) + "H";
+    link.write(home + "\x1b[0m\x1b[K");
+}
+
 void askToGrow(TerminalLink& link, TerminalReader& reader) {
     using size_check::minimumColumns;
     using size_check::minimumRows;

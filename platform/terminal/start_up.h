@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_link.h"
@@ -38,6 +39,14 @@ struct Answers {
     int answerTimeoutMs = 0;
 };
 Answers askUtf8(terminal_query::Asker& asker, TerminalLink& link);
+
+// A terminal that knows no DCS string (PuTTY, the Linux console) shows the
+// start's DECRQSS questions as text at the shell's cursor. When `answers`
+// (the start's round trip, nothing when it went unanswered) hold no DCS
+// answer, that row is cleared again from the shell's cursor on, where
+// nothing of the shell's stands.
+void takeOffUnansweredStrings(TerminalLink& link, const terminal_query::CursorPosition& cursor,
+                              const std::optional<std::string>& answers);
 
 // Terminals of the xterm family take a request to resize their window. One
 // smaller than the screen is asked once to grow (never to shrink), and gets

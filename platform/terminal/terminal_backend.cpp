@@ -247,6 +247,8 @@ void TerminalBackend::start() {
     TerminalColours& colours = pacer_.colours();
     AlsoAsked cursorStyle{cursor_style::query, std::nullopt};
     colours = askTerminalColours(asker, answers.cursor ? answers.answerTimeoutMs : 0, &cursorStyle);
+    if (answers.cursor)
+        start_up::takeOffUnansweredStrings(link_, *answers.cursor, cursorStyle.answers);
     if (cursorStyle.answers)
         if (const auto style = cursor_style::giveBackFrom(*cursorStyle.answers))
             tty::setGiveBackCursorStyle(*style);

@@ -1,10 +1,9 @@
 #include "platform/web/browser_input.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "platform/bios.h"
+#include "platform/display/vga_display.h"
 #include "platform/keys.h"
 #include "platform/terminal/cp437.h"
 #include "platform/video.h"
@@ -237,16 +236,6 @@ std::uint8_t ShiftState::fromHeld(Locks locks) const {
 }
 
 DriverPoint driverPoint(std::uint8_t videoMode, double pictureX, double pictureY) {
-    // Text mode: 720x400 pixels show the driver's 640x200.
-    double x = pictureX * 640.0 / 720.0, y = pictureY * 200.0 / 400.0;
-    std::int32_t maxX = 639, maxY = 199;
-    if (videoMode == EgaMode640x350) {
-        x = pictureX;
-        y = pictureY;
-        maxY = 349;
-    }
-    const auto clamp = [](double v, std::int32_t hi) {
-        return std::clamp(static_cast<std::int32_t>(std::floor(v)), 0, hi);
-    };
-    return {clamp(x, maxX), clamp(y, maxY)};
+    const DisplaySize picture = videoMode == EgaMode640x350 ? egaDisplaySize : textDisplaySize;
+    return driverPosition(videoMode, picture.width, picture.height, pictureX, pictureY);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/bios.h"
+#include "platform/pc/driver_position.h"
 #include "platform/pc/keyboard_layout.h"
 
 struct BrowserKey {
@@ -59,10 +60,6 @@ class ShiftState {
 };
 
 // A point on the displayed picture, in its own pixels (720x400 in text mode,
-// 640x350 in mode 10h), in the driver's coordinates: text mode has a virtual
-// 640x200 screen (8 per column, 8 per row), mode 10h counts pixels.
-struct DriverPoint {
-    std::int32_t x, y;
-    bool operator==(const DriverPoint&) const = default;
-};
+// 640x350 in mode 10h), in the driver's coordinates (driver_position.h).
+using DriverPoint = DriverPosition;
 DriverPoint driverPoint(std::uint8_t videoMode, double pictureX, double pictureY);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/video.h"
-
 namespace {
 
 bool fits(Area size, Area room) {
@@ -77,13 +75,4 @@ PointerOnPicture pointerOnPicture(const Placement& placement, DisplaySize pictur
     };
     return PointerOnPicture{inside, dotUnder(px, placement.width, picture.width),
                             dotUnder(py, placement.height, picture.height)};
-}
-
-DriverPosition driverPosition(std::uint8_t videoMode, DisplaySize picture, int dotX, int dotY) {
-    if (videoMode == EgaMode640x350 || picture.width <= 0 || picture.height <= 0) {
-        return DriverPosition{dotX, dotY};
-    }
-    constexpr int virtualWidth = 640, virtualHeight = 200;
-    return DriverPosition{dotX * virtualWidth / picture.width,
-                          dotY * virtualHeight / picture.height};
 }

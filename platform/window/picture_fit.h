@@ -4,7 +4,6 @@
 // the nearest dot's colour; and the size the window opens at on a desktop.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/display/vga_display.h"
@@ -48,12 +47,3 @@ struct PointerOnPicture {
     bool operator==(const PointerOnPicture&) const = default;
 };
 PointerOnPicture pointerOnPicture(const Placement& placement, DisplaySize picture, int x, int y);
-
-// A dot of the picture in the mouse driver's coordinates: text mode's
-// virtual screen is 640x200 (8 per column, 8 per row) over the picture's
-// dots, mode 10h counts its pixels.
-struct DriverPosition {
-    std::int32_t x, y;
-    bool operator==(const DriverPosition&) const = default;
-};
-DriverPosition driverPosition(std::uint8_t videoMode, DisplaySize picture, int dotX, int dotY);

@@ -16,6 +16,7 @@
 
 #include "platform/host/real_time_clock.h"
 #include "platform/pc/backend.h"
+#include "platform/pc/driver_position.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/process_arguments.h"
 #include "platform/pc/time_units.h"
@@ -314,7 +315,9 @@ class WindowBackend final : public Backend {
     }
 
     DriverPosition driverPositionOf(const PointerOnPicture& at) const {
-        return driverPosition(presenter_.videoMode(), window_.pictureSize(), at.dotX, at.dotY);
+        const DisplaySize picture = window_.pictureSize();
+        return driverPosition(presenter_.videoMode(), picture.width, picture.height, at.dotX,
+                              at.dotY);
     }
 
     void keyDown(const SDL_Keysym& k) {

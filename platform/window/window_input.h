@@ -12,7 +12,7 @@
 #include <deque>
 
 #include "platform/pc/backend.h"
-#include "platform/window/picture_fit.h"
+#include "platform/pc/driver_position.h"
 
 class WindowInput {
   public:

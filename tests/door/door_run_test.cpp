@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -18,6 +17,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/directory_names.h"
+#include "tests/support/exec_or_exit.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -47,13 +50,9 @@ Ran runDoor(const std::vector<std::string>& arguments,
         for (const auto& [name, value] : environment) {
             setenv(name.c_str(), value.c_str(), 1);
         }
-        std::vector<char*> argv{const_cast<char*>(ZORVAPP_DOOR_PATH)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        std::vector<std::string> argv{ZORVAPP_DOOR_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        execOrExit(argv);
     }
     if (!terminal) {
         close(pipeFds[1]);
@@ -81,27 +80,14 @@ Ran runDoor(const std::vector<std::string>& arguments,
 
 class DoorRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zorvdoorrun-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        spool_ = dir;
-    }
-    void TearDown() override { std::system(("rm -rf " + spool_).c_str()); }
+    void SetUp() override { ASSERT_NE(spool_, ""); }
 
     std::vector<std::string> names(const std::string& path) const {
-        std::vector<std::string> found;
-        if (DIR* dir = opendir((spool_ + "/" + path).c_str())) {
-            while (const dirent* e = readdir(dir)) {
-                if (e->d_name[0] != '.') {
-                    found.emplace_back(e->d_name);
-                }
-            }
-            closedir(dir);
-        }
-        return found;
+        return namesIn(spool_ + "/" + path);
     }
 
-    std::string spool_;
+    TemporaryDirectory temporary_{"zorvdoorrun"};
+    const std::string spool_ = temporary_.path();
 };
 
 // The operator's --help: how the door is started, its settings, and nothing

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/temporary_directory.h"
+
 namespace {
 
 std::vector<std::string> faults(const door::Findings& findings) {
@@ -24,6 +26,17 @@ std::vector<std::string> faults(const door::Findings& findings) {
         }
     }
     return found;
+}
+
+// The findings hold exactly one fault, the one that names `fix`; or none
+// when `fix` is empty.
+void expectOneFault(const std::vector<std::string>& found, const std::string& fix) {
+    if (fix.empty()) {
+        EXPECT_TRUE(found.empty()) << found[0];
+        return;
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find(fix), std::string::npos) << found[0];
 }
 
 // What sshd -T prints for the account when the package's Match block applies
@@ -61,13 +74,7 @@ TEST(DoorCheck, SshSettingsEachFaultNamed) {
         }
         door::Findings findings;
         door::checkSshSettings(settings, layout, findings);
-        const std::vector<std::string> found = faults(findings);
-        if (*c.fault == '\0') {
-            EXPECT_TRUE(found.empty()) << found[0];
-        } else {
-            ASSERT_EQ(found.size(), 1u);
-            EXPECT_NE(found[0].find(c.fault), std::string::npos) << found[0];
-        }
+        expectOneFault(faults(findings), c.fault);
     }
     EXPECT_EQ(door::settingFrom(applied, "ZORVAPP_DOOR_SPOOL"), "/srv/spool");
     EXPECT_EQ(door::settingFrom(applied, "ZORVAPP_DOOR_RESERVE"), "16M");
@@ -80,9 +87,7 @@ TEST(DoorCheck, SshSettingsEachFaultNamed) {
 class DoorCheckSpool : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/zorvcheck-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root_ = dir;
+        ASSERT_NE(root_, "");
         layout_.account = getpwuid(geteuid())->pw_name;
         layout_.staff = getgrgid(getegid())->gr_name;
         layout_.spool = root_ + "/spool";
@@ -92,14 +97,14 @@ class DoorCheckSpool : public ::testing::Test {
             chmod((root_ + path).c_str(), static_cast<mode_t>(mode));
         }
     }
-    void TearDown() override { std::system(("rm -rf " + root_).c_str()); }
     std::vector<std::string> spoolFaults() const {
         door::Findings findings;
         door::checkSpool(layout_, findings);
         EXPECT_EQ(findings.lines.size(), 4u); // three directories and the reserve
         return faults(findings);
     }
-    std::string root_;
+    TemporaryDirectory temporary_{"zorvcheck"};
+    const std::string root_ = temporary_.path();
     door::Layout layout_;
 };
 
@@ -121,14 +126,12 @@ TEST_F(DoorCheckSpool, OwnersModesAndReserve) {
         struct stat was {};
         stat(path.c_str(), &was);
         chmod(path.c_str(), c.mode);
-        const std::vector<std::string> found = spoolFaults();
-        ASSERT_EQ(found.size(), 1u);
-        EXPECT_NE(found[0].find(std::string(c.fix) + path), std::string::npos) << found[0];
+        expectOneFault(spoolFaults(), c.fix + path);
         chmod(path.c_str(), was.st_mode & 07777);
     }
     // Another owner than the account: the one a purge left, say.
     layout_.account = "nobody";
-    std::vector<std::string> found = spoolFaults();
+    const std::vector<std::string> found = spoolFaults();
     ASSERT_EQ(found.size(), 3u);
     EXPECT_NE(found[0].find("chown nobody:" + layout_.staff + " " + layout_.spool),
               std::string::npos)
@@ -136,15 +139,11 @@ TEST_F(DoorCheckSpool, OwnersModesAndReserve) {
 
     layout_.account = getpwuid(geteuid())->pw_name;
     layout_.reserve = ~0ull;
-    found = spoolFaults();
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].find("short of space"), std::string::npos) << found[0];
+    expectOneFault(spoolFaults(), "short of space");
 
     rmdir((root_ + "/spool/work").c_str());
     layout_.reserve = 0;
-    found = spoolFaults();
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].find("install -d -o "), std::string::npos) << found[0];
+    expectOneFault(spoolFaults(), "install -d -o ");
 }
 
 // An account whose home is not the package's (a system account made with
@@ -158,21 +157,19 @@ TEST(DoorCheck, AccountShellAndHome) {
     layout.staff = getgrgid(me->pw_gid)->gr_name;
     door::Findings findings;
     door::checkAccount(layout, findings);
-    EXPECT_TRUE(faults(findings).empty()) << faults(findings)[0];
+    expectOneFault(faults(findings), "");
 
     layout.home = "/var/lib/zorvapp";
     findings = {};
     door::checkAccount(layout, findings);
-    ASSERT_EQ(faults(findings).size(), 1u);
-    EXPECT_NE(faults(findings)[0].find("usermod --home /var/lib/zorvapp"), std::string::npos);
+    expectOneFault(faults(findings), "usermod --home /var/lib/zorvapp");
 
     // An account with a shell of its own is not the door's to take.
     layout.home = me->pw_dir;
     layout.door = "/usr/sbin/zorvapp-door";
     findings = {};
     door::checkAccount(layout, findings);
-    ASSERT_EQ(faults(findings).size(), 1u);
-    EXPECT_NE(faults(findings)[0].find("usermod --login NEW"), std::string::npos);
+    expectOneFault(faults(findings), "usermod --login NEW");
 }
 
 TEST(DoorCheck, CollectionByTimerOrCron) {
@@ -191,9 +188,9 @@ TEST(DoorCheck, CollectionByTimerOrCron) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        char dir[] = "/tmp/zorvcheck-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        const std::string root = dir;
+        const TemporaryDirectory temporary("zorvcheck");
+        const std::string& root = temporary.path();
+        ASSERT_NE(root, "");
         for (const std::string path : c.present) {
             std::system(("mkdir -p " + root + path.substr(0, path.rfind('/'))).c_str());
             if (path.back() != '/') {
@@ -202,14 +199,7 @@ TEST(DoorCheck, CollectionByTimerOrCron) {
         }
         door::Findings findings;
         door::checkCollection(root, findings);
-        const std::vector<std::string> found = faults(findings);
-        if (*c.fault == '\0') {
-            EXPECT_TRUE(found.empty()) << found[0];
-        } else {
-            ASSERT_EQ(found.size(), 1u);
-            EXPECT_NE(found[0].find(c.fault), std::string::npos) << found[0];
-        }
-        std::system(("rm -rf " + root).c_str());
+        expectOneFault(faults(findings), c.fault);
     }
 }
 

@@ -15,6 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/exec_or_exit.h"
+#include "tests/support/temporary_directory.h"
+
 namespace {
 
 TEST(InboxReader, ShowsEveryByteAsTextAndNoneAsAControl) {
@@ -101,23 +104,19 @@ TEST(InboxReader, TakesHandleAndRoleFromTheFirstLine) {
 class InboxDirectory : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zorv-inbox-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        path_ = pattern;
+        ASSERT_NE(path_, "");
         fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(fd_, 0);
     }
-    void TearDown() override {
-        close(fd_);
-        std::system(("rm -rf " + path_).c_str());
-    }
+    void TearDown() override { close(fd_); }
     void put(const std::string& name, const std::string& content) {
         const int f = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
         ASSERT_GE(f, 0) << name;
         ASSERT_EQ(write(f, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         close(f);
     }
-    std::string path_;
+    TemporaryDirectory temporary_{"zorv-inbox"};
+    const std::string path_ = temporary_.path();
     int fd_ = -1;
 };
 
@@ -192,13 +191,9 @@ Ran runInbox(const std::vector<std::string>& arguments) {
     if (child == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        std::vector<char*> argv{const_cast<char*>(ZORVAPP_INBOX_PATH)};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        std::vector<std::string> argv{ZORVAPP_INBOX_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        execOrExit(argv);
     }
     close(out[1]);
     Ran ran;

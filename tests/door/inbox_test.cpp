@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "door/inbox.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -98,9 +99,7 @@ TEST(InboxName, TimeHostConnectionMarkAndTheTypedCharactersMadeSafe) {
 class Move : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/zorvinbox-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root_ = dir;
+        ASSERT_NE(root_, "");
         mkdir((root_ + "/work").c_str(), 0700);
         mkdir((root_ + "/inbox").c_str(), 0700);
         // The staff's group on the inbox (root may give any), and the door's
@@ -120,7 +119,6 @@ class Move : public ::testing::Test {
         umask(umask_);
         close(work_);
         close(inbox_);
-        std::system(("rm -rf " + root_).c_str());
     }
     static std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -143,7 +141,8 @@ class Move : public ::testing::Test {
     }
 
     static constexpr gid_t staffGid = 4242;
-    std::string root_;
+    TemporaryDirectory temporary_{"zorvinbox"};
+    const std::string root_ = temporary_.path();
     int work_ = -1;
     int inbox_ = -1;
     mode_t umask_ = 0;

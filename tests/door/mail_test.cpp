@@ -23,6 +23,7 @@
 #include "door/mail_queue.h"
 #include "door/mail_settings.h"
 #include "tests/door/read_mail.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -49,13 +50,9 @@ void writeFile(const std::string& path, const std::string& content, mode_t mode 
 
 class Temporary : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char dir[] = "/tmp/zorvmail-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-    std::string dir_;
+    void SetUp() override { ASSERT_NE(dir_, ""); }
+    TemporaryDirectory temporary_{"zorvmail"};
+    const std::string dir_ = temporary_.path();
 };
 
 using MailMessage = Temporary;
@@ -237,7 +234,6 @@ class MailQueue : public Temporary {
     void TearDown() override {
         close(inbox_);
         close(mail_);
-        Temporary::TearDown();
     }
     // A sendmail of the test's own: `script`, after taking its input into
     // taken.N (the N-th call) unless `reads` is false.

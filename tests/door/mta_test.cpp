@@ -15,13 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/door/read_mail.h"
 #include "tests/support/courier_example.h"
+#include "tests/support/directory_names.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* exim = "/usr/sbin/exim4";
 constexpr const char* eximUser = "Debian-exim";
-
-std::vector<std::string> names(const std::string& path) {
-    std::vector<std::string> found;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (e->d_name[0] != '.') {
-                found.emplace_back(e->d_name);
-            }
-        }
-        closedir(dir);
-    }
-    return found;
-}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -89,9 +77,7 @@ class DoorMail : public ::testing::Test {
         if (geteuid() != 0 || access(exim, X_OK) != 0 || getpwnam(eximUser) == nullptr) {
             GTEST_SKIP() << "needs root and Debian's exim4 (" << exim << ")";
         }
-        char dir[] = "/tmp/zorvmta-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_NE(dir_, "");
         chmod(dir_.c_str(), 0755);
         for (const char* d : {"/spool", "/spool/work", "/spool/inbox", "/Maildir"}) {
             mkdir((dir_ + d).c_str(), 0755);
@@ -128,9 +114,6 @@ class DoorMail : public ::testing::Test {
         if (HasFailure()) {
             std::printf("exim's log:\n%s\n", readAll(dir_ + "/exim/mainlog").c_str());
         }
-        if (!dir_.empty()) {
-            std::system(("rm -rf " + dir_).c_str());
-        }
     }
 
     // What a door that is gone left: an application and the lock that says
@@ -153,18 +136,18 @@ class DoorMail : public ::testing::Test {
     // The messages delivered, once `count` have arrived (or after 15 s).
     std::vector<std::string> delivered(std::size_t count) {
         const auto end = Clock::now() + 15s;
-        while (names(dir_ + "/Maildir/new").size() < count && Clock::now() < end) {
+        while (namesIn(dir_ + "/Maildir/new").size() < count && Clock::now() < end) {
             std::this_thread::sleep_for(50ms);
         }
         std::vector<std::string> paths;
-        for (const std::string& n : names(dir_ + "/Maildir/new")) {
+        for (const std::string& n : namesIn(dir_ + "/Maildir/new")) {
             paths.push_back(dir_ + "/Maildir/new/" + n);
         }
         return paths;
     }
     // The inbox's name for what connection `connection` filed.
     std::string filedAs(const std::string& connection) {
-        for (const std::string& n : names(dir_ + "/spool/inbox")) {
+        for (const std::string& n : namesIn(dir_ + "/spool/inbox")) {
             if (n.find("_" + connection + "_") != std::string::npos) {
                 return n;
             }
@@ -172,7 +155,8 @@ class DoorMail : public ::testing::Test {
         return {};
     }
 
-    std::string dir_;
+    TemporaryDirectory temporary_{"zorvmta"};
+    const std::string dir_ = temporary_.path();
 };
 
 const std::string brokenOff = "zorv application: k\x1br\x9b"
@@ -236,7 +220,7 @@ TEST_F(DoorMail, ApplicationsArriveOnceThroughARealMta) {
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "");
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(names(dir_ + "/Maildir/new").size(), 3u);
+    EXPECT_EQ(namesIn(dir_ + "/Maildir/new").size(), 3u);
     const std::string list = inbox("list").output;
     EXPECT_EQ(list.find("not mailed"), std::string::npos) << list;
     EXPECT_NE(lineOf(list, waiting).find(" mailed "), std::string::npos) << list;

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/limits.h"
 #include "door/spool.h"
+#include "tests/support/directory_names.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ constexpr const char* trailer = "\n---> code plimb zorv productions <---\r\n";
 class Spool : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dir[] = "/tmp/zorvspool-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root_ = dir;
+        ASSERT_NE(root_, "");
         mkdir((root_ + "/work").c_str(), 0700);
         mkdir((root_ + "/inbox").c_str(), 0750);
         work_ = open((root_ + "/work").c_str(), O_RDONLY | O_DIRECTORY);
@@ -38,7 +37,6 @@ class Spool : public ::testing::Test {
     void TearDown() override {
         close(work_);
         close(inbox_);
-        std::system(("rm -rf " + root_).c_str());
     }
 
     // A working directory holding one application with `content`.
@@ -53,21 +51,9 @@ class Spool : public ::testing::Test {
         d.lock.reset();
         d.dir.reset();
     }
-    static std::vector<std::string> names(const std::string& path) {
-        std::vector<std::string> found;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (const dirent* e = readdir(dir)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..") {
-                    found.push_back(name);
-                }
-            }
-            closedir(dir);
-        }
-        return found;
-    }
-    std::vector<std::string> inbox() const { return names(root_ + "/inbox"); }
-    std::vector<std::string> work() const { return names(root_ + "/work"); }
+    // Hidden names too: a copy left half made counts.
+    std::vector<std::string> inbox() const { return namesIn(root_ + "/inbox", true); }
+    std::vector<std::string> work() const { return namesIn(root_ + "/work", true); }
     std::string read(const std::string& path) const {
         std::ifstream in(root_ + "/" + path, std::ios::binary);
         std::stringstream s;
@@ -75,7 +61,8 @@ class Spool : public ::testing::Test {
         return s.str();
     }
 
-    std::string root_;
+    TemporaryDirectory temporary_{"zorvspool"};
+    const std::string root_ = temporary_.path();
     int work_ = -1;
     int inbox_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "tests/door/sshd_site.h"
+#include "tests/support/directory_names.h"
+#include "tests/support/exec_or_exit.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,7 +12,6 @@
 #include <utility>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -59,13 +59,7 @@ Command run(const std::vector<std::string>& argv, int timeoutMs) {
         dup2(out[1], 1);
         dup2(out[1], 2);
         close(out[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        execOrExit(argv);
     }
     close(out[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
@@ -106,17 +100,7 @@ void writeFile(const std::string& path, const std::string& content, mode_t mode)
 }
 
 std::vector<std::string> entries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') {
-                names.emplace_back(e->d_name);
-            }
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return namesIn(path);
 }
 
 int connectTo(int port) {

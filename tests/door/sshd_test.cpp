@@ -283,6 +283,17 @@ class DoorOverSsh : public ::testing::Test {
 };
 
 const std::string kryoFile = courierExampleFile("kryo");
+// What kryo types into the courier form for kryoFile, up to the closing screen.
+constexpr const char* kryoAnswers =
+    "kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r";
+
+// The menu, then down twice to courier and Enter: the form.
+void openCourierForm(PtySession& s) {
+    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
+    s.send("\x1b[B\x1b[B\r");
+    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+}
+
 const std::string vexFile = "zorv application: vex (courier)\r\n"
                             "phone number: 2125550100\r\n"
                             "user refs[001]: ref three\r\n"
@@ -329,8 +340,7 @@ TEST_F(DoorOverSsh, TwoApplicantsWithOneAbbreviationBothReachTheInbox) {
     }
     ASSERT_TRUE(bothShow(a, b, courierFormUp, menuTimeoutMs)) << a.screen().screenText() << "\n"
                                                               << b.screen().screenText();
-    a.send(
-        "kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee you\rline a\rline b\r\r\r\r\r");
+    a.send(kryoAnswers);
     b.send(
         "vex\rqz\r2125550100\rref three\rref four\rvex@zorv\rdemos\rnone\rbye\rline c\r\r\r\r\r\r");
     ASSERT_TRUE(bothShow(a, b, closingWait, exitTimeoutMs)) << a.screen().screenText() << "\n"
@@ -378,14 +388,22 @@ bool workingFileHolds(const std::string& content) {
 
 // Into the courier form, then the answers up to the second reference.
 void typeUpToRefTwo(PtySession& s) {
-    ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
-    s.send("\x1b[B\x1b[B\r");
-    ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(openCourierForm(s));
     s.send("kryo\rab\r3035550187\rref one\r");
     ASSERT_TRUE(s.waitFor([](VtScreen& vt) { return rowHas(vt, 11, "ref one"); }, menuTimeoutMs))
         << s.screen().screenText();
     // Until the program has written them (reading its terminal meanwhile).
     ASSERT_TRUE(s.waitFor([](VtScreen&) { return workingFileHolds(abToRefOne); }, menuTimeoutMs));
+}
+
+// Ctrl+C where the second reference is asked: the closing screen.
+void ctrlCAtRefTwo(PtySession& s) {
+    typeUpToRefTwo(s);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    s.send("\x03");
+    ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
 }
 
 // The closing screen stays until the applicant has read it: still there
@@ -396,11 +414,8 @@ void typeUpToRefTwo(PtySession& s) {
 TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
-        s.send("\x1b[B\x1b[B\r");
-        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
-        s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
-               "you\rline a\rline b\r\r\r\r\r");
+        ASSERT_NO_FATAL_FAILURE(openCourierForm(s));
+        s.send(kryoAnswers);
         ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
         EXPECT_FALSE(s.waitForExit(2000));
         const std::string text = s.screen().screenText();
@@ -433,12 +448,10 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        typeUpToRefTwo(s);
+        ctrlCAtRefTwo(s);
         if (HasFatalFailure()) {
             return;
         }
-        s.send("\x03");
-        ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
         EXPECT_NE(s.screen().screenText().find(
                       "zorvapp-door: your answers so far have reached the group."),
                   std::string::npos)
@@ -450,17 +463,64 @@ TEST_F(DoorOverSsh, TheClosingScreenStaysUntilAKey) {
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
+        ctrlCAtRefTwo(s);
+        if (HasFatalFailure()) {
+            return;
+        }
+        kill(s.pid(), SIGKILL);
+        const auto gone = Clock::now();
+        EXPECT_TRUE(waitUntil([] { return processesOf(site.uid, "zorvapp-door").empty(); }, 5s));
+        EXPECT_LT(Clock::now() - gone, 3s);
+    }
+}
+
+// A door killed outright at the closing screen (as the OOM killer does) has
+// filed its application but not yet handed it to the MTA: it waits to be
+// mailed, and the next connection's door hands it over, once.
+TEST_F(DoorOverSsh, ADoorKilledAtTheClosingScreenLeavesItsMailWaiting) {
+    ASSERT_TRUE(noDoorsLeft());
+    const std::vector<std::string> before = mailed();
+    std::string filed;
+    {
+        PtySession s(sshPath, applicant(site.doorPort));
         typeUpToRefTwo(s);
         if (HasFatalFailure()) {
             return;
         }
         s.send("\x03");
         ASSERT_TRUE(s.waitFor(closingWait, exitTimeoutMs)) << s.screen().screenText();
-        kill(s.pid(), SIGKILL);
-        const auto gone = Clock::now();
-        EXPECT_TRUE(waitUntil([] { return processesOf(site.uid, "zorvapp-door").empty(); }, 5s));
-        EXPECT_LT(Clock::now() - gone, 3s);
+        filed = waitForInbox("_broken-break_ab-ZORV.APP", 5s);
+        ASSERT_NE(filed, "");
+        const std::vector<pid_t> doors = processesOf(site.uid, "zorvapp-door");
+        ASSERT_EQ(doors.size(), 1u);
+        kill(doors[0], SIGKILL);
+        EXPECT_TRUE(s.waitForExit(exitTimeoutMs));
     }
+    ASSERT_TRUE(noDoorsLeft());
+    EXPECT_EQ(mailed(), before);
+    std::vector<std::string> marks = everything(site.spool() + "/mail");
+    EXPECT_NE(std::find(marks.begin(), marks.end(), filed), marks.end()) << "not waiting";
+
+    {
+        PtySession next(sshPath, applicant(site.doorPort));
+        ASSERT_TRUE(next.waitFor(menuDrawn, menuTimeoutMs)) << next.output();
+        kill(next.pid(), SIGKILL);
+    }
+    ASSERT_TRUE(noDoorsLeft());
+    std::vector<std::string> added;
+    for (const std::string& path : mailed()) {
+        if (std::find(before.begin(), before.end(), path) == before.end()) {
+            added.push_back(path);
+        }
+    }
+    ASSERT_EQ(added.size(), 1u);
+    const ReadMail mail = readMail(added[0]);
+    ASSERT_EQ(mail.attachments.size(), 1u);
+    EXPECT_EQ(mail.attachments[0].second, abToRefOne);
+    EXPECT_EQ(mail.subject, "zorv application: kryo (courier), broken-break");
+    marks = everything(site.spool() + "/mail");
+    EXPECT_NE(std::find(marks.begin(), marks.end(), filed + ".mailed"), marks.end());
+    EXPECT_EQ(std::find(marks.begin(), marks.end(), filed), marks.end());
 }
 
 // A connection that goes quiet on a still screen is dropped by sshd's client
@@ -504,9 +564,7 @@ TEST_F(DoorOverSsh, AnIdleRunEndsAndKeepsItsAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PtySession s(sshPath, applicant(site.quickIdlePort));
-        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
-        s.send("\x1b[B\x1b[B\r");
-        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
+        ASSERT_NO_FATAL_FAILURE(openCourierForm(s));
         s.send("vex\rcd\r");
         ASSERT_TRUE(s.waitFor(
             [](VtScreen& vt) { return vt.cell(24, 12).ch == U'c' && vt.cell(25, 12).ch == U'd'; },
@@ -703,11 +761,8 @@ TEST_F(DoorOverSsh, AnApplicationTheInboxCannotTakeWaitsForTheNextConnection) {
     }
     {
         PtySession s(sshPath, applicant(site.doorPort));
-        ASSERT_TRUE(s.waitFor(menuDrawn, menuTimeoutMs)) << s.output();
-        s.send("\x1b[B\x1b[B\r");
-        ASSERT_TRUE(s.waitFor(courierFormUp, menuTimeoutMs));
-        s.send("kryo\rqz\r3035550187\rref one\rref two\rkryo@zorv\r\r\rsee "
-               "you\rline a\rline b\r\r\r\r\r");
+        ASSERT_NO_FATAL_FAILURE(openCourierForm(s));
+        s.send(kryoAnswers);
         ASSERT_TRUE(closeWithAKey(s, exitTimeoutMs)) << s.screen().screenText();
         EXPECT_EQ(s.exitStatus(), 0);
         EXPECT_NE(s.output().find("did not reach the group"), std::string::npos) << s.output();

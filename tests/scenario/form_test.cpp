@@ -95,6 +95,17 @@ std::string rowOf(const Frame& frame, int row) {
     return WholeRun::row(frame, row);
 }
 
+// The one file a finished run left, `name`; "" (and a failure) if the
+// script ran out or the run left another file, or more than one.
+std::string onlyFile(const WholeRun& r, const std::string& name) {
+    if (r.scriptExhausted || r.files.size() != 1 || r.files.count(name) != 1) {
+        ADD_FAILURE() << (r.scriptExhausted ? "the script ran out; " : "") << r.files.size()
+                      << " files, not just " << name;
+        return "";
+    }
+    return r.files.at(name);
+}
+
 bool anyFrameRowStartsWith(const WholeRun& r, int row, const std::string& text) {
     for (const Frame& frame : r.frames) {
         if (rowOf(frame, row).rfind(text, 0) == 0) {
@@ -142,11 +153,8 @@ const std::string courierExampleFile = "zorv application: plimb (courier)\r\n"
 
 TEST(FormRun, CourierWorkedExampleGivesItsFifteenLines) {
     const WholeRun r = run(courierExample());
-    ASSERT_FALSE(r.scriptExhausted);
     EXPECT_EQ(r.exitStatus, 0);
-    ASSERT_EQ(r.files.size(), 1u);
-    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
-    const std::string& file = r.files.at("qz-ZORV.APP");
+    const std::string file = onlyFile(r, "qz-ZORV.APP");
     EXPECT_EQ(file, courierExampleFile);
     expectCrLfLines(file, 15);
 }
@@ -219,10 +227,7 @@ TEST(FormRun, ShortAbbreviationIsAskedAgain) {
         s.answer("");
     }
     const WholeRun r = run(s);
-    ASSERT_FALSE(r.scriptExhausted);
-    ASSERT_EQ(r.files.size(), 1u);
-    ASSERT_EQ(r.files.count("zx-ZORV.APP"), 1u);
-    EXPECT_EQ(r.files.at("zx-ZORV.APP").rfind("zorv application: hnd (courier)\r\n", 0), 0u);
+    EXPECT_EQ(onlyFile(r, "zx-ZORV.APP").rfind("zorv application: hnd (courier)\r\n", 0), 0u);
 
     bool sawRetry = false;
     for (const Frame& frame : r.frames) {
@@ -245,10 +250,7 @@ TEST(FormRun, ExtendedKeysInTheFieldsReachNeitherTheFileNorItsName) {
         s.answer("");
     }
     const WholeRun r = run(s);
-    ASSERT_FALSE(r.scriptExhausted);
-    ASSERT_EQ(r.files.size(), 1u);
-    ASSERT_EQ(r.files.count("qz-ZORV.APP"), 1u);
-    EXPECT_EQ(r.files.at("qz-ZORV.APP")
+    EXPECT_EQ(onlyFile(r, "qz-ZORV.APP")
                   .rfind("zorv application: nightfox (courier)\r\nphone number: 5551234567\r\n", 0),
               0u);
 }

@@ -5,15 +5,13 @@
 // nothing beside it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "tests/support/courier_example.h"
+#include "tests/support/directory_names.h"
 #include "tests/terminal/pty_session.h"
 #include "tests/terminal/terminal_checks.h"
 
@@ -21,20 +19,6 @@ namespace {
 
 bool courierFormUp(VtScreen& vt) {
     return rowHas(vt, 9, "(courier application):");
-}
-
-std::set<std::string> namesIn(const std::string& directory) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(directory.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") {
-                names.insert(name);
-            }
-        }
-        closedir(d);
-    }
-    return names;
 }
 
 TEST(BreakOff, ASignalMidFieldKeepsWhatWasTypedIntoIt) {
@@ -152,7 +136,7 @@ TEST(BreakOff, AFileDeletedDuringTheFormIsWrittenWholeAtTheEnd) {
     }
     EXPECT_EQ(fileText(file), courierExampleFile("kryo"));
     const std::string path = file.substr(0, file.rfind('/'));
-    EXPECT_EQ(namesIn(path), std::set<std::string>{"qz-ZORV.APP"});
+    EXPECT_EQ(namesIn(path, true), std::vector<std::string>{"qz-ZORV.APP"});
     ASSERT_TRUE(dir.leave({"qz-ZORV.APP"}));
 }
 

@@ -180,6 +180,27 @@ TEST(ShellScreen, APaletteThatTakesOnlyTheLinuxSequenceIsSetWithIt) {
     }
 }
 
+// PuTTY and the Linux console know no DCS string, so the start's DECRQSS
+// questions (the cursor style, the colour depth) show as text at the
+// shell's cursor: they are taken off again before the report goes under
+// the shell's lines.
+TEST(ShellScreen, QuestionsShownAsTextAreTakenOff) {
+    for (const char* term : {"xterm", "linux"}) {
+        SCOPED_TRACE(term);
+        PtySession s(program, options(term, ""));
+        s.screen().answerAsPutty();
+        shellScreen(s.screen(), 3);
+        ASSERT_TRUE(
+            s.waitFor([](VtScreen& vt) { return rowHas(vt, 5, "No mouse found!"); }, timeoutMs))
+            << s.screen().screenText();
+        VtScreen& vt = s.screen();
+        EXPECT_TRUE(rowHas(vt, 3, "shell line 3")) << vt.screenText();
+        EXPECT_EQ(vt.rowText(4), std::string(80, ' ')) << vt.screenText();
+        s.send("\x03");
+        ASSERT_TRUE(s.waitForExit(timeoutMs));
+    }
+}
+
 // A terminal that answers for its palette and takes neither way of setting
 // it is drawn in its colours as before, and keeps its own palette.
 TEST(ShellScreen, APaletteThatTakesNothingLeavesItsColours) {

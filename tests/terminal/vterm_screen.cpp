@@ -327,6 +327,10 @@ void VtScreen::feed(std::string_view bytes) {
     unfinished_.append(bytes);
     if (takesLinuxPalette)
         takeLinuxPalette();
+    if (showsDcsAsText)
+        for (std::size_t at = unfinished_.find("\x1bP"); at != std::string::npos;
+             at = unfinished_.find("\x1bP", at))
+            unfinished_.erase(at, 2);
     std::size_t ready = unfinished_.size();
     const std::size_t osc = unfinished_.rfind("\x1b]");
     if (osc != std::string::npos && unfinished_.find('\x07', osc) == std::string::npos &&

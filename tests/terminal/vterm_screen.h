@@ -80,13 +80,16 @@ class VtScreen {
     // Palette sequences seen (sets and resets).
     int paletteSets = 0;
     // As PuTTY: OSC colour questions answered, OSC colour sets and resets
-    // ignored, ESC ] P and ESC ] R taken.
+    // ignored, ESC ] P and ESC ] R taken, and a DCS string (a DECRQSS
+    // question) not known: ESC P is dropped and the string shows as text.
     void answerAsPutty() {
         ignoresOscColourSets = true;
         takesLinuxPalette = true;
+        showsDcsAsText = true;
     }
     bool ignoresOscColourSets = false;
     bool takesLinuxPalette = false;
+    bool showsDcsAsText = false;
     // ESC ] P sequences taken.
     int linuxPaletteSets = 0;
 

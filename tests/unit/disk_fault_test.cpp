@@ -17,6 +17,7 @@
 #include "app/role.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "tests/support/typing.h"
 
 extern "C" int __real_fsync(int fd);
 extern "C" int __real_close(int fd);
@@ -66,14 +67,7 @@ extern "C" int __wrap_close(int fd) {
 
 namespace {
 
-void answer(const std::string& keys) {
-    for (const char key : keys) {
-        headless::wait(20);
-        headless::key(static_cast<std::uint8_t>(key));
-    }
-    headless::wait(20);
-    headless::enter();
-}
+using typing::answer;
 
 // An I/O error at the end is a failed write: the note under the form, the
 // application kept in full and shown, nothing on disk that claims to be it

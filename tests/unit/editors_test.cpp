@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
+#include "tests/support/typing.h"
 
 namespace {
 
@@ -77,19 +78,8 @@ void drawPhoneRun(int row) {
     consoleGoto(phoneColumn, row);
 }
 
-// Each byte a keystroke, a little apart, so that the spinner turns between
-// them and the keyboard buffer never fills.
-void type(const std::string& keys) {
-    for (const char key : keys) {
-        headless::wait(20);
-        headless::key(static_cast<std::uint8_t>(key));
-    }
-}
-
-void typeEnter() {
-    headless::wait(20);
-    headless::enter();
-}
+using typing::type;
+using typing::typeEnter;
 
 // The expected look of a field's cells: `shown` over the run's cells, each
 // with its attribute.

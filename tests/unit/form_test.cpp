@@ -15,6 +15,7 @@
 #include "app/role.h"
 #include "platform/console.h"
 #include "platform/headless/headless.h"
+#include "tests/support/typing.h"
 
 namespace {
 
@@ -64,21 +65,8 @@ class FormTest : public ::testing::Test {
     fs::path dir_;
 };
 
-// One answer: each byte a keystroke, a little apart, then Enter.
-void answer(const std::string& keys) {
-    for (const char key : keys) {
-        headless::wait(20);
-        headless::key(static_cast<std::uint8_t>(key));
-    }
-    headless::wait(20);
-    headless::enter();
-}
-
-void answerAll(const std::vector<std::string>& answers) {
-    for (const std::string& a : answers) {
-        answer(a);
-    }
-}
+using typing::answer;
+using typing::answerAll;
 
 std::string screenText(int column, int row, std::size_t length) {
     return headless::screenRow(row).substr(column - 1, length);

@@ -55,15 +55,19 @@ async function shot(page, name, keyboardTop = null) {
   await page.evaluate(`document.getElementById("drawn-keyboard")?.remove()`);
 }
 
-// A desktop window of 1280 x 800 zoomed to 200 % and 400 %: the page is
+// Desktop windows zoomed to 200 % and 400 % (one as wide as a laptop's
+// 16:9 screen, as wide for its height as a phone on its side): the page is
 // as wide as the window, nothing to scroll sideways, no word cut; the
 // picture grows with the zoom, taking the window's whole width or height
 // (the page scrolls down to it).
+const zoomedWindows = [{ width: 1280, height: 800, zoom: 2 }, { width: 1280, height: 800, zoom: 4 },
+                       { width: 1366, height: 768, zoom: 4 }];
 async function zoomed(browser, url) {
   const page = await browser.newPage();
-  for (const zoom of [2, 4]) {
-    await page.send("Emulation.setDeviceMetricsOverride",
-      { width: 1280 / zoom, height: 800 / zoom, deviceScaleFactor: zoom, mobile: false });
+  for (const { width, height, zoom } of zoomedWindows) {
+    const where = `${width}x${height} at ${zoom * 100} %`;
+    await page.send("Emulation.setDeviceMetricsOverride", { width: Math.round(width / zoom),
+      height: Math.round(height / zoom), deviceScaleFactor: zoom, mobile: false });
     await page.navigate(url);
     await waitToHear(page, "Choose a role", patience);
     const layout = await page.evaluate(`(() => {
@@ -77,13 +81,13 @@ async function zoomed(browser, url) {
                room: { width: document.documentElement.clientWidth, height: innerHeight } };
     })()`);
     check(layout.wide <= layout.window && layout.cut.length === 0,
-      `at ${zoom * 100} % zoom nothing scrolls sideways or is cut (${layout.wide} of ` +
+      `${where}: nothing scrolls sideways or is cut (${layout.wide} of ` +
       `${layout.window} px wide; cut: ${layout.cut.join(", ")})`);
     const { picture, room } = layout;
     check(picture.width >= room.width - 1 || picture.height >= room.height - 1,
-      `at ${zoom * 100} % zoom the picture takes the window's width or height ` +
+      `${where}: the picture takes the window's width or height ` +
       `(${picture.width}x${picture.height} of ${room.width}x${room.height} px)`);
-    await shot(page, `zoom-${zoom * 100}.png`);
+    await shot(page, `zoom-${width}x${height}-${zoom * 100}.png`);
   }
   await page.send("Page.close").catch(() => {});
 }

@@ -7,6 +7,7 @@
 #include "platform/display/picture_changes.h"
 #include "platform/pc/attribute_controller.h"
 #include "platform/pc/dac.h"
+#include "platform/pc/driver_position.h"
 #include "platform/video.h"
 #include "platform/window/picture_fit.h"
 #include "tests/support/text_frame.h"
@@ -85,14 +86,17 @@ TEST(PictureFit, PointerOnThePictureInDriverCoordinates) {
     for (const Case& c : cases) {
         const PointerOnPicture at = pointerOnPicture(fullScreen, textDisplaySize, c.x, c.y);
         EXPECT_EQ(at, c.expected) << c.x << ", " << c.y;
-        EXPECT_EQ(driverPosition(TextMode80x25, textDisplaySize, at.dotX, at.dotY), c.text)
+        EXPECT_EQ(driverPosition(TextMode80x25, textDisplaySize.width, textDisplaySize.height,
+                                 at.dotX, at.dotY),
+                  c.text)
             << c.x << ", " << c.y;
     }
     // Mode 10h counts pixels, whatever the window.
     const DisplaySize ega{640, 350};
     const PointerOnPicture at = pointerOnPicture(Placement{0, 0, 1280, 700}, ega, 1279, 351);
     EXPECT_EQ(at, (PointerOnPicture{true, 639, 175}));
-    EXPECT_EQ(driverPosition(EgaMode640x350, ega, at.dotX, at.dotY), (DriverPosition{639, 175}));
+    EXPECT_EQ(driverPosition(EgaMode640x350, ega.width, ega.height, at.dotX, at.dotY),
+              (DriverPosition{639, 175}));
     // Nothing drawn yet: nowhere on a picture.
     EXPECT_FALSE(pointerOnPicture(Placement{0, 0, 0, 0}, textDisplaySize, 5, 5).inside);
 }

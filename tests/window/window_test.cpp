@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -413,6 +414,47 @@ class WindowMachine : public ::testing::Test {
         return p;
     }
 
+    // The menu shown as the headless machine draws it, then down twice to
+    // courier and Enter.
+    void openCourierForm(Window w, const char* mouse) {
+        EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", mouse)));
+        xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
+    }
+
+    // Each answer typed, then Enter.
+    void typeAnswers(std::initializer_list<const char*> answers) {
+        for (const char* answer : answers) {
+            xdotool(std::string("type --delay 20 ") + answer);
+            xdotool("key Return");
+        }
+    }
+
+    // The handle, the abbreviation and part of the phone number typed; the
+    // headless machine's script for the same is upToThePhone.
+    void typeUpToThePhone(Window w, const char* mouse) {
+        openCourierForm(w, mouse);
+        typeAnswers({"kryo", "qz"});
+        xdotool("type --delay 20 303555");
+    }
+    static constexpr const char* upToThePhone = "wait 3000\next 80\next 80\nenter\nwait 500\n"
+                                                "text kryo\nenter\nwait 300\ntext qz\nenter\n"
+                                                "wait 300\ntext 303555\nwait 500\n";
+
+    // A run that its display left mid-phone-number: status 1 within a second
+    // of `lost`, the answers so far on disk, and `why` on standard error.
+    static void expectEndedAtThePhone(WindowProgram& program, Clock::time_point lost,
+                                      const std::string& why) {
+        const int status = program.waitForExit(3s);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lost);
+        EXPECT_EQ(status, 1) << program.said();
+        EXPECT_LT(took.count(), 1000);
+        EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
+                                               "phone number: 303555");
+        EXPECT_NE(program.file("stderr.txt").find(why), std::string::npos)
+            << program.file("stderr.txt");
+    }
+
     // Waits until the pointer's cursor is shown (or hidden: a cursor of
     // transparent pixels only).
     ::testing::AssertionResult pointerShown(bool shown) {
@@ -492,8 +534,7 @@ TEST_F(WindowMachine, CourierApplicationTypedIntoTheWindowWritesTheTerminalsFile
     WindowProgram program(*x_, "none");
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "none")));
-    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
+    openCourierForm(w, "none");
     xdotool("type --delay 20 kryo");
     xdotool("key Tab");
     xdotool("type x");
@@ -515,12 +556,8 @@ TEST_F(WindowMachine, ClosingTheWindowIsCtrlBreak) {
     WindowProgram program(*x_, "none");
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "none")));
-    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
-    for (const char* answer : {"kryo", "qz", "3035550187"}) {
-        xdotool(std::string("type --delay 20 ") + answer);
-        xdotool("key Return");
-    }
+    openCourierForm(w, "none");
+    typeAnswers({"kryo", "qz", "3035550187"});
     const auto end = Clock::now() + 30s;
     // The next field's label goes to the file as the field starts.
     while (program.file("qz-ZORV.APP").find("user refs") == std::string::npos &&
@@ -609,8 +646,7 @@ TEST_F(WindowMachine, StandardOutputToAPipeStillShowsTheTypedHandle) {
     WindowProgram program(*x_, "none", dotForDot, true);
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "none")));
-    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
+    openCourierForm(w, "none");
     xdotool("type --delay 20 kryo");
     // The spinner and the cursor blink: the moment comes round.
     EXPECT_TRUE(showsExactly(w, typed));
@@ -624,30 +660,14 @@ TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
     WindowProgram program(*x_, "none");
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "none")));
-    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
-    for (const char* answer : {"kryo", "qz"}) {
-        xdotool(std::string("type --delay 20 ") + answer);
-        xdotool("key Return");
-    }
-    xdotool("type --delay 20 303555");
-    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\next 80\next 80\nenter\nwait 500\n"
-                                                "text kryo\nenter\nwait 300\ntext qz\nenter\n"
-                                                "wait 300\ntext 303555\nwait 500\n",
-                                                "none")));
+    typeUpToThePhone(w, "none");
+    EXPECT_TRUE(showsExactly(w, headlessPicture(upToThePhone, "none")));
     // Our own connection goes first: Xlib would end this process too.
     XCloseDisplay(display_);
     display_ = nullptr;
     const auto killed = Clock::now();
     x_->kill();
-    const int status = program.waitForExit(3s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
-    EXPECT_EQ(status, 1) << program.said();
-    EXPECT_LT(took.count(), 1000);
-    EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
-                                           "phone number: 303555");
-    EXPECT_NE(program.file("stderr.txt").find("the connection to the display"), std::string::npos)
-        << program.file("stderr.txt");
+    expectEndedAtThePhone(program, killed, "the connection to the display");
 }
 
 // The desktop pointer is hidden over the picture only: over the black bars
@@ -679,36 +699,18 @@ TEST_F(WindowMachine, WindowDestroyedByAnotherProgramEndsTheRunWithTheAnswers) {
     WindowProgram program(*x_, "ps2");
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
-    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\n", "ps2")));
-    xdotool("windowfocus --sync " + std::to_string(w) + " key Down Down Return");
-    for (const char* answer : {"kryo", "qz"}) {
-        xdotool(std::string("type --delay 20 ") + answer);
-        xdotool("key Return");
-    }
-    xdotool("type --delay 20 303555");
+    typeUpToThePhone(w, "ps2");
     const auto end = Clock::now() + 30s;
     while (program.file("qz-ZORV.APP").find("phone number") == std::string::npos &&
            Clock::now() < end) {
         std::this_thread::sleep_for(50ms);
     }
     // The typed digits on the screen: the field has them.
-    EXPECT_TRUE(showsExactly(w, headlessPicture("wait 3000\next 80\next 80\nenter\nwait 500\n"
-                                                "text kryo\nenter\nwait 300\ntext qz\nenter\n"
-                                                "wait 300\ntext 303555\nwait 500\n",
-                                                "ps2")));
+    EXPECT_TRUE(showsExactly(w, headlessPicture(upToThePhone, "ps2")));
     const auto destroyed = Clock::now();
     XDestroyWindow(display_, w);
     XFlush(display_);
-    const int status = program.waitForExit(3s);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroyed);
-    EXPECT_EQ(status, 1) << program.said();
-    EXPECT_LT(took.count(), 1000);
-    EXPECT_EQ(program.file("qz-ZORV.APP"), "zorv application: kryo (courier)\r\n"
-                                           "phone number: 303555");
-    EXPECT_NE(program.file("stderr.txt").find("the window was destroyed by another program"),
-              std::string::npos)
-        << program.file("stderr.txt");
+    expectEndedAtThePhone(program, destroyed, "the window was destroyed by another program");
 }
 
 // On a bare X server (a kiosk: no window manager to ask for full screen),
