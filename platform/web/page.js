@@ -131,22 +131,39 @@ Module.page = (function () {
 
   // The picture: the program's pixels at `rgba` in its memory (width x
   // height), of which the rectangle (x, y, w, h) is new; only that is put
-  // into the canvas. The view of the pixels is made again only when they
-  // move (the memory grown, another mode).
-  let image = null, imageOf = null;
+  // into the canvas. The whole picture goes from a view of the pixels, made
+  // again only when they move (the memory grown, another mode); a part of
+  // it is copied into an image of its own size first (kept while the size
+  // stays, as the spinner's cell does): the browser then takes only that
+  // part, where from a view of the whole it handles the whole at every frame.
+  let image = null, imageOf = null, part = null, partWords = null;
   function show(rgba, width, height, x, y, w, h) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       [x, y, w, h] = [0, 0, width, height];
     }
-    if (!image || imageOf.buffer !== HEAPU8.buffer || imageOf.rgba !== rgba ||
-        image.width !== width || image.height !== height) {
-      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                            width, height);
-      imageOf = { buffer: HEAPU8.buffer, rgba };
+    if (w === width && h === height) {
+      if (!image || imageOf.buffer !== HEAPU8.buffer || imageOf.rgba !== rgba ||
+          image.width !== width || image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                              width, height);
+        imageOf = { buffer: HEAPU8.buffer, rgba };
+      }
+      context.putImageData(image, 0, 0);
+    } else {
+      if (!part || part.width !== w || part.height !== h) {
+        part = new ImageData(w, h);
+        partWords = new Uint32Array(part.data.buffer);
+      }
+      for (let row = 0, from = (rgba >> 2) + y * width + x, to = 0; row < h;
+           ++row, from += width - w) {
+        for (let column = 0; column < w; ++column) {
+          partWords[to++] = HEAPU32[from++];
+        }
+      }
+      context.putImageData(part, x, y);
     }
-    context.putImageData(image, 0, 0, x, y, w, h);
     const now = performance.now();
     if (state.firstFrameMs === null) {
       state.firstFrameMs = now;
@@ -437,48 +454,66 @@ Module.page = (function () {
   });
 
   // --- The machine's rest: until `ms` has passed (negative: no limit) or,
-  // with `wakeOnInput`, an event has come. The browser's timers count whole
-  // milliseconds: the time is rounded up, so that the rest is never cut
-  // short and followed by a second one for the remainder.
+  // with `wakeOnInput`, an event has come; then `resume` is called, once.
+  // The browser's timers count whole milliseconds: the time is rounded up,
+  // so that the rest is never cut short and followed by a second one for
+  // the remainder.
   //
   // A rest `forFrame` ends at the page's next animation frame, which is
-  // when a frame drawn is shown, if that comes first; the browser shows
-  // none while the page is hidden, so the time limit (an interval later)
-  // still holds then.
+  // when a frame drawn is shown, if that comes first. While the page is
+  // shown it is the animation frame alone, with no timer beside it (one a
+  // frame would cost as much again); the browser shows none while the page
+  // is hidden, so then the time limit (an interval later) holds, and a
+  // frame's rest under way when the page is hidden ends at once.
   const frameMs = 1000 / 60;
-  function rest(ms, wakeOnInput, forFrame) {
+  let frameRest = null;
+  function rest(ms, wakeOnInput, forFrame, resume) {
     state.rests++;
     if (looksLeft > 0) {
       --looksLeft;
       keepAnswers(false);
     }
-    return new Promise((resolve) => {
-      if (wakeOnInput && queue.length) {
-        resolve();
-        return;
+    // The program goes on once what woke it is done (a paste pushes all its
+    // keys first), and never before it has given the page its turn.
+    if (wakeOnInput && queue.length) {
+      queueMicrotask(resume);
+      return;
+    }
+    let timer = 0, frame = 0;
+    const done = () => {
+      if (timer) {
+        clearTimeout(timer);
       }
-      let timer = 0, frame = 0;
-      const done = () => {
-        if (timer) {
-          clearTimeout(timer);
-        }
-        if (frame) {
-          cancelAnimationFrame(frame);
-        }
-        wake = null;
-        resolve();
-      };
-      if (ms >= 0) {
-        timer = setTimeout(done, Math.ceil(ms + (forFrame ? frameMs : 0)));
+      if (frame) {
+        cancelAnimationFrame(frame);
       }
-      if (forFrame) {
-        frame = requestAnimationFrame(done);
-      }
-      if (wakeOnInput) {
-        wake = done;
-      }
-    });
+      wake = null;
+      frameRest = null;
+      queueMicrotask(resume);
+    };
+    const byFrame = forFrame && document.visibilityState !== "hidden";
+    if (ms >= 0 && !byFrame) {
+      timer = setTimeout(() => {
+        timer = 0;
+        done();
+      }, Math.ceil(ms + (forFrame ? frameMs : 0)));
+    }
+    if (byFrame) {
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        done();
+      });
+      frameRest = done;
+    }
+    if (wakeOnInput) {
+      wake = done;
+    }
   }
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden" && frameRest) {
+      frameRest();
+    }
+  });
 
   let bellContext = null;
   function bell() {

@@ -8,7 +8,7 @@ mergeInto(LibraryManager.library, {
   pageRest__deps: ["$callUserCallback"],
   pageRest: function (ms, wakeOnInput, forFrame) {
     Asyncify.handleSleep(function (wakeUp) {
-      Module.page.rest(ms, wakeOnInput !== 0, forFrame !== 0).then(function () {
+      Module.page.rest(ms, wakeOnInput !== 0, forFrame !== 0, function () {
         callUserCallback(wakeUp);
       });
     });

@@ -129,7 +129,10 @@ class WebBackend final : public Backend {
     }
 
     // Port time not yet rested off already counts: the clock never lags the
-    // work the machine has done.
+    // work the machine has done. The real time is read once a wake of the
+    // page (at the end of each rest) and held until the next rest: the
+    // machine's work in one turn of the page is done in no time, as it runs
+    // ahead of real time anyway, and the clock is not read a dozen times.
     std::uint64_t now() override { return clock_.now(); }
 
     void spend(std::uint64_t ns) override {
@@ -180,7 +183,7 @@ class WebBackend final : public Backend {
         shown_ = frame;
         blinks_ = blinks(frame);
         held_ = true;
-        if (!drawnOnce_ || real_time::monotonicNs() >= nextSlotNs_) {
+        if (!drawnOnce_ || clock_.realNow() >= nextSlotNs_) {
             drawHeld();
         }
         if (newText) {
@@ -222,7 +225,7 @@ class WebBackend final : public Backend {
     // at once and its echo is drawn in the same turn of the page.
     bool runAheadTo(std::uint64_t deadline) {
         const std::uint64_t ahead = inputArrived_ ? longestLeadNs : Machine::displayIntervalNs;
-        if (clock_.realAt(deadline) > real_time::monotonicNs() + ahead) {
+        if (clock_.realAt(deadline) > clock_.realNow() + ahead) {
             return false;
         }
         inputArrived_ = false;
@@ -310,7 +313,7 @@ class WebBackend final : public Backend {
         }
         // Frames that follow each other keep the display's beat; any other
         // (the first after a quiet spell, an answer to input) starts it again.
-        const std::uint64_t real = real_time::monotonicNs();
+        const std::uint64_t real = clock_.realNow();
         const bool inSlot =
             drawnOnce_ && real >= nextSlotNs_ && real < nextSlotNs_ + Machine::displayIntervalNs;
         nextSlotNs_ = (inSlot ? nextSlotNs_ : real) + Machine::displayIntervalNs;
@@ -326,7 +329,7 @@ class WebBackend final : public Backend {
     void rest(double ms, bool wakeOnInput = true) {
         bool forFrame = false;
         if (held_) {
-            const std::uint64_t real = real_time::monotonicNs();
+            const std::uint64_t real = clock_.realNow();
             const double slotMs = nextSlotNs_ > real ? msOf(nextSlotNs_ - real) : 0;
             if (ms < 0 || slotMs <= ms) {
                 ms = slotMs;
@@ -341,9 +344,11 @@ class WebBackend final : public Backend {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
         }
+        clock_.letGoOfReal();
         pageRest(ms, wakeOnInput ? 1 : 0, forFrame ? 1 : 0);
+        clock_.holdReal(real_time::monotonicNs());
         // The page's animation frame is the display's beat.
-        if (held_ && (forFrame || real_time::monotonicNs() >= nextSlotNs_)) {
+        if (held_ && (forFrame || clock_.realNow() >= nextSlotNs_)) {
             drawHeld();
         }
         if (blinks_ && refreshAt(now()) / cursorBlinkRefreshes != drawnPhase_) {

@@ -447,6 +447,19 @@ async function main() {
         })()`);
         check(handleRows.every((r) => /handle\(plimb\.{9}\)/.test(r)),
           `the text mirror shows no spinner in the field (${JSON.stringify(handleRows)})`);
+        // While the spinner turns, the page wakes on the browser's animation
+        // frames alone: a timer a frame beside them would cost as much again.
+        const resting = await page.evaluate(`(async () => {
+          const own = window.setTimeout;
+          let timers = 0;
+          window.setTimeout = (...args) => (++timers, own(...args));
+          const frames = window.zorvPage.frames;
+          await new Promise((resolve) => own(resolve, 500));
+          window.setTimeout = own;
+          return { timers, frames: window.zorvPage.frames - frames };
+        })()`);
+        check(resting.frames >= 10 && resting.timers <= 2,
+          `in a field the page rests on animation frames, no timer a frame (${JSON.stringify(resting)})`);
         await checkBrowserKeysInField(page);
         fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
         await checkAxe(page, "the form");
