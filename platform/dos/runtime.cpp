@@ -8,9 +8,7 @@
 
 #include "platform/dos/dos_machine.h"
 
-extern "C" {
-
-void* memcpy(void* to, const void* from, std::size_t count) {
+extern "C" void* memcpy(void* to, const void* from, std::size_t count) {
     auto* t = static_cast<unsigned char*>(to);
     const auto* f = static_cast<const unsigned char*>(from);
     while (count-- > 0) {
@@ -19,7 +17,7 @@ void* memcpy(void* to, const void* from, std::size_t count) {
     return to;
 }
 
-void* memmove(void* to, const void* from, std::size_t count) {
+extern "C" void* memmove(void* to, const void* from, std::size_t count) {
     auto* t = static_cast<unsigned char*>(to);
     const auto* f = static_cast<const unsigned char*>(from);
     if (t < f) {
@@ -34,7 +32,7 @@ void* memmove(void* to, const void* from, std::size_t count) {
     return to;
 }
 
-void* memset(void* to, int value, std::size_t count) {
+extern "C" void* memset(void* to, int value, std::size_t count) {
     auto* t = static_cast<unsigned char*>(to);
     while (count-- > 0) {
         *t++ = static_cast<unsigned char>(value);
@@ -42,7 +40,7 @@ void* memset(void* to, int value, std::size_t count) {
     return to;
 }
 
-int memcmp(const void* a, const void* b, std::size_t count) {
+extern "C" int memcmp(const void* a, const void* b, std::size_t count) {
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
     for (std::size_t i = 0; i < count; ++i) {
@@ -53,7 +51,7 @@ int memcmp(const void* a, const void* b, std::size_t count) {
     return 0;
 }
 
-std::size_t strlen(const char* s) {
+extern "C" std::size_t strlen(const char* s) {
     std::size_t n = 0;
     while (s[n] != '\0') {
         ++n;
@@ -61,7 +59,7 @@ std::size_t strlen(const char* s) {
     return n;
 }
 
-int strcmp(const char* a, const char* b) {
+extern "C" int strcmp(const char* a, const char* b) {
     while (*a != '\0' && *a == *b) {
         ++a;
         ++b;
@@ -69,7 +67,7 @@ int strcmp(const char* a, const char* b) {
     return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
-char* strchr(const char* s, int c) {
+extern "C" char* strchr(const char* s, int c) {
     for (;; ++s) {
         if (*s == static_cast<char>(c)) {
             return const_cast<char*>(s);
@@ -79,8 +77,6 @@ char* strchr(const char* s, int c) {
         }
     }
 }
-
-} // extern "C"
 
 namespace {
 
@@ -131,9 +127,7 @@ void callPlain(void* function) {
 
 } // namespace
 
-extern "C" {
-
-void* malloc(std::size_t bytes) {
+extern "C" void* malloc(std::size_t bytes) {
     if (heapFirst == nullptr) {
         startHeap();
     }
@@ -166,7 +160,7 @@ void* malloc(std::size_t bytes) {
     return b + 1;
 }
 
-void free(void* block) {
+extern "C" void free(void* block) {
     if (block == nullptr) {
         return;
     }
@@ -179,7 +173,7 @@ void free(void* block) {
     }
 }
 
-int __cxa_atexit(void (*function)(void*), void* argument, void*) {
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void*) {
     if (exitCallCount == exitCallSlots) {
         return -1;
     }
@@ -187,17 +181,17 @@ int __cxa_atexit(void (*function)(void*), void* argument, void*) {
     return 0;
 }
 
-int atexit(void (*function)()) {
+extern "C" int atexit(void (*function)()) {
     return __cxa_atexit(callPlain, reinterpret_cast<void*>(function), nullptr);
 }
 
-void* __dso_handle = nullptr;
+extern "C" void* __dso_handle = nullptr;
 
-void __cxa_pure_virtual() {
+extern "C" void __cxa_pure_virtual() {
     abort();
 }
 
-void exit(int status) {
+extern "C" void exit(int status) {
     while (exitCallCount > 0) {
         const ExitCall call = exitCalls[--exitCallCount];
         call.function(call.argument);
@@ -205,20 +199,18 @@ void exit(int status) {
     dosLeave(static_cast<std::uint8_t>(status));
 }
 
-void abort() {
+extern "C" void abort() {
     dosLeave(abortStatus);
 }
 
 // From the start code: the static objects, then main, then exit.
-[[noreturn]] void dosMain() {
+extern "C" [[noreturn]] void dosMain() {
     dosStart();
     for (InitFunction* f = &initArrayStart; f != &initArrayEnd; ++f) {
         (*f)();
     }
     exit(main());
 }
-
-} // extern "C"
 
 void* operator new(std::size_t bytes) {
     void* block = malloc(bytes);

@@ -440,7 +440,13 @@ Module.page = (function () {
   // with `wakeOnInput`, an event has come. The browser's timers count whole
   // milliseconds: the time is rounded up, so that the rest is never cut
   // short and followed by a second one for the remainder.
-  function rest(ms, wakeOnInput) {
+  //
+  // A rest `forFrame` ends at the page's next animation frame, which is
+  // when a frame drawn is shown, if that comes first; the browser shows
+  // none while the page is hidden, so the time limit (an interval later)
+  // still holds then.
+  const frameMs = 1000 / 60;
+  function rest(ms, wakeOnInput, forFrame) {
     state.rests++;
     if (looksLeft > 0) {
       --looksLeft;
@@ -451,16 +457,22 @@ Module.page = (function () {
         resolve();
         return;
       }
-      let timer = 0;
+      let timer = 0, frame = 0;
       const done = () => {
         if (timer) {
           clearTimeout(timer);
+        }
+        if (frame) {
+          cancelAnimationFrame(frame);
         }
         wake = null;
         resolve();
       };
       if (ms >= 0) {
-        timer = setTimeout(done, Math.ceil(ms));
+        timer = setTimeout(done, Math.ceil(ms + (forFrame ? frameMs : 0)));
+      }
+      if (forFrame) {
+        frame = requestAnimationFrame(done);
       }
       if (wakeOnInput) {
         wake = done;

@@ -6,9 +6,9 @@
 // the page is told the status.
 mergeInto(LibraryManager.library, {
   pageRest__deps: ["$callUserCallback"],
-  pageRest: function (ms, wakeOnInput) {
+  pageRest: function (ms, wakeOnInput, forFrame) {
     Asyncify.handleSleep(function (wakeUp) {
-      Module.page.rest(ms, wakeOnInput !== 0).then(function () {
+      Module.page.rest(ms, wakeOnInput !== 0, forFrame !== 0).then(function () {
         callUserCallback(wakeUp);
       });
     });

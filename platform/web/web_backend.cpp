@@ -27,7 +27,9 @@
 
 // Rests until `ms` has passed (negative: no limit) or, with `wakeOnInput`,
 // until input has arrived (page_imports.js).
-extern "C" void pageRest(double ms, int wakeOnInput);
+// With `forFrame` the rest is for a frame held for the display's beat: it
+// ends with the page's next animation frame, if that comes first.
+extern "C" void pageRest(double ms, int wakeOnInput, int forFrame);
 
 namespace {
 
@@ -318,15 +320,17 @@ class WebBackend final : public Backend {
     }
 
     // Gives the page its turn for `ms` (negative: no limit), or less: up to
-    // the next input when `wakeOnInput`, up to the slot of a frame held, and,
-    // while the picture blinks, up to its next blink phase; those are then
-    // drawn.
+    // the next input when `wakeOnInput`, up to the slot of a frame held (the
+    // page's next animation frame), and, while the picture blinks, up to its
+    // next blink phase; those are then drawn.
     void rest(double ms, bool wakeOnInput = true) {
+        bool forFrame = false;
         if (held_) {
             const std::uint64_t real = real_time::monotonicNs();
             const double slotMs = nextSlotNs_ > real ? msOf(nextSlotNs_ - real) : 0;
-            if (ms < 0 || slotMs < ms) {
+            if (ms < 0 || slotMs <= ms) {
                 ms = slotMs;
+                forFrame = true;
             }
         }
         if (blinks_) {
@@ -337,8 +341,9 @@ class WebBackend final : public Backend {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
         }
-        pageRest(ms, wakeOnInput ? 1 : 0);
-        if (held_ && real_time::monotonicNs() >= nextSlotNs_) {
+        pageRest(ms, wakeOnInput ? 1 : 0, forFrame ? 1 : 0);
+        // The page's animation frame is the display's beat.
+        if (held_ && (forFrame || real_time::monotonicNs() >= nextSlotNs_)) {
             drawHeld();
         }
         if (blinks_ && refreshAt(now()) / cursorBlinkRefreshes != drawnPhase_) {
