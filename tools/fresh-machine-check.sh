@@ -48,12 +48,19 @@ mount -t sysfs sys "$root/sys"
 mount --bind /dev "$root/dev"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The certificate authorities this machine trusts besides Debian's (a proxy
+# of the site's own, say) are the machine's, as its name server is: a fresh
+# machine of the same site trusts them too.
+if [ -d /usr/local/share/ca-certificates ]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-xterm-256color}" \
     LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
 
 start=$(date +%s)
-in_root sh -c 'apt-get -qq update && DEBIAN_FRONTEND=noninteractive apt-get -qq install -y build-essential git >/dev/null'
+in_root sh -c 'apt-get -qq update && DEBIAN_FRONTEND=noninteractive apt-get -qq install -y build-essential git ca-certificates >/dev/null && update-ca-certificates >/dev/null'
 echo "build-essential git: $(seconds_since "$start") s"
 
 git clone -q --no-hardlinks "$repo" "$root/root/zorvapp"
