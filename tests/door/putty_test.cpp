@@ -38,17 +38,6 @@ using Clock = std::chrono::steady_clock;
 Site site;
 std::string skip;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 // The dots of a window, 0xRRGGBB, row by row; empty when it could not be read.
 struct Picture {
     int width = 0;

@@ -4,6 +4,8 @@
 // and a private sshd on 127.0.0.1 with the recipe's settings. Needs root.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,5 +84,8 @@ class Site {
     std::string startSshd(const Settings& settings);
     std::string limitsFile_;
 };
+
+// Waits for `done` to hold, checked every 50 ms; whether it did.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 } // namespace sshd_site

@@ -176,18 +176,6 @@ std::string waitForInbox(const std::string& suffix, std::chrono::milliseconds li
     return {};
 }
 
-// Waits for `done` to hold, checked every 50 ms; whether it did.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 // Until the doors and programs of earlier connections have ended.
 bool noDoorsLeft() {
     return waitUntil(
