@@ -469,17 +469,16 @@ Module.page = (function () {
   // cut short and followed by a second one for the remainder.
   //
   // A rest `forFrame` ends at the page's next animation frame, which is
-  // when a frame drawn is shown, if that comes first. While the page is
-  // shown it is the animation frame alone, with no timer beside it (one a
-  // frame would cost as much again); the browser shows none while the page
-  // is hidden, so then the time limit (an interval later) holds, and a
-  // frame's rest under way when the page is hidden ends at once.
+  // when a frame drawn is shown. While the page is shown it is the
+  // animation frame alone, with no timer beside it (one a frame would cost
+  // as much again); the browser shows none while the page is hidden, so
+  // then the time limit holds, and a frame's rest under way when the page
+  // is hidden ends at once.
   //
   // A rest comes once a display interval while something moves on the
   // screen, so it makes nothing new: the timer's and the animation frame's
   // callbacks are the same functions every time, and the rest under way is
   // in these few variables.
-  const frameMs = 1000 / 60;
   let restWakeUp = null, restTimer = 0, restFrame = 0;
   let pageHidden = document.visibilityState === "hidden";
   function endRest() {
@@ -527,7 +526,7 @@ Module.page = (function () {
     }
     const byFrame = forFrame && !pageHidden;
     if (ms >= 0 && !byFrame) {
-      restTimer = setTimeout(restOver, Math.ceil(ms + (forFrame ? frameMs : 0)));
+      restTimer = setTimeout(restOver, Math.ceil(ms));
     }
     if (byFrame) {
       restFrame = requestAnimationFrame(restOver);

@@ -337,14 +337,22 @@ class WebBackend final : public Backend {
     // Gives the page its turn for `ms` (negative: no limit), or less: up to
     // the next input when `wakeOnInput`, up to the slot of a frame held (the
     // page's next animation frame), and, while the picture blinks, up to its
-    // next blink phase; those are then drawn.
+    // next blink phase; those are then drawn. A short rest for time alone
+    // (the key test between spinner steps, the machine ahead of real time by
+    // more than its lead) ends with the next animation frame too: the
+    // machine runs ahead again from there, and the frames it makes keep the
+    // display's beat. Were it timed, each of its wakes would take a frame at
+    // once, and the page would go on waking by timer, a frame at each, out of
+    // step with the display.
     void rest(double ms, bool wakeOnInput = true) {
         bool forFrame = false;
         if (held_) {
             const std::uint64_t real = clock_.realNow();
             const double slotMs = nextSlotNs_ > real ? msOf(nextSlotNs_ - real) : 0;
             if (ms < 0 || slotMs <= ms) {
-                ms = slotMs;
+                // A hidden page gets no animation frames: an interval after
+                // the slot, the frame is drawn by the time.
+                ms = slotMs + msOf(Machine::displayIntervalNs);
                 forFrame = true;
             }
         }
@@ -355,6 +363,9 @@ class WebBackend final : public Backend {
             if (ms < 0 || phaseMs < ms) {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
+        }
+        if (wakeOnInput && ms >= 0 && ms <= msOf(longestLeadNs)) {
+            forFrame = true;
         }
         clock_.letGoOfReal();
         pageRest(ms, wakeOnInput ? 1 : 0, forFrame ? 1 : 0);
