@@ -62,6 +62,7 @@ class RealTimeClock {
     // it.
     void holdReal(std::uint64_t realNs) const { heldRealNs_ = realNs; }
     void letGoOfReal() const { heldRealNs_ = 0; }
+    bool holdingReal() const { return heldRealNs_ != 0; }
     std::uint64_t realNow() const {
         return heldRealNs_ != 0 ? heldRealNs_ : real_time::monotonicNs();
     }

@@ -98,6 +98,7 @@ void Machine::reset(const MachineConfig& config) {
     }
     originNs_ = backend().now();
     ticksDelivered_ = ticksAt(originNs_);
+    nextTickNs_ = tickTimeAfter(ticksDelivered_);
     bios.tickCount = static_cast<std::uint32_t>(ticksDelivered_ % ticksPerDay);
     lastPresent_ = 0;
     lastLook_ = 0;
@@ -122,13 +123,13 @@ std::uint64_t Machine::ticksAt(std::uint64_t time) const {
     return static_cast<std::uint64_t>(std::floor(seconds * ticksPerDay / secondsPerDay));
 }
 
-std::uint64_t Machine::nextTickTime() const {
-    const double seconds = static_cast<double>(ticksDelivered_ + 1) * secondsPerDay / ticksPerDay -
-                           config_.startTimeOfDay;
+std::uint64_t Machine::tickTimeAfter(std::uint64_t ticks) const {
+    const double seconds =
+        static_cast<double>(ticks + 1) * secondsPerDay / ticksPerDay - config_.startTimeOfDay;
     std::uint64_t t = originNs_ + static_cast<std::uint64_t>(std::ceil(seconds * 1e9));
     // The rounding of the two conversions must not leave a tick time at
     // which the tick is not yet due: a wait for it would never end.
-    while (ticksAt(t) <= ticksDelivered_) {
+    while (ticksAt(t) <= ticks) {
         t += 1000;
     }
     return t;
@@ -145,7 +146,12 @@ std::uint64_t Machine::nextTimerEvent() const {
     return nextTickTime();
 }
 
+// Every safe point asks; all but about 18 a second find no tick due, which
+// the next tick's time, kept, tells without converting the time.
 void Machine::deliverTicksUntil(std::uint64_t time) {
+    if (time < nextTickNs_) {
+        return;
+    }
     const std::uint64_t target = ticksAt(time);
     if (target > ticksDelivered_ + maxTicksReplayed) {
         const std::uint64_t skipped = target - maxTicksReplayed - ticksDelivered_;
@@ -168,6 +174,9 @@ void Machine::deliverTicksUntil(std::uint64_t time) {
         if (ticksDelivered_ >= heldUntilTick_) {
             heldFromTick_ = heldUntilTick_ = 0;
         }
+        // Set before the routine runs: a safe point inside it finds the
+        // tick delivered.
+        nextTickNs_ = tickTimeAfter(ticksDelivered_);
         runTimerInterrupt();
     }
 }

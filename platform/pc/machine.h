@@ -93,7 +93,9 @@ class Machine {
     // Whether the machine takes more input from its back end now: false
     // while its own queue of input that came when the keyboard buffer was
     // full is at its bound. The back end then leaves the rest with the host.
-    bool acceptsInput() const { return waitingInput_.size() < waitingInputCapacity; }
+    bool acceptsInput() const {
+        return waitingInput_.empty() || waitingInput_.size() < waitingInputCapacity;
+    }
     static constexpr std::size_t waitingInputCapacity = 64;
 
     bool atInterruptTime() const { return inInterrupt_; }
@@ -114,7 +116,7 @@ class Machine {
     static constexpr std::uint64_t lookIntervalNs = nsPerMs;
 
     // Machine time of the next timer tick.
-    std::uint64_t nextTickTime() const;
+    std::uint64_t nextTickTime() const { return nextTickNs_; }
     // When a wait must end for the timer interrupt: the next tick while a
     // routine hooks INT 1Ch, else never (UINT64_MAX).
     std::uint64_t nextTimerEvent() const;
@@ -137,6 +139,8 @@ class Machine {
     void raiseMouseEvent(std::uint8_t bits);
     void deliverTicksUntil(std::uint64_t time);
     std::uint64_t ticksAt(std::uint64_t time) const;
+    // The machine time at which tick `ticks` + 1 comes due.
+    std::uint64_t tickTimeAfter(std::uint64_t ticks) const;
     void deliver(const HostInput& input);
     void runTimerInterrupt();
     // At interrupt time or under an InterruptGuard nothing is delivered.
@@ -146,6 +150,7 @@ class Machine {
     MachineConfig config_;
     std::uint64_t originNs_ = 0;       // back end time at reset
     std::uint64_t ticksDelivered_ = 0; // ticks since the midnight before the start
+    std::uint64_t nextTickNs_ = 0;     // when the tick after those comes due
     bool breakPending_ = false;
     std::uint64_t lastPresent_ = 0;
     std::uint64_t lastLook_ = 0;

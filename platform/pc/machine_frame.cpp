@@ -65,8 +65,10 @@ bool Machine::composeChanges(Frame& f) {
     }
     text.changedRows = 0;
     std::uint32_t changed = 0;
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        if ((rows & TextScreen::rowBit(row)) == 0 || row == cursorRow) {
+    for (std::uint32_t left = rows & TextScreen::allRows; left != 0;
+         left = TextScreen::withoutFirstRow(left)) {
+        const int row = TextScreen::firstRow(left);
+        if (row == cursorRow) {
             continue;
         }
         std::uint8_t* shown = f.cells.data() + rowOffset(row);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 
@@ -34,6 +35,10 @@ class TextScreen {
     std::array<std::uint8_t, columns * rows * bytesPerCell> cells{};
     static constexpr std::uint32_t allRows = (1u << rows) - 1;
     static constexpr std::uint32_t rowBit(int row) { return 1u << (row - 1); }
+    // The lowest row in `rows` (bit row - 1, not 0), and `rows` without it:
+    // a loop over the rows that changed visits those alone, top down.
+    static int firstRow(std::uint32_t rows) { return std::countr_zero(rows) + 1; }
+    static std::uint32_t withoutFirstRow(std::uint32_t rows) { return rows & (rows - 1); }
     std::uint32_t changedRows = allRows; // bit row - 1
     void markRow(int row) { changedRows |= rowBit(row); }
     void markAll() { changedRows = allRows; }

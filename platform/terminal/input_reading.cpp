@@ -31,8 +31,8 @@ bool TerminalReader::readDue(std::uint64_t realNs) const {
     return realNs - lastReadNs_ >= readIntervalNs;
 }
 
-void TerminalReader::noteNothingCame() {
-    lastReadNs_ = real_time::monotonicNs();
+void TerminalReader::noteNothingCame(std::uint64_t realNs) {
+    lastReadNs_ = realNs;
     dropping_ = false;
     if (roomToDecode() && held_.empty())
         drainedAtNs_ = lastReadNs_;

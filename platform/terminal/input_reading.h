@@ -62,9 +62,9 @@ class TerminalReader {
     void readAvailable();
     // Whether the terminal is due to be read at a safe point.
     bool readDue(std::uint64_t realNs) const;
-    // A wait on the terminal that timed out: as good as a read (one that
-    // found the queue empty, when the terminal was watched).
-    void noteNothingCame();
+    // A wait on the terminal that timed out at `realNs`: as good as a read
+    // (one that found the queue empty, when the terminal was watched).
+    void noteNothingCame(std::uint64_t realNs);
 
     // Blocks up to `timeoutNs` (UINT64_MAX: no limit) for terminal input or a
     // noted signal. True when the terminal has input to read.

@@ -150,6 +150,14 @@ Renderer::Cell Renderer::resolveCell(const Frame& frame, const Colours& colours,
     return cell;
 }
 
+bool Renderer::shellShows(const Frame& frame) const {
+    if (frame.shellCellsVersion == 0 || frame.shellCellsVersion != shellShowsVersion_) {
+        shellShows_ = frame.shellCells.any();
+        shellShowsVersion_ = frame.shellCellsVersion;
+    }
+    return shellShows_;
+}
+
 bool Renderer::penDraws(const Cell& cell) const {
     if (!penKnown_ || pen_.background != cell.background)
         return false;
@@ -318,14 +326,17 @@ bool Renderer::shiftPicture(std::string& out, const Frame& frame, std::uint32_t 
 void Renderer::findChanges(const Frame& frame, const Colours& colours, std::uint32_t rowsChanged,
                            bool everyCell) {
     changes_.clear();
-    for (int row = 1; row <= rows; ++row) {
-        if (!rowShown(row))
-            continue;
-        if (everyCell) {
-            findChangesInRow(frame, colours, row, {1, columns}, true);
-            continue;
+    if (everyCell) {
+        for (int row = 1; row <= rows; ++row) {
+            if (rowShown(row))
+                findChangesInRow(frame, colours, row, {1, columns}, true);
         }
-        if ((rowsChanged & TextScreen::rowBit(row)) == 0)
+        return;
+    }
+    for (std::uint32_t left = rowsChanged & TextScreen::allRows; left != 0;
+         left = TextScreen::withoutFirstRow(left)) {
+        const int row = TextScreen::firstRow(left);
+        if (!rowShown(row))
             continue;
         if (const std::optional<std::pair<int, int>> stretch = changedStretch(frame, row))
             findChangesInRow(frame, colours, row, *stretch, false);
@@ -360,10 +371,11 @@ void Renderer::rememberFrame(const Frame& frame, std::uint32_t rowsChanged, bool
     if (everyCell) {
         lastRaw_ = frame.cells;
     } else {
-        for (int row = 1; row <= rows; ++row) {
-            const std::size_t rowStart = static_cast<std::size_t>(row - 1) * rawRowBytes;
-            if ((rowsChanged & TextScreen::rowBit(row)) != 0)
-                std::memcpy(lastRaw_.data() + rowStart, frame.cells.data() + rowStart, rawRowBytes);
+        for (std::uint32_t left = rowsChanged & TextScreen::allRows; left != 0;
+             left = TextScreen::withoutFirstRow(left)) {
+            const std::size_t rowStart =
+                static_cast<std::size_t>(TextScreen::firstRow(left) - 1) * rawRowBytes;
+            std::memcpy(lastRaw_.data() + rowStart, frame.cells.data() + rowStart, rawRowBytes);
         }
     }
     lastVideoMode_ = frame.videoMode;

@@ -141,7 +141,10 @@ class Renderer {
     void setPen(std::string& out, const Cell& cell);
     void appendColour(std::string& out, TerminalColour colour, bool background) const;
     void scroll(std::string& out, std::uint32_t scrolledLines);
-    bool keeping(const Frame& frame) const { return keepShell_ && frame.shellCells.any(); }
+    bool keeping(const Frame& frame) const { return keepShell_ && shellShows(frame); }
+    // Whether any cell of the frame is the shell's: looked up again only
+    // when the frame's shellCellsVersion says the cells may have changed.
+    bool shellShows(const Frame& frame) const;
     // The view (renderer_view.cpp).
     int viewFor(const Frame& frame, std::uint32_t rowsChanged);
     void moveView(std::string& out, const Frame& frame, int top, bool scrolled);
@@ -169,6 +172,9 @@ class Renderer {
     bool lastBlink_ = false;
     decltype(Frame::shellCells) lastShellCells_{};
     std::uint32_t lastShellCellsVersion_ = 0;
+    // What shellShows() last found, and for which shellCellsVersion (0: none).
+    mutable bool shellShows_ = false;
+    mutable std::uint32_t shellShowsVersion_ = 0;
     // The frame colours last looked up, and the frame's colourVersion then.
     std::array<Rgb, 16> frameRgb_{};
     std::uint32_t frameRgbVersion_ = 0;

@@ -79,8 +79,17 @@ std::optional<std::string> Renderer::reprintMotion(int column, int row, std::siz
 }
 
 void Renderer::moveTo(std::string& out, int column, int row) {
-    if (cursorRowKnown_ && cursorColumnKnown_ && cursorRow_ == row && cursorColumn_ == column)
+    const bool known = cursorRowKnown_ && cursorColumnKnown_ && cursorRow_ == row;
+    if (known && cursorColumn_ == column)
         return;
+    // One cell back on the row (a spinner's next step), past the first
+    // column: CUB beats every other form (CHA, CR and forward and CUP each
+    // take a number), and nothing is reprinted backwards.
+    if (known && column > 1 && column == cursorColumn_ - 1) {
+        appendMotion(out, 1, 'D');
+        cursorColumn_ = column;
+        return;
+    }
     std::string best = absoluteMotion(column, row);
     if (cursorRowKnown_) {
         std::string relative = rowMotion(column, row);

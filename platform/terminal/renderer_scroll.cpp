@@ -3,6 +3,7 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/terminal/sequence_output.h"
@@ -64,9 +65,14 @@ int Renderer::pictureShift(const Frame& frame, std::uint32_t rowsChanged) const 
     auto same = [&](int row, int lastRow) {
         return std::memcmp(rowOf(frame.cells, row), rowOf(lastRaw_, lastRow), rawRowBytes) == 0;
     };
+    if (std::popcount(rowsChanged & TextScreen::allRows) < minimumRowsForScroll)
+        return 0;
     int changedRows = 0;
-    for (int row = 1; row <= rows; ++row)
-        changedRows += (rowsChanged & TextScreen::rowBit(row)) == 0 || same(row, row) ? 0 : 1;
+    for (std::uint32_t left = rowsChanged & TextScreen::allRows; left != 0;
+         left = TextScreen::withoutFirstRow(left)) {
+        const int row = TextScreen::firstRow(left);
+        changedRows += same(row, row) ? 0 : 1;
+    }
     if (changedRows < minimumRowsForScroll)
         return 0;
     int bestShift = 0;

@@ -108,7 +108,7 @@ void Renderer::forgetHiddenRows() {
 // the screen's did, in the terminal's own colours (in palette mode those
 // have faded with the picture). Below the picture it stays.
 void Renderer::clearBeside(std::string& out, const Frame& frame) {
-    if (besideCleared_ || !keepShell_ || frame.shellCells.any() || terminalColumns_ <= columns)
+    if (besideCleared_ || !keepShell_ || shellShows(frame) || terminalColumns_ <= columns)
         return;
     besideCleared_ = true;
     out += resetPen;

@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,16 +33,26 @@ bool ScreenView::blank(const Row& row) {
 ScreenView::Row ScreenView::rowOf(const Frame& frame, int row) {
     Row out{};
     const std::size_t start = static_cast<std::size_t>(row - 1) * rowBytes;
-    for (std::size_t i = 0; i < rowBytes; ++i)
-        out[i] = frame.cells[start + i];
+    std::memcpy(out.data(), frame.cells.data() + start, rowBytes);
     return out;
 }
 
-int ScreenView::cellsChanged(const Row& a, const Row& b) {
+// Four cells at a time: most rows looked at (a spinner's) differ in one.
+bool ScreenView::moreThanOneChanged(const std::uint8_t* now, const Row& was) {
+    constexpr std::size_t word = sizeof(std::uint64_t);
+    static_assert(rowBytes % word == 0);
     int changed = 0;
-    for (std::size_t i = 0; i < rowBytes; i += 2)
-        changed += a[i] != b[i] || a[i + 1] != b[i + 1] ? 1 : 0;
-    return changed;
+    for (std::size_t at = 0; at < rowBytes; at += word) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, now + at, word);
+        std::memcpy(&b, was.data() + at, word);
+        for (std::uint64_t diff = a ^ b; diff != 0; diff >>= 16) {
+            if ((diff & 0xFFFF) != 0 && ++changed > 1)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Text on a row below the view is needed when it came after each row that
@@ -59,15 +70,16 @@ bool ScreenView::needed(int row) const {
 
 int ScreenView::follow(const Frame& frame, std::uint32_t rowsChanged) {
     ++frames_;
-    for (int row = 1; row <= rows; ++row) {
-        if (known_ && (rowsChanged & TextScreen::rowBit(row)) == 0)
-            continue;
+    for (std::uint32_t left = known_ ? rowsChanged & TextScreen::allRows : TextScreen::allRows;
+         left != 0; left = TextScreen::withoutFirstRow(left)) {
+        const int row = TextScreen::firstRow(left);
         Settled& settled = settled_[row - 1];
-        const Row now = rowOf(frame, row);
-        if (known_ && cellsChanged(now, settled.cells) <= 1)
+        const std::uint8_t* cells =
+            frame.cells.data() + static_cast<std::size_t>(row - 1) * rowBytes;
+        if (known_ && !moreThanOneChanged(cells, settled.cells))
             continue;
-        settled.cells = now;
-        settled.blank = blank(now);
+        settled.cells = rowOf(frame, row);
+        settled.blank = blank(settled.cells);
         settled.changed = frames_;
     }
     known_ = true;

@@ -40,7 +40,8 @@ class ScreenView {
     // FFh) on one background colour.
     static bool blank(const Row& row);
     static Row rowOf(const Frame& frame, int row);
-    static int cellsChanged(const Row& a, const Row& b);
+    // Whether the row's cells at `now` differ from `was` in more than one.
+    static bool moreThanOneChanged(const std::uint8_t* now, const Row& was);
     // Whether row `row`, below the view at offset 0, must be in sight.
     bool needed(int row) const;
 

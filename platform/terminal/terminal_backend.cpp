@@ -50,14 +50,20 @@ void TerminalBackend::spend(std::uint64_t ns) {
 }
 
 // One ppoll a wakeup: the terminal is read only when it has input (the input
-// already waiting makes the ppoll return at once). The clock is read once
-// each time round; what the machine does after the wait sees that time.
+// already waiting makes the ppoll return at once). The clock is read once a
+// wakeup: as the wait ends, and then held. The short waits the machine runs
+// ahead through (a spinner's key tests) see that time, as does what the
+// machine does after them, until it blocks again, writes a frame or looks
+// at the clock every few safe points.
 void TerminalBackend::wait(std::uint64_t deadline) {
     InputDecoder& decoder = reader_.decoder();
     for (;;) {
         reader_.advance();
         signals_.handleNotedSignals();
-        clock_.holdReal(real_time::monotonicNs());
+        if (!clock_.holdingReal()) {
+            clock_.holdReal(real_time::monotonicNs());
+            safePointsUnlooked_ = 0;
+        }
         pacer_.writeHeldFrameWhenDue();
         // An exit is acted on by the machine at its next safe point. Input
         // the machine has no room for does not end the wait.
@@ -83,10 +89,13 @@ void TerminalBackend::wait(std::uint64_t deadline) {
                 timeout = std::min(timeout, until > real ? until - real : 0);
         }
         clock_.letGoOfReal();
-        if (reader_.poll(timeout))
+        if (reader_.poll(timeout)) {
             signals_.readTerminal();
-        else
-            reader_.noteNothingCame();
+        } else {
+            clock_.holdReal(real_time::monotonicNs());
+            safePointsUnlooked_ = 0;
+            reader_.noteNothingCame(clock_.realNow());
+        }
     }
 }
 

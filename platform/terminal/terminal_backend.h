@@ -54,7 +54,9 @@ class TerminalBackend final : public Backend {
     SuspendResume signals_{link_, pacer_, reader_};
     // Input ended the last wait: the next may run further ahead.
     bool inputArrived_ = false;
-    static constexpr int safePointsPerLook = 8;
+    // More than a wakeup in a form field passes (about 15: the spinner's key
+    // tests), so that its one read of the clock as the wait ends serves it.
+    static constexpr int safePointsPerLook = 32;
     int safePointsUnlooked_ = 0;
     int startColumn_ = 1;
     int startRow_ = 1;

@@ -129,6 +129,35 @@ TEST(ScreenView, OneCellNeverMovesTheView) {
     }
 }
 
+// Two cells are more than one wherever they stand on the row (side by side,
+// either side of a group of four, at its end) and whether their characters
+// or only their colours changed: the row below comes into view.
+TEST(ScreenView, TwoChangedCellsAnywhereOnARowCount) {
+    struct Case {
+        int first, second;
+        bool colourOnly;
+    };
+    constexpr Case cases[] = {{1, 2, false},  {3, 4, false}, {4, 5, false}, {79, 80, false},
+                              {1, 80, false}, {1, 2, true},  {4, 5, true}};
+    for (const Case& c : cases) {
+        for (int shown : heights) {
+            Frame form = fullFrame('f');
+            for (int row = shown + 1; row <= 25; ++row)
+                write(form, row, 1, std::string(40, ' '));
+            Frame two = form;
+            for (int column : {c.first, c.second}) {
+                if (c.colourOnly)
+                    two.cells[at(25, column) + 1] = mouseCursor;
+                else
+                    write(two, 25, column, "x");
+            }
+            EXPECT_EQ(follow({form, two}, shown), (std::vector<int>{0, 25 - shown}))
+                << "columns " << c.first << " and " << c.second << (c.colourOnly ? ", colour" : "")
+                << ", " << shown << " rows";
+        }
+    }
+}
+
 // The mouse's cursor moved along a blank last row changes two cells from one
 // frame to the next, yet the row differs from how it settled in one: the view
 // stays, though the row changed after the rows above it (the note cleared).

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,38 @@ Picture headlessPicture(const std::string& script, const char* mouse) {
     const WholeRun run = runWholeProgram(options);
     const auto file = run.files.find("expected.png");
     return file == run.files.end() ? Picture{} : fromPng(file->second);
+}
+
+// The pictures of a field waiting for a key at the end of `script`: the
+// spinner's four frames, each with the cursor in both blink phases, as the
+// headless machine draws them over a whole cycle of both (the blink's 16
+// refreshes and the spinner's four steps). The window shows whichever of
+// them the spinner and the blink have come round to when it is looked at,
+// and a machine starved of CPU may show only some of them for a long time.
+std::vector<Picture> fieldPictures(const std::string& script, const char* mouse) {
+    constexpr int looks = 64;
+    constexpr int lookIntervalMs = 5; // under a spinner step, 320 ms in all
+    RunOptions options;
+    options.script = script;
+    for (int i = 0; i < looks; ++i) {
+        options.script += "picture look" + std::to_string(i) + ".png\nwait " +
+                          std::to_string(lookIntervalMs) + "\n";
+    }
+    options.script += "break\n";
+    options.mouse = mouse;
+    const WholeRun run = runWholeProgram(options);
+    std::vector<Picture> pictures;
+    for (int i = 0; i < looks; ++i) {
+        const auto file = run.files.find("look" + std::to_string(i) + ".png");
+        if (file == run.files.end()) {
+            return {};
+        }
+        Picture p = fromPng(file->second);
+        if (std::find(pictures.begin(), pictures.end(), p) == pictures.end()) {
+            pictures.push_back(std::move(p));
+        }
+    }
+    return pictures;
 }
 
 // zorvapp-window (at 1 window pixel a dot unless told otherwise), in a
@@ -250,14 +283,23 @@ class WindowMachine : public ::testing::Test {
     // last look was when it never does.
     ::testing::AssertionResult showsExactly(Window w, const Picture& expected,
                                             std::chrono::milliseconds timeout = 30s) {
-        if (expected.pixels.empty()) {
+        return showsOneOf(w, {expected}, timeout);
+    }
+
+    // Waits until the window shows exactly one of `expected` (all of one
+    // size); says how far off the last look was from the nearest when it
+    // never does.
+    ::testing::AssertionResult showsOneOf(Window w, const std::vector<Picture>& expected,
+                                          std::chrono::milliseconds timeout = 30s) {
+        if (expected.empty() || expected.front().pixels.empty()) {
             return ::testing::AssertionFailure() << "no expected picture";
         }
+        const int width = expected.front().width, height = expected.front().height;
         Picture shown;
         const auto end = Clock::now() + timeout;
         while (Clock::now() < end) {
-            shown = screenshot(w, expected.width, expected.height);
-            if (shown == expected) {
+            shown = screenshot(w, width, height);
+            if (std::find(expected.begin(), expected.end(), shown) != expected.end()) {
                 return ::testing::AssertionSuccess();
             }
             std::this_thread::sleep_for(50ms);
@@ -274,18 +316,24 @@ class WindowMachine : public ::testing::Test {
             writePng(std::string(keep) + "/shown-" + std::to_string(++n) + ".png", image);
         }
         if (shown.pixels.empty()) {
-            return ::testing::AssertionFailure()
-                   << whyNoPicture(w, expected.width, expected.height);
+            return ::testing::AssertionFailure() << whyNoPicture(w, width, height);
         }
-        std::size_t differing = 0, first = 0;
-        for (std::size_t i = 0; i < expected.pixels.size() && i < shown.pixels.size(); ++i) {
-            if (shown.pixels[i] != expected.pixels[i] && differing++ == 0) {
-                first = i;
+        std::size_t fewest = SIZE_MAX, first = 0;
+        for (const Picture& picture : expected) {
+            std::size_t differing = 0, firstHere = 0;
+            for (std::size_t i = 0; i < picture.pixels.size() && i < shown.pixels.size(); ++i) {
+                if (shown.pixels[i] != picture.pixels[i] && differing++ == 0) {
+                    firstHere = i;
+                }
+            }
+            if (differing < fewest) {
+                fewest = differing;
+                first = firstHere;
             }
         }
         return ::testing::AssertionFailure()
-               << differing << " dots differ, the first at (" << first % expected.width << ", "
-               << first / expected.width << ")";
+               << fewest << " dots differ from the nearest of " << expected.size()
+               << ", the first at (" << first % width << ", " << first / width << ")";
     }
 
     // A run that ends by itself leaves its last picture in the window, the
@@ -641,15 +689,14 @@ TEST_F(WindowMachine, TheWindowCarriesItsIcon) {
 // Standard output to a pipe (a launcher's log, `| tee`): the PC's output
 // still goes to its screen, the window, so the typed handle shows there.
 TEST_F(WindowMachine, StandardOutputToAPipeStillShowsTheTypedHandle) {
-    const Picture typed = headlessPicture(
-        "wait 3000\next 80\next 80\nenter\nwait 500\ntext kryo\nwait 500\n", "none");
+    const std::vector<Picture> typed =
+        fieldPictures("wait 3000\next 80\next 80\nenter\nwait 500\ntext kryo\nwait 500\n", "none");
     WindowProgram program(*x_, "none", dotForDot, true);
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
     openCourierForm(w, "none");
     xdotool("type --delay 20 kryo");
-    // The spinner and the cursor blink: the moment comes round.
-    EXPECT_TRUE(showsExactly(w, typed));
+    EXPECT_TRUE(showsOneOf(w, typed));
 }
 
 // The X server killed under the window mid-form (a crashed desktop, a lost
@@ -661,7 +708,7 @@ TEST_F(WindowMachine, XServerGoneEndsTheRunWithTheAnswers) {
     const Window w = findWindow();
     ASSERT_NE(w, 0u);
     typeUpToThePhone(w, "none");
-    EXPECT_TRUE(showsExactly(w, headlessPicture(upToThePhone, "none")));
+    EXPECT_TRUE(showsOneOf(w, fieldPictures(upToThePhone, "none")));
     // Our own connection goes first: Xlib would end this process too.
     XCloseDisplay(display_);
     display_ = nullptr;
@@ -706,7 +753,7 @@ TEST_F(WindowMachine, WindowDestroyedByAnotherProgramEndsTheRunWithTheAnswers) {
         std::this_thread::sleep_for(50ms);
     }
     // The typed digits on the screen: the field has them.
-    EXPECT_TRUE(showsExactly(w, headlessPicture(upToThePhone, "ps2")));
+    EXPECT_TRUE(showsOneOf(w, fieldPictures(upToThePhone, "ps2")));
     const auto destroyed = Clock::now();
     XDestroyWindow(display_, w);
     XFlush(display_);
