@@ -8,7 +8,10 @@ Module.page = (function () {
   "use strict";
 
   const canvas = document.getElementById("picture");
-  const context = canvas.getContext("2d", { alpha: false });
+  // Desynchronized: the canvas's frames go to the display on their own,
+  // not through the page's compositing, so that a frame that changes one
+  // cell costs the browser about that cell, not a commit of the page.
+  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
   const screenBox = document.getElementById("screen");
   const statusText = document.getElementById("status");
   const keepWarning = document.getElementById("keep-warning");
