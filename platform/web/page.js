@@ -29,6 +29,15 @@ Module.page = (function () {
   const textRows = 25, cellWidth = 9;
 
   const queue = [];
+  // Where the machine reads how many events are queued, in its memory
+  // (0: not yet told), so that its safe points look there and do not call
+  // out to the page for every look.
+  let queuedAt = 0;
+  const countQueued = () => {
+    if (queuedAt) {
+      HEAP32[queuedAt >> 2] = queue.length;
+    }
+  };
   let wake = null;
   let running = true;
   // What the page has shown, for a look from outside (tests, measurements):
@@ -42,6 +51,7 @@ Module.page = (function () {
       return;
     }
     queue.push(event);
+    countQueued();
     if (state.inputMs === null && event.kind === Kind.KeyDown) {
       state.inputMs = event.at || performance.now();
     }
@@ -164,13 +174,12 @@ Module.page = (function () {
       }
       context.putImageData(part, x, y);
     }
-    const now = performance.now();
     if (state.firstFrameMs === null) {
-      state.firstFrameMs = now;
+      state.firstFrameMs = performance.now();
       statusText.textContent = "";
     }
     if (state.inputMs !== null) {
-      state.inputToFrameMs.push(now - state.inputMs);
+      state.inputToFrameMs.push(performance.now() - state.inputMs);
       state.inputMs = null;
     }
     state.frames++;
@@ -454,64 +463,82 @@ Module.page = (function () {
   });
 
   // --- The machine's rest: until `ms` has passed (negative: no limit) or,
-  // with `wakeOnInput`, an event has come; then `resume` is called, once.
-  // The browser's timers count whole milliseconds: the time is rounded up,
-  // so that the rest is never cut short and followed by a second one for
-  // the remainder.
+  // with `wakeOnInput`, an event has come; then the program is resumed
+  // (`wakeUp`, from page_imports.js), once. The browser's timers count
+  // whole milliseconds: the time is rounded up, so that the rest is never
+  // cut short and followed by a second one for the remainder.
   //
   // A rest `forFrame` ends at the page's next animation frame, which is
-  // when a frame drawn is shown, if that comes first. While the page is
-  // shown it is the animation frame alone, with no timer beside it (one a
-  // frame would cost as much again); the browser shows none while the page
-  // is hidden, so then the time limit (an interval later) holds, and a
-  // frame's rest under way when the page is hidden ends at once.
-  const frameMs = 1000 / 60;
-  let frameRest = null;
-  function rest(ms, wakeOnInput, forFrame, resume) {
+  // when a frame drawn is shown. While the page is shown it is the
+  // animation frame alone, with no timer beside it (one a frame would cost
+  // as much again); the browser shows none while the page is hidden, so
+  // then the time limit holds, and a frame's rest under way when the page
+  // is hidden ends at once.
+  //
+  // A rest comes once a display interval while something moves on the
+  // screen, so it makes nothing new: the timer's and the animation frame's
+  // callbacks are the same functions every time, and the rest under way is
+  // in these few variables.
+  let restWakeUp = null, restTimer = 0, restFrame = 0;
+  let pageHidden = document.visibilityState === "hidden";
+  function endRest() {
+    if (restTimer) {
+      clearTimeout(restTimer);
+      restTimer = 0;
+    }
+    if (restFrame) {
+      cancelAnimationFrame(restFrame);
+      restFrame = 0;
+    }
+    wake = null;
+    const wakeUp = restWakeUp;
+    restWakeUp = null;
+    return wakeUp;
+  }
+  // The runtime's own way back into the program (a return from main, or an
+  // exit, ends the runtime there: static destructors run, the page is told
+  // the status).
+  const resume = (wakeUp) => callUserCallback(wakeUp);
+  // Ended by the time or by the animation frame: nothing else is under way
+  // in this turn of the browser, and the program goes on at once.
+  function restOver() {
+    restTimer = 0;
+    restFrame = 0;
+    resume(endRest());
+  }
+  // Ended by an event: the program goes on once the event's handler is
+  // done (a paste pushes all its keys first).
+  function restWoken() {
+    const wakeUp = endRest();
+    queueMicrotask(() => resume(wakeUp));
+  }
+  function rest(ms, wakeOnInput, forFrame, wakeUp) {
     state.rests++;
     if (looksLeft > 0) {
       --looksLeft;
       keepAnswers(false);
     }
-    // The program goes on once what woke it is done (a paste pushes all its
-    // keys first), and never before it has given the page its turn.
+    restWakeUp = wakeUp;
+    // The program never goes on before it has given the page its turn.
     if (wakeOnInput && queue.length) {
-      queueMicrotask(resume);
+      restWoken();
       return;
     }
-    let timer = 0, frame = 0;
-    const done = () => {
-      if (timer) {
-        clearTimeout(timer);
-      }
-      if (frame) {
-        cancelAnimationFrame(frame);
-      }
-      wake = null;
-      frameRest = null;
-      queueMicrotask(resume);
-    };
-    const byFrame = forFrame && document.visibilityState !== "hidden";
+    const byFrame = forFrame && !pageHidden;
     if (ms >= 0 && !byFrame) {
-      timer = setTimeout(() => {
-        timer = 0;
-        done();
-      }, Math.ceil(ms + (forFrame ? frameMs : 0)));
+      restTimer = setTimeout(restOver, Math.ceil(ms));
     }
     if (byFrame) {
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        done();
-      });
-      frameRest = done;
+      restFrame = requestAnimationFrame(restOver);
     }
     if (wakeOnInput) {
-      wake = done;
+      wake = restWoken;
     }
   }
   document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "hidden" && frameRest) {
-      frameRest();
+    pageHidden = document.visibilityState === "hidden";
+    if (pageHidden && restFrame) {
+      restWoken();
     }
   });
 
@@ -645,13 +672,18 @@ Module.page = (function () {
 
   return { show, rest, bell, ended, keepPhase, state,
            screenText: screenText.update, codePage: screenText.codePage,
-           hasEvent: () => queue.length > 0,
+           countQueuedAt: (address) => {
+             queuedAt = address;
+             countQueued();
+           },
            takeEvent: () => {
              if (!queue.length) {
                return null;
              }
              looksLeft = looksAfterInput;
-             return queue.shift();
+             const event = queue.shift();
+             countQueued();
+             return event;
            } };
 })();
 

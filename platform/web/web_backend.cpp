@@ -89,7 +89,9 @@ EM_JS(int, pageTakeEvent, (PageEventFields * fields, char* code, char* key, int 
     return 1;
 });
 
-EM_JS(int, pageHasEvent, (), { return Module.page.hasEvent() ? 1 : 0; });
+// The page writes how many events it holds at `count` whenever that changes.
+EM_JS(void, pageCountQueuedAt, (volatile std::int32_t * count),
+      { Module.page.countQueuedAt(count); });
 
 // The picture in `rgba` (width x height), of which the rectangle at (x, y)
 // of w x h pixels is new.
@@ -126,6 +128,7 @@ class WebBackend final : public Backend {
             glyphs += cp437::toUtf8(static_cast<std::uint8_t>(byte));
         }
         pageCodePage(glyphs.c_str());
+        pageCountQueuedAt(&pageQueued_);
     }
 
     // Port time not yet rested off already counts: the clock never lags the
@@ -144,7 +147,7 @@ class WebBackend final : public Backend {
     }
 
     void wait(std::uint64_t deadline) override {
-        while (pending_.empty() && !pageHasEvent()) {
+        while (pending_.empty() && pageQueued_ == 0) {
             if (deadline == UINT64_MAX) {
                 rest(-1);
                 continue;
@@ -236,7 +239,9 @@ class WebBackend final : public Backend {
     // Whether the page's text mirror has anything new in `frame` against the
     // frame shown: another mode, the cursor moved, or a cell changed other
     // than the character under the cursor, where a field's spinner turns
-    // (the mirror shows the field's dot there).
+    // (the mirror shows the field's dot there). Only the rows the machine
+    // says may have changed since the frame shown are looked at: with the
+    // spinner turning, that is the spinner's row alone.
     bool textChanged(const Frame& frame) const {
         if (frame.videoMode != shown_.videoMode || frame.cursorColumn != shown_.cursorColumn ||
             frame.cursorRow != shown_.cursorRow) {
@@ -249,9 +254,16 @@ class WebBackend final : public Backend {
         const std::size_t spinner =
             onScreen ? static_cast<std::size_t>(row * TextScreen::columns + column) * bytesPerCell
                      : frame.cells.size();
-        for (std::size_t i = 0; i < frame.cells.size(); ++i) {
-            if (frame.cells[i] != shown_.cells[i] && i != spinner) {
-                return true;
+        constexpr std::size_t rowBytes = TextScreen::columns * bytesPerCell;
+        for (int r = 1; r <= TextScreen::rows; ++r) {
+            if ((frame.rowsChanged & TextScreen::rowBit(r)) == 0) {
+                continue;
+            }
+            const std::size_t first = static_cast<std::size_t>(r - 1) * rowBytes;
+            for (std::size_t i = first; i < first + rowBytes; ++i) {
+                if (frame.cells[i] != shown_.cells[i] && i != spinner) {
+                    return true;
+                }
             }
         }
         return false;
@@ -325,14 +337,22 @@ class WebBackend final : public Backend {
     // Gives the page its turn for `ms` (negative: no limit), or less: up to
     // the next input when `wakeOnInput`, up to the slot of a frame held (the
     // page's next animation frame), and, while the picture blinks, up to its
-    // next blink phase; those are then drawn.
+    // next blink phase; those are then drawn. A short rest for time alone
+    // (the key test between spinner steps, the machine ahead of real time by
+    // more than its lead) ends with the next animation frame too: the
+    // machine runs ahead again from there, and the frames it makes keep the
+    // display's beat. Were it timed, each of its wakes would take a frame at
+    // once, and the page would go on waking by timer, a frame at each, out of
+    // step with the display.
     void rest(double ms, bool wakeOnInput = true) {
         bool forFrame = false;
         if (held_) {
             const std::uint64_t real = clock_.realNow();
             const double slotMs = nextSlotNs_ > real ? msOf(nextSlotNs_ - real) : 0;
             if (ms < 0 || slotMs <= ms) {
-                ms = slotMs;
+                // A hidden page gets no animation frames: an interval after
+                // the slot, the frame is drawn by the time.
+                ms = slotMs + msOf(Machine::displayIntervalNs);
                 forFrame = true;
             }
         }
@@ -343,6 +363,9 @@ class WebBackend final : public Backend {
             if (ms < 0 || phaseMs < ms) {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
+        }
+        if (wakeOnInput && ms >= 0 && ms <= msOf(longestLeadNs)) {
+            forFrame = true;
         }
         clock_.letGoOfReal();
         pageRest(ms, wakeOnInput ? 1 : 0, forFrame ? 1 : 0);
@@ -359,6 +382,9 @@ class WebBackend final : public Backend {
     // One event from the page, turned into what the machine takes; false
     // when the page has none.
     bool takePageEvent() {
+        if (pageQueued_ == 0) {
+            return false;
+        }
         PageEventFields e{};
         char code[textBytes] = {};
         char key[textBytes] = {};
@@ -433,6 +459,9 @@ class WebBackend final : public Backend {
     }
 
     RealTimeClock clock_;
+    // The events the page holds, written by the page: the machine's safe
+    // points look here rather than call out to the page each time.
+    volatile std::int32_t pageQueued_ = 0;
     std::deque<HostInput> pending_;
     ShiftState shift_;
     int buttons_ = 0;

@@ -470,6 +470,29 @@ async function main() {
         })()`);
         check(resting.frames >= 10 && resting.timers <= 2,
           `in a field the page rests on animation frames, no timer a frame (${JSON.stringify(resting)})`);
+        // A wake that comes late (the page's thread held up by a long task)
+        // leaves the machine ahead of real time between spinner steps: the
+        // page must go back to the animation frames, not go on waking by
+        // timer with a frame at each wake, out of step with the display.
+        const afterStalls = await page.evaluate(`(async () => {
+          const own = window.setTimeout;
+          const seen = [];
+          for (let stall = 0; stall < 4; ++stall) {
+            const until = performance.now() + 30;
+            while (performance.now() < until) {
+              // The page's thread held up.
+            }
+            await new Promise((resolve) => own(resolve, 100));
+            let timers = 0;
+            window.setTimeout = (...args) => (++timers, own(...args));
+            await new Promise((resolve) => own(resolve, 500));
+            window.setTimeout = own;
+            seen.push(timers);
+          }
+          return seen;
+        })()`);
+        check(afterStalls.filter((timers) => timers <= 2).length >= 3,
+          `after a long task the page rests on animation frames again (timers a half second: ${afterStalls})`);
         await checkBrowserKeysInField(page);
         fs.writeFileSync(path.join(work, "ax-form.txt"), await accessibilityText(page));
         await checkAxe(page, "the form");
