@@ -263,7 +263,9 @@ void Machine::service(bool waiting) {
     // Input is delivered in the order it came, each after the ticks due
     // before it. Ctrl+Break acts when it is struck, as INT 1Bh does, ahead
     // of keys still waiting for room in the buffer.
-    deliverWaitingInput();
+    if (!waitingInput_.empty()) {
+        deliverWaitingInput();
+    }
     HostInput input;
     while (acceptsInput() && backend().takeInput(input)) {
         deliverTicksUntil(backend().now());

@@ -34,9 +34,10 @@ std::uint64_t InputDecoder::deadline() const {
 }
 
 void InputDecoder::advance(std::uint64_t nowNs) {
-    // A time before the last byte decides nothing (the caller may know the
+    // Nothing waits for time to pass (asked at every safe point); a time
+    // before the last byte decides nothing (the caller may know the
     // terminal quiet only up to an earlier moment).
-    if (nowNs < lastByteNs_)
+    if ((state_ == State::Ground && !pasting_) || nowNs < lastByteNs_)
         return;
     if (state_ != State::Ground && nowNs - lastByteNs_ >= escapeTimeoutNs) {
         const State stalled = state_;

@@ -49,7 +49,8 @@ class TerminalReader {
     // The decoder's timeouts judged at the time the terminal was last read
     // to the end (see drainedAtNs_).
     void advance() {
-        decodeHeld();
+        if (!held_.empty())
+            decodeHeld();
         decoder_.advance(drainedAtNs_);
     }
     // When the decoder next has something to say by itself (a lone Escape
