@@ -345,7 +345,9 @@ class WebBackend final : public Backend {
     // once, and the page would go on waking by timer, a frame at each, out of
     // step with the display.
     void rest(double ms, bool wakeOnInput = true) {
-        bool forFrame = false;
+        // (A rest to a blink phase alone is timed: it comes a few times a
+        // second, and the phase is drawn when its time comes.)
+        bool forFrame = wakeOnInput && ms >= 0 && ms <= msOf(longestLeadNs);
         if (held_) {
             const std::uint64_t real = clock_.realNow();
             const double slotMs = nextSlotNs_ > real ? msOf(nextSlotNs_ - real) : 0;
@@ -363,9 +365,6 @@ class WebBackend final : public Backend {
             if (ms < 0 || phaseMs < ms) {
                 ms = phaseMs > 0 ? phaseMs : 0;
             }
-        }
-        if (wakeOnInput && ms >= 0 && ms <= msOf(longestLeadNs)) {
-            forFrame = true;
         }
         clock_.letGoOfReal();
         pageRest(ms, wakeOnInput ? 1 : 0, forFrame ? 1 : 0);
