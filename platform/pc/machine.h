@@ -93,9 +93,7 @@ class Machine {
     // Whether the machine takes more input from its back end now: false
     // while its own queue of input that came when the keyboard buffer was
     // full is at its bound. The back end then leaves the rest with the host.
-    bool acceptsInput() const {
-        return waitingInput_.empty() || waitingInput_.size() < waitingInputCapacity;
-    }
+    bool acceptsInput() const { return waitingInput_.size() < waitingInputCapacity; }
     static constexpr std::size_t waitingInputCapacity = 64;
 
     bool atInterruptTime() const { return inInterrupt_; }

@@ -60,10 +60,8 @@ void TerminalBackend::wait(std::uint64_t deadline) {
     for (;;) {
         reader_.advance();
         signals_.handleNotedSignals();
-        if (!clock_.holdingReal()) {
-            clock_.holdReal(real_time::monotonicNs());
-            safePointsUnlooked_ = 0;
-        }
+        if (!clock_.holdingReal())
+            lookAtClock();
         pacer_.writeHeldFrameWhenDue();
         // An exit is acted on by the machine at its next safe point. Input
         // the machine has no room for does not end the wait.
@@ -92,11 +90,16 @@ void TerminalBackend::wait(std::uint64_t deadline) {
         if (reader_.poll(timeout)) {
             signals_.readTerminal();
         } else {
-            clock_.holdReal(real_time::monotonicNs());
-            safePointsUnlooked_ = 0;
-            reader_.noteNothingCame(clock_.realNow());
+            reader_.noteNothingCame(lookAtClock());
         }
     }
+}
+
+std::uint64_t TerminalBackend::lookAtClock() {
+    const std::uint64_t real = real_time::monotonicNs();
+    clock_.holdReal(real);
+    safePointsUnlooked_ = 0;
+    return real;
 }
 
 void TerminalBackend::waitIdle(std::uint64_t tick) {
@@ -108,13 +111,8 @@ void TerminalBackend::waitIdle(std::uint64_t tick) {
 // every half millisecond anyway. A machine that runs on without waiting sees
 // its time move on at each look.
 bool TerminalBackend::takeInput(HostInput& input) {
-    if (++safePointsUnlooked_ >= safePointsPerLook) {
-        safePointsUnlooked_ = 0;
-        const std::uint64_t real = real_time::monotonicNs();
-        clock_.holdReal(real);
-        if (reader_.readDue(real))
-            signals_.readTerminal();
-    }
+    if (++safePointsUnlooked_ >= safePointsPerLook && reader_.readDue(lookAtClock()))
+        signals_.readTerminal();
     reader_.advance();
     DecodedInput decoded;
     while (reader_.decoder().take(decoded)) {

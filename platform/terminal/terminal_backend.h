@@ -45,6 +45,9 @@ class TerminalBackend final : public Backend {
   private:
     // `real`: the real time, just read.
     bool runAheadTo(std::uint64_t deadline, std::uint64_t real);
+    // Reads the real time and holds it for what follows; the next look is
+    // due safePointsPerLook safe points later.
+    std::uint64_t lookAtClock();
     void start();
 
     RealTimeClock clock_;
